@@ -1,0 +1,4 @@
+// Placeholder until the main dialog exists.
+namespace tarv {
+void mainDialogPlaceholder() {}
+}

@@ -1,0 +1,220 @@
+#include "base/LineReader.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace tarv {
+
+namespace {
+constexpr std::size_t kChunk = 1 << 18;
+}
+
+LineReader::~LineReader() { close(); }
+
+void LineReader::close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    memory_ = false;
+    buf_.clear();
+    pos_ = end_ = 0;
+    heldCr_ = false;
+    atEof_ = false;
+    pushed_ = -1;
+}
+
+bool LineReader::open(const std::string& path, Mode mode) {
+    close();
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    // Directories open for reading on Linux but are not files.
+    char probe;
+    if (::pread(fd, &probe, 0, 0) < 0) {
+        ::close(fd);
+        return false;
+    }
+    fd_ = fd;
+    mode_ = mode;
+    buf_.resize(kChunk * 2);
+    return true;
+}
+
+void LineReader::openMemory(std::string data, Mode mode) {
+    close();
+    memory_ = true;
+    mode_ = mode;
+    buf_.assign(data.begin(), data.end());
+    end_ = buf_.size();
+    atEof_ = true;
+    if (mode_ == Mode::Text) {
+        // Drop every CR that stands directly before an LF.
+        std::size_t w = 0;
+        for (std::size_t r = 0; r < end_; ++r) {
+            if (buf_[r] == '\r' && r + 1 < end_ && buf_[r + 1] == '\n') continue;
+            buf_[w++] = buf_[r];
+        }
+        end_ = w;
+    }
+}
+
+bool LineReader::fill() {
+    if (atEof_) {
+        if (heldCr_) {
+            heldCr_ = false;
+            if (end_ == buf_.size()) buf_.resize(buf_.size() + kChunk);
+            buf_[end_++] = '\r';
+            return true;
+        }
+        return false;
+    }
+    // Keep the unread tail, make room for a chunk after it.
+    if (pos_ > 0) {
+        std::memmove(buf_.data(), buf_.data() + pos_, end_ - pos_);
+        end_ -= pos_;
+        pos_ = 0;
+    }
+    if (buf_.size() - end_ < kChunk + 1) buf_.resize(end_ + kChunk + 1);
+    std::size_t start = end_;
+    if (heldCr_) buf_[end_++] = '\r';
+    ssize_t n;
+    do {
+        n = ::read(fd_, buf_.data() + end_, kChunk);
+    } while (n < 0 && errno == EINTR);
+    if (n <= 0) {
+        atEof_ = true;
+        if (heldCr_) {
+            heldCr_ = false;
+            return true;  // the held CR is real data
+        }
+        return false;
+    }
+    std::size_t stop = end_ + static_cast<std::size_t>(n);
+    heldCr_ = false;
+    if (mode_ == Mode::Text) {
+        std::size_t w = start;
+        for (std::size_t r = start; r < stop; ++r) {
+            char c = buf_[r];
+            if (c == '\r') {
+                if (r + 1 == stop) {  // cannot tell yet whether an LF follows
+                    heldCr_ = true;
+                    break;
+                }
+                if (buf_[r + 1] == '\n') continue;
+            }
+            buf_[w++] = c;
+        }
+        end_ = w;
+        if (end_ == start) return fill();  // only a held CR so far
+    } else {
+        end_ = stop;
+    }
+    return true;
+}
+
+bool LineReader::nextPiece(std::string_view& piece, std::size_t bufferSize) {
+    if (bufferSize < 2) return false;
+    std::size_t limit = bufferSize - 1;
+    if (pushed_ >= 0) {
+        // Rare: a pushed-back character goes in front of the buffered data.
+        if (pos_ == 0) {
+            buf_.insert(buf_.begin(), static_cast<char>(pushed_));
+            ++end_;
+        } else {
+            buf_[--pos_] = static_cast<char>(pushed_);
+        }
+        pushed_ = -1;
+    }
+    for (;;) {
+        std::size_t avail = end_ - pos_;
+        std::size_t window = avail < limit ? avail : limit;
+        const char* start = buf_.data() + pos_;
+        const void* lf = std::memchr(start, '\n', window);
+        if (lf) {
+            std::size_t len = static_cast<const char*>(lf) - start + 1;
+            piece = std::string_view(start, len);
+            pos_ += len;
+            return true;
+        }
+        if (avail >= limit) {
+            piece = std::string_view(start, limit);
+            pos_ += limit;
+            return true;
+        }
+        if (!fill()) {
+            if (end_ == pos_) return false;
+            piece = std::string_view(buf_.data() + pos_, end_ - pos_);
+            pos_ = end_;
+            return true;
+        }
+    }
+}
+
+long LineReader::readPiece(char* buf, std::size_t bufferSize) {
+    std::string_view piece;
+    if (!nextPiece(piece, bufferSize)) {
+        if (bufferSize) buf[0] = 0;
+        return -1;
+    }
+    std::memcpy(buf, piece.data(), piece.size());
+    buf[piece.size()] = 0;
+    return static_cast<long>(piece.size());
+}
+
+int LineReader::getChar() {
+    if (pushed_ >= 0) {
+        int c = pushed_;
+        pushed_ = -1;
+        return c;
+    }
+    if (pos_ == end_ && !fill()) return EOF;
+    return static_cast<unsigned char>(buf_[pos_++]);
+}
+
+void LineReader::ungetChar(int c) {
+    if (c == EOF) return;
+    pushed_ = c & 0xFF;
+}
+
+bool LineReader::rewind() {
+    pushed_ = -1;
+    if (memory_) {
+        pos_ = 0;
+        return true;
+    }
+    if (fd_ < 0) return false;
+    if (::lseek(fd_, 0, SEEK_SET) != 0) return false;
+    pos_ = end_ = 0;
+    heldCr_ = false;
+    atEof_ = false;
+    return true;
+}
+
+bool LineReader::seek(long offset) {
+    if (offset < 0) return false;
+    pushed_ = -1;
+    if (memory_) {
+        if (static_cast<std::size_t>(offset) > end_) return false;
+        pos_ = static_cast<std::size_t>(offset);
+        return true;
+    }
+    if (fd_ < 0 || mode_ != Mode::Raw) return false;
+    if (::lseek(fd_, offset, SEEK_SET) != offset) return false;
+    pos_ = end_ = 0;
+    heldCr_ = false;
+    atEof_ = false;
+    return true;
+}
+
+std::size_t LineReader::readBytes(void* dest, std::size_t n) {
+    char* out = static_cast<char*>(dest);
+    std::size_t got = 0;
+    while (got < n) {
+        int c = getChar();
+        if (c == EOF) break;
+        out[got++] = static_cast<char>(c);
+    }
+    return got;
+}
+
+}  // namespace tarv

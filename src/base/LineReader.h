@@ -1,0 +1,67 @@
+#pragma once
+// Buffered reading of library files the way the Windows C runtime reads them:
+// pieces of at most (buffer size - 1) bytes ending after a line feed, single
+// characters with one character of push-back, and rewinding. In text mode a
+// carriage return directly before a line feed is dropped, so that piece
+// lengths match what a Windows program in text mode sees.
+#include <cstddef>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarv {
+
+class LineReader {
+public:
+    enum class Mode { Text, Raw };
+
+    LineReader() = default;
+    ~LineReader();
+    LineReader(const LineReader&) = delete;
+    LineReader& operator=(const LineReader&) = delete;
+
+    // Opens a file; false when it cannot be opened for reading.
+    bool open(const std::string& path, Mode mode);
+    // Reads from memory instead of a file (tests, extracted archive entries).
+    void openMemory(std::string data, Mode mode);
+    bool isOpen() const { return fd_ >= 0 || memory_; }
+    void close();
+    Mode mode() const { return mode_; }
+    void setMode(Mode mode) { mode_ = mode; }
+
+    // Like fgets with a buffer of bufferSize bytes: at most bufferSize - 1
+    // bytes, up to and including a line feed. The view stays valid until the
+    // next call on this reader. Returns false at end of input with nothing read.
+    bool nextPiece(std::string_view& piece, std::size_t bufferSize);
+    // The same piece copied into buf (bufferSize bytes, zero-terminated).
+    // Returns the number of bytes read, or -1 at end of input.
+    long readPiece(char* buf, std::size_t bufferSize);
+
+    // One character (0..255) or EOF.
+    int getChar();
+    // Pushes one character back (the next getChar returns it).
+    void ungetChar(int c);
+
+    // Back to the start of the input; false when that is impossible.
+    bool rewind();
+    // Raw byte offset positioning, for binary files (Raw mode only).
+    bool seek(long offset);
+    // Reads up to n raw bytes; returns the count read.
+    std::size_t readBytes(void* dest, std::size_t n);
+
+private:
+    bool fill();  // appends more data after end_; false at end of input
+
+    int fd_ = -1;
+    bool memory_ = false;
+    Mode mode_ = Mode::Text;
+    std::vector<char> buf_;
+    std::size_t pos_ = 0;  // next unread byte
+    std::size_t end_ = 0;  // end of valid bytes
+    bool heldCr_ = false;  // a CR at a chunk end, awaiting the next byte (text mode)
+    bool atEof_ = false;
+    int pushed_ = -1;
+};
+
+}  // namespace tarv

@@ -1,0 +1,177 @@
+#include "cli/Commands.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "app/AppState.h"
+#include "base/DisplayText.h"
+#include "base/Paths.h"
+#include "cli/ShapeDump.h"
+#include "model/ClipboardWriter.h"
+#include "readers/Library.h"
+
+namespace tarv {
+
+namespace {
+
+int usageError(const std::string& message) {
+    std::fprintf(stderr, "tarvlib: %s (see tarvlib --help)\n", message.c_str());
+    return 2;
+}
+
+int fail(int status, const std::string& message) {
+    std::fprintf(stderr, "tarvlib: %s\n", message.c_str());
+    return status;
+}
+
+// FILE as the user typed it: a path, or a bare name that is looked for in
+// the current folder first and then in the host folder.
+std::string resolveFile(const std::string& file) {
+    if (file.find('/') != std::string::npos || file.find('\\') != std::string::npos) return file;
+    if (fileOpens(file)) return "./" + file;
+    return resolveLibraryPath(file, appState().hostFolder);
+}
+
+// Lists FILE into entries; 0 or an exit status.
+int listFile(const std::string& file, std::vector<std::string>& entries) {
+    std::string path = resolveFile(file);
+    if (!fileOpens(path)) return fail(3, "cannot open " + file);
+    entries = listParts(path);
+    if (appState().libraryKind == NoLibrary) return fail(3, file + " is not a library");
+    return 0;
+}
+
+struct PartArgs {
+    std::string file;
+    std::string name;
+    long index = -1;
+    bool byIndex = false;
+    bool json = false;
+    bool mirror = false;
+    std::string out;
+};
+
+int parsePartArgs(const std::string& command, const std::vector<std::string>& args, PartArgs& pa) {
+    std::vector<std::string> positional;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--index") {
+            if (i + 1 >= args.size()) return usageError("--index needs a number");
+            char* end = nullptr;
+            errno = 0;
+            long n = std::strtol(args[i + 1].c_str(), &end, 10);
+            if (args[i + 1].empty() || *end || n < 0 || errno) return usageError("bad index " + args[i + 1]);
+            pa.index = n;
+            pa.byIndex = true;
+            ++i;
+        } else if (a == "--json" && command == "dump") {
+            pa.json = true;
+        } else if (a == "--mirror" && command == "clip") {
+            pa.mirror = true;
+        } else if (a == "-o" && command == "clip") {
+            if (i + 1 >= args.size()) return usageError("-o needs a file");
+            pa.out = args[++i];
+        } else if (a.size() > 1 && a[0] == '-' && positional.size() != 1) {
+            return usageError("unknown option " + a);
+        } else {
+            positional.push_back(a);
+        }
+    }
+    if (positional.empty()) return usageError(command + " needs a FILE");
+    pa.file = positional[0];
+    if (pa.byIndex) {
+        if (positional.size() != 1) return usageError("give either NAME or --index N");
+    } else {
+        if (positional.size() != 2) return usageError(command + " needs FILE and NAME (or --index N)");
+        pa.name = positional[1];
+    }
+    return 0;
+}
+
+// Loads the chosen part; 0 or an exit status.
+int loadChosenPart(const PartArgs& pa, std::unique_ptr<GroupShape>& part) {
+    std::vector<std::string> entries;
+    if (int r = listFile(pa.file, entries)) return r;
+    std::string entry = pa.name;
+    if (pa.byIndex) {
+        if (static_cast<std::size_t>(pa.index) >= entries.size())
+            return fail(1, "no part with index " + std::to_string(pa.index) + " (the list has " +
+                               std::to_string(entries.size()) + ")");
+        entry = entries[static_cast<std::size_t>(pa.index)];
+    }
+    part = loadPart(appState().libraryKind, appState().libraryPath, entry);
+    if (!part) return fail(1, "no part \"" + displayText(entry) + "\" could be read");
+    return 0;
+}
+
+int cmdKind(const std::vector<std::string>& args) {
+    if (args.size() != 1) return usageError("kind needs exactly one FILE");
+    std::vector<std::string> entries;
+    std::string path = resolveFile(args[0]);
+    LineReader in;
+    if (!in.open(path, LineReader::Mode::Raw)) return fail(3, "cannot open " + args[0]);
+    LibraryKind kind = detectLibraryKind(in, path);
+    std::printf("%s\n", libraryKindName(kind));
+    return kind == NoLibrary ? 3 : 0;
+}
+
+int cmdList(const std::vector<std::string>& args) {
+    bool utf8 = false;
+    std::vector<std::string> files;
+    for (const auto& a : args) {
+        if (a == "--utf8") utf8 = true;
+        else files.push_back(a);
+    }
+    if (files.size() != 1) return usageError("list needs exactly one FILE");
+    std::vector<std::string> entries;
+    if (int r = listFile(files[0], entries)) return r;
+    for (const std::string& e : entries) {
+        std::string shown = utf8 ? displayText(e) : e;
+        std::fwrite(shown.data(), 1, shown.size(), stdout);
+        std::fputc('\n', stdout);
+    }
+    return 0;
+}
+
+int cmdDump(const std::vector<std::string>& args) {
+    PartArgs pa;
+    if (int r = parsePartArgs("dump", args, pa)) return r;
+    std::unique_ptr<GroupShape> part;
+    if (int r = loadChosenPart(pa, part)) return r;
+    std::string text = pa.json ? dumpJson(*part) : dumpText(*part);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    return 0;
+}
+
+int cmdClip(const std::vector<std::string>& args) {
+    PartArgs pa;
+    if (int r = parsePartArgs("clip", args, pa)) return r;
+    std::unique_ptr<GroupShape> part;
+    if (int r = loadChosenPart(pa, part)) return r;
+    std::vector<uint8_t> block = clipboardBlock(*part, pa.mirror);
+    FILE* out = stdout;
+    if (!pa.out.empty()) {
+        out = std::fopen(pa.out.c_str(), "wb");
+        if (!out) return fail(3, "cannot write " + pa.out);
+    }
+    bool ok = std::fwrite(block.data(), 1, block.size(), out) == block.size();
+    ok = (std::fflush(out) == 0) && ok;
+    if (out != stdout) ok = (std::fclose(out) == 0) && ok;
+    if (!ok) return fail(3, "writing the block failed");
+    return 0;
+}
+
+}  // namespace
+
+int runCommand(const std::string& command, const std::vector<std::string>& args,
+               const CliOptions& options) {
+    (void)options;
+    if (command == "kind") return cmdKind(args);
+    if (command == "list") return cmdList(args);
+    if (command == "dump") return cmdDump(args);
+    if (command == "clip") return cmdClip(args);
+    return usageError("unknown command " + command);
+}
+
+}  // namespace tarv

@@ -1,0 +1,16 @@
+#pragma once
+#include <string>
+#include <vector>
+
+namespace tarv {
+
+struct CliOptions {
+    std::string fontPath;  // empty: beside the program
+};
+
+// Runs one command; returns the process exit status (0 done, 1 no such part
+// or no part read, 2 usage error, 3 file not opened or not a library).
+int runCommand(const std::string& command, const std::vector<std::string>& args,
+               const CliOptions& options);
+
+}  // namespace tarv

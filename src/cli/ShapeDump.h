@@ -1,0 +1,13 @@
+#pragma once
+#include <string>
+
+#include "model/Shape.h"
+
+namespace tarv {
+
+// A readable listing of a part's shape tree, one shape per line.
+std::string dumpText(const GroupShape& part);
+// The part as one JSON object with its bounds at the top.
+std::string dumpJson(const GroupShape& part);
+
+}  // namespace tarv

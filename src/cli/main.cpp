@@ -1,0 +1,78 @@
+// tarvlib: the command-line front end over the viewer's core.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/AppState.h"
+#include "base/DisplayText.h"
+#include "base/LineReader.h"
+#include "base/Paths.h"
+#include "cli/Commands.h"
+#include "config/HostConfig.h"
+#include "config/Settings.h"
+#include "readers/Library.h"
+
+using namespace tarv;
+
+namespace {
+
+const char* kUsage =
+    "usage: tarvlib [--ini TARV_INI] [--font TARVFONT_DAT] COMMAND ...\n"
+    "  kind  FILE                                 print the library kind\n"
+    "  list  FILE [--utf8]                        the part list, one entry per line\n"
+    "  dump  FILE (NAME | --index N) [--json]     the part's shape tree\n"
+    "  clip  FILE (NAME | --index N) [--mirror] [-o OUT]\n"
+    "                                             the clipboard block, byte for byte\n"
+    "FILE is a path; a bare file name that is not in the current folder is\n"
+    "looked for in the host folder (the folder of tarv.ini).\n";
+
+int usage(const char* message) {
+    if (message) std::fprintf(stderr, "tarvlib: %s\n", message);
+    std::fputs(kUsage, stderr);
+    return 2;
+}
+
+int fail(int status, const std::string& message) {
+    std::fprintf(stderr, "tarvlib: %s\n", message.c_str());
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    std::string ini, font;
+    bool iniGiven = false;
+    std::size_t i = 0;
+    while (i < args.size() && args[i].size() > 2 && args[i].compare(0, 2, "--") == 0) {
+        if (args[i] == "--ini" && i + 1 < args.size()) {
+            ini = args[i + 1];
+            iniGiven = true;
+            i += 2;
+        } else if (args[i] == "--font" && i + 1 < args.size()) {
+            font = args[i + 1];
+            i += 2;
+        } else if (args[i] == "--help") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        } else {
+            return usage(("unknown option " + args[i]).c_str());
+        }
+    }
+    if (i >= args.size()) return usage("no command given");
+    std::string command = args[i++];
+    std::vector<std::string> rest(args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
+
+    AppState& st = appState();
+    if (!iniGiven) ini = findHostConfigQuietly(viewerSettingsPath());
+    if (iniGiven && !fileOpens(ini)) return fail(3, "cannot open host configuration " + ini);
+    st.hostConfigPath = ini;
+    st.hostFolder = ini.empty() ? programFolder() : folderOf(ini);
+    loadHostConfig();
+    CliOptions options;
+    options.fontPath = font;
+    return runCommand(command, rest, options);
+}

@@ -1,0 +1,136 @@
+#include "config/ProfileFile.h"
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <strings.h>
+#include <vector>
+
+namespace tarv {
+
+namespace {
+
+std::string trim(const std::string& s) {
+    std::size_t b = 0, e = s.size();
+    while (b < e && (s[b] == ' ' || s[b] == '\t' || s[b] == '\r' || s[b] == '\n')) ++b;
+    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t' || s[e - 1] == '\r' || s[e - 1] == '\n')) --e;
+    return s.substr(b, e - b);
+}
+
+bool readLines(const std::string& path, std::vector<std::string>& lines) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+    }
+    return true;
+}
+
+// The section name of a "[name]" line, or false.
+bool sectionOf(const std::string& line, std::string& name) {
+    std::string t = trim(line);
+    if (t.size() < 2 || t[0] != '[') return false;
+    std::size_t close = t.find(']');
+    if (close == std::string::npos) return false;
+    name = trim(t.substr(1, close - 1));
+    return true;
+}
+
+// The key of a "key=value" line, or false.
+bool keyOf(const std::string& line, std::string& key, std::string& value) {
+    std::size_t eq = line.find('=');
+    if (eq == std::string::npos) return false;
+    key = trim(line.substr(0, eq));
+    value = trim(line.substr(eq + 1));
+    return !key.empty();
+}
+
+bool sameNoCase(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && strcasecmp(a.c_str(), b.c_str()) == 0;
+}
+
+}  // namespace
+
+std::string readProfileString(const std::string& path, const std::string& section,
+                              const std::string& key, const std::string& fallback,
+                              std::size_t maxLength) {
+    std::vector<std::string> lines;
+    std::string result = fallback;
+    if (readLines(path, lines)) {
+        bool inSection = false;
+        for (const std::string& line : lines) {
+            std::string name, k, v;
+            if (sectionOf(line, name)) {
+                inSection = sameNoCase(name, section);
+                continue;
+            }
+            if (inSection && keyOf(line, k, v) && sameNoCase(k, key)) {
+                // Values written in quotes lose them, as on Windows.
+                if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+                    v = v.substr(1, v.size() - 2);
+                result = v;
+                break;
+            }
+        }
+    }
+    if (result.size() > maxLength) result.resize(maxLength);
+    return result;
+}
+
+bool writeProfileString(const std::string& path, const std::string& section,
+                        const std::string& key, const std::string& value) {
+    std::vector<std::string> lines;
+    readLines(path, lines);
+    bool inSection = false, sectionSeen = false, done = false;
+    std::size_t insertAt = lines.size();
+    for (std::size_t i = 0; i < lines.size() && !done; ++i) {
+        std::string name, k, v;
+        if (sectionOf(lines[i], name)) {
+            if (inSection) {
+                insertAt = i;
+                break;
+            }
+            inSection = sameNoCase(name, section);
+            if (inSection) {
+                sectionSeen = true;
+                insertAt = i + 1;
+            }
+            continue;
+        }
+        if (inSection) {
+            if (keyOf(lines[i], k, v) && sameNoCase(k, key)) {
+                lines[i] = k + "=" + value;
+                done = true;
+            } else if (!trim(lines[i]).empty()) {
+                insertAt = i + 1;
+            }
+        }
+    }
+    if (!done) {
+        if (!sectionSeen) {
+            lines.push_back("[" + section + "]");
+            insertAt = lines.size();
+        }
+        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insertAt), key + "=" + value);
+    }
+    std::string tmp = path + ".tmp";
+    {
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        if (!out) return false;
+        for (const std::string& l : lines) out << l << "\r\n";
+        out.flush();
+        if (!out) {
+            std::remove(tmp.c_str());
+            return false;
+        }
+    }
+    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
+        std::remove(tmp.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace tarv

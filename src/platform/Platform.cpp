@@ -1,0 +1,4 @@
+// Placeholder until the platform layer exists.
+namespace tarv {
+void platformPlaceholder() {}
+}

@@ -1,0 +1,198 @@
+#include "readers/Library.h"
+
+#include <algorithm>
+#include <cstring>
+#include <strings.h>
+
+#include "base/Paths.h"
+#include "config/HostConfig.h"
+#include "readers/eagle/EagleReader.h"
+#include "readers/kicad_legacy/KicadLegacyReader.h"
+#include "readers/kicad_sexpr/SexprReader.h"
+#include "readers/native/NativeReader.h"
+
+namespace tarv {
+
+namespace {
+
+bool startsWith(std::string_view s, std::string_view prefix) {
+    return s.size() >= prefix.size() && std::memcmp(s.data(), prefix.data(), prefix.size()) == 0;
+}
+
+bool startsWithNoCase(std::string_view s, std::string_view prefix) {
+    return s.size() >= prefix.size() &&
+           strncasecmp(s.data(), prefix.data(), prefix.size()) == 0;
+}
+
+std::string stripped(std::string_view s) {
+    std::string t(s);
+    stripLineEnd(t);
+    return t;
+}
+
+constexpr std::size_t kListBuffer = 256;
+
+void listNative(LineReader& in, std::vector<std::string>& out) {
+    std::string_view line;
+    bool inSection = false;
+    while (!inSection) {
+        if (!in.nextPiece(line, kListBuffer)) return;
+        inSection = startsWith(line, "[Libraries]");
+    }
+    int depth = 0;
+    while (in.nextPiece(line, kListBuffer)) {
+        if (!line.empty() && line[0] == '[') break;
+        if (startsWith(line, "GROUP:")) {
+            if (depth == 0) {
+                std::string name = stripped(line.substr(6));
+                // a C string ends at its first zero byte
+                name.resize(std::strlen(name.c_str()));
+                if (name.size() > 127) name.resize(127);
+                out.push_back(name);
+            }
+            ++depth;
+        } else if (startsWith(line, "ENDGR:")) {
+            if (depth > 0) --depth;
+        }
+    }
+}
+
+void listEagle(LineReader& in, std::vector<std::string>& out) {
+    static const std::string_view tag = "<package name=\"";
+    std::string_view line;
+    while (in.nextPiece(line, kListBuffer)) {
+        if (!startsWith(line, tag)) continue;
+        std::string_view rest = line.substr(tag.size());
+        std::size_t quote = rest.find('"');
+        if (quote == std::string_view::npos) continue;
+        out.emplace_back(rest.substr(0, quote));
+    }
+}
+
+void listLegacy(LineReader& in, std::vector<std::string>& out) {
+    std::string_view line;
+    while (in.nextPiece(line, kListBuffer)) {
+        if (startsWith(line, "$MODULE ")) out.push_back(stripped(line.substr(8)));
+    }
+}
+
+void listSexpr(LineReader& in, std::vector<std::string>& out) {
+    std::string_view line;
+    while (in.nextPiece(line, kListBuffer)) {
+        std::size_t p = 0;
+        while (p < line.size() && (line[p] == ' ' || (line[p] >= '\t' && line[p] <= '\r'))) ++p;
+        std::string_view rest = line.substr(p);
+        if (!startsWithNoCase(rest, "(module ")) continue;
+        rest = rest.substr(8);
+        std::size_t start = 0;
+        std::size_t colon = rest.find(':');
+        if (colon != std::string_view::npos) start = colon + 1;
+        std::size_t blank = rest.find(' ', start);
+        if (blank == std::string_view::npos) continue;
+        out.emplace_back(rest.substr(start, blank - start));
+    }
+}
+
+}  // namespace
+
+bool isPictureFile(const std::string& path) {
+    if (path.size() < 4) return false;
+    const char* tail = path.c_str() + path.size() - 4;
+    return strcasecmp(tail, ".bmp") == 0 || strcasecmp(tail, ".gif") == 0 ||
+           strcasecmp(tail, ".jpg") == 0 || strcasecmp(tail, ".ico") == 0;
+}
+
+LibraryKind detectLibraryKind(LineReader& stream, const std::string& path) {
+    if (isPictureFile(path)) return PictureFile;
+    std::string_view line;
+    for (int i = 0; i < 1000 && stream.nextPiece(line, 128); ++i) {
+        if (startsWithNoCase(line, "[Libraries]")) return NativeLibrary;
+        if (startsWithNoCase(line, "<eagle ")) return EagleLibrary;
+        if (startsWithNoCase(line, "PCBNEW-BOARD ") || startsWithNoCase(line, "PCBNEW-LibModule"))
+            return KicadLegacyLibrary;
+        if (startsWithNoCase(line, "(module ") || startsWithNoCase(line, "(kicad_pcb "))
+            return KicadSexprLibrary;
+    }
+    return NoLibrary;
+}
+
+const char* libraryKindName(int kind) {
+    switch (kind) {
+    case NativeLibrary: return "NativeLibrary";
+    case EagleLibrary: return "EagleLibrary";
+    case KicadLegacyLibrary: return "KicadLegacyLibrary";
+    case KicadSexprLibrary: return "KicadSexprLibrary";
+    case OnlineLibrary: return "OnlineLibrary";
+    case PictureFile: return "PictureFile";
+    default: return "NoLibrary";
+    }
+}
+
+std::vector<std::string> listPartsOfKind(LibraryKind kind, LineReader& stream,
+                                         const std::string& path) {
+    std::vector<std::string> out;
+    switch (kind) {
+    case NativeLibrary: listNative(stream, out); break;
+    case EagleLibrary: listEagle(stream, out); break;
+    case KicadLegacyLibrary: listLegacy(stream, out); break;
+    case KicadSexprLibrary: listSexpr(stream, out); break;
+    case PictureFile: out.push_back(fileNameOf(path)); break;
+    default: break;
+    }
+    return out;
+}
+
+bool partListLess(const std::string& a, const std::string& b) {
+    std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        unsigned char ca = static_cast<unsigned char>(a[i]), cb = static_cast<unsigned char>(b[i]);
+        if (ca >= 'A' && ca <= 'Z') ca = static_cast<unsigned char>(ca + 32);
+        if (cb >= 'A' && cb <= 'Z') cb = static_cast<unsigned char>(cb + 32);
+        if (ca != cb) return ca < cb;
+    }
+    if (a.size() != b.size()) return a.size() < b.size();
+    return a < b;
+}
+
+void sortPartList(std::vector<std::string>& entries) {
+    std::stable_sort(entries.begin(), entries.end(), partListLess);
+}
+
+std::string resolveLibraryPath(const std::string& text, const std::string& hostFolder) {
+    if (text.find('/') != std::string::npos || text.find('\\') != std::string::npos) return text;
+    return hostFolder + text;
+}
+
+std::vector<std::string> listParts(const std::string& libraryText) {
+    AppState& st = appState();
+    st.libraryPath = resolveLibraryPath(libraryText, st.hostFolder);
+    st.libraryKind = NoLibrary;
+    LineReader in;
+    if (libraryText.empty() || !in.open(st.libraryPath, LineReader::Mode::Raw)) return {};
+    LibraryKind kind = detectLibraryKind(in, st.libraryPath);
+    st.libraryKind = kind;
+    in.rewind();
+    std::vector<std::string> entries = listPartsOfKind(kind, in, st.libraryPath);
+    sortPartList(entries);
+    return entries;
+}
+
+std::unique_ptr<GroupShape> loadPart(int kind, const std::string& path, const std::string& entry) {
+    if (kind == NativeLibrary) return loadNativePart(path, entry);
+    LineReader in;
+    if (!in.open(path, LineReader::Mode::Text)) return nullptr;
+    switch (kind) {
+    case EagleLibrary: return loadEaglePart(in, entry);
+    case KicadLegacyLibrary: return loadKicadLegacyPart(in, entry);
+    case KicadSexprLibrary: return readSexprModule(in, entry);
+    default: return nullptr;  // pictures and online libraries have their own loaders
+    }
+}
+
+void loadSelectedPart(const std::string& entry) {
+    AppState& st = appState();
+    st.currentPart.reset();
+    st.currentPart = loadPart(st.libraryKind, st.libraryPath, entry);
+}
+
+}  // namespace tarv

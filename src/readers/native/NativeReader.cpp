@@ -1,0 +1,276 @@
+#include "readers/native/NativeReader.h"
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "base/Numbers.h"
+#include "config/HostConfig.h"
+
+namespace tarv {
+
+namespace {
+
+constexpr std::size_t kBodyBuffer = 256;
+constexpr double kDegToRad = 3.141592653589793 / 180;
+
+bool startsWith(const char* s, const char* prefix) {
+    return std::strncmp(s, prefix, std::strlen(prefix)) == 0;
+}
+
+// strtod semantics: no number gives 0. A non-finite value counts as absent,
+// so the item leaves the field as it was.
+void setReal(double& field, const char* text) {
+    const char* end;
+    double v = cStrtod(text, &end);
+    if (end == text) {
+        field = 0;
+        return;
+    }
+    if (std::isfinite(v)) field = v;
+}
+
+// The transient attributes shared by the four element records.
+struct CommonAttributes {
+    int32_t sizeIndex = -1;
+    int32_t layer = -1;
+    int32_t square = 0;
+    int32_t pinNumber = 0;
+    std::string pinName;
+
+    bool valid() const { return sizeIndex >= 0 && sizeIndex <= 255 && layer >= 0 && layer <= 255; }
+};
+
+void applyCommonKey(const std::string& item, CommonAttributes& attr) {
+    const char* v = item.c_str() + 3;
+    if (item[0] == 'A' && item[1] == 'P') {
+        attr.sizeIndex = cAtol(v);
+    } else if (item[0] == 'L' && item[1] == 'E') {
+        attr.layer = cAtol(v);
+    } else if (item[0] == 'S' && item[1] == 'Q') {
+        attr.sizeIndex = cAtol(v);
+        attr.square = 1;
+    } else if (item[0] == 'N' && item[1] == 'O') {
+        attr.pinNumber = cAtol(v);
+    } else if (item[0] == 'P' && item[1] == 'N') {
+        attr.pinName = item.substr(3);
+    }
+}
+
+// Splits the text after a record prefix at every comma.
+std::vector<std::string> splitItems(const char* text) {
+    std::vector<std::string> items;
+    const char* p = text;
+    for (;;) {
+        const char* comma = std::strchr(p, ',');
+        if (!comma) {
+            items.emplace_back(p);
+            return items;
+        }
+        items.emplace_back(p, comma);
+        p = comma + 1;
+    }
+}
+
+bool eqAt(const std::string& item, std::size_t i) { return item.size() > i && item[i] == '='; }
+
+void finishPrimitive(PrimitiveShape& s, const CommonAttributes& attr) {
+    s.setPin(attr.pinNumber, attr.pinName);
+}
+
+std::unique_ptr<Shape> parseLand(const char* text) {
+    CommonAttributes attr;
+    double x = kMissing, y = kMissing;
+    for (const std::string& item : splitItems(text)) {
+        if (eqAt(item, 1)) {
+            if (item[0] == 'X') setReal(x, item.c_str() + 2);
+            else if (item[0] == 'Y') setReal(y, item.c_str() + 2);
+        } else if (eqAt(item, 2)) {
+            applyCommonKey(item, attr);
+        }
+    }
+    if (!attr.valid() || !(std::fabs(x) < 499) || !(std::fabs(y) < 499)) return nullptr;
+    auto land = std::make_unique<LandShape>(Point{x, y}, attr.sizeIndex, attr.layer, attr.square);
+    finishPrimitive(*land, attr);
+    return land;
+}
+
+std::unique_ptr<Shape> parseLine(const char* text) {
+    CommonAttributes attr;
+    double xs = kMissing, ys = kMissing, xe = kMissing, ye = kMissing;
+    for (const std::string& item : splitItems(text)) {
+        if (!eqAt(item, 2)) continue;
+        if (item[0] == 'X' || item[0] == 'Y') {
+            bool isX = item[0] == 'X';
+            if (item[1] == 'S') setReal(isX ? xs : ys, item.c_str() + 3);
+            else if (item[1] == 'E') setReal(isX ? xe : ye, item.c_str() + 3);
+        } else {
+            applyCommonKey(item, attr);
+        }
+    }
+    if (!attr.valid() || !(std::fabs(xs) < 499) || !(std::fabs(ys) < 499) ||
+        !(std::fabs(xe) < 499) || !(std::fabs(ye) < 499))
+        return nullptr;
+    auto line = std::make_unique<LineShape>(Point{xs, ys}, Point{xe, ye}, attr.sizeIndex,
+                                            attr.layer, attr.square);
+    finishPrimitive(*line, attr);
+    return line;
+}
+
+std::unique_ptr<Shape> parseArc(const char* text) {
+    CommonAttributes attr;
+    double x = kMissing, y = kMissing, r = kMissing, st = kMissing, end = kMissing;
+    for (const std::string& item : splitItems(text)) {
+        if (eqAt(item, 1)) {
+            if (item[0] == 'X') setReal(x, item.c_str() + 2);
+            else if (item[0] == 'Y') setReal(y, item.c_str() + 2);
+            else if (item[0] == 'R') setReal(r, item.c_str() + 2);
+        } else if (eqAt(item, 2)) {
+            if (item[0] == 'S' && item[1] == 'T') setReal(st, item.c_str() + 3);
+            else applyCommonKey(item, attr);
+        } else if (item.compare(0, 4, "END=") == 0) {
+            setReal(end, item.c_str() + 4);
+        }
+    }
+    if (st > end) std::swap(st, end);
+    if (!attr.valid() || !(std::fabs(x) < 499) || !(std::fabs(y) < 499) || !(r > 0.001) ||
+        !(r < 499) || !(std::fabs(st) < 360.00001) || !(end - st <= 360.00001))
+        return nullptr;
+    auto arc = std::make_unique<ArcShape>(Point{x, y}, attr.sizeIndex, attr.layer, r, st, end);
+    finishPrimitive(*arc, attr);
+    return arc;
+}
+
+std::unique_ptr<Shape> parseRect(const char* text) {
+    CommonAttributes attr;
+    attr.sizeIndex = 0;
+    double x = kMissing, y = kMissing, dx = kMissing, dy = kMissing, ang = kMissing;
+    for (const std::string& item : splitItems(text)) {
+        if (eqAt(item, 1)) {
+            if (item[0] == 'X') setReal(x, item.c_str() + 2);
+            else if (item[0] == 'Y') setReal(y, item.c_str() + 2);
+        } else if (eqAt(item, 2)) {
+            if (item[0] == 'D') {
+                if (item[1] == 'X') setReal(dx, item.c_str() + 3);
+                else if (item[1] == 'Y') setReal(dy, item.c_str() + 3);
+            } else {
+                applyCommonKey(item, attr);
+            }
+        } else if (item.compare(0, 4, "ANG=") == 0) {
+            setReal(ang, item.c_str() + 4);
+        }
+    }
+    if (!attr.valid() || !(std::fabs(x) < 499) || !(std::fabs(y) < 499) ||
+        !(std::fabs(dx) < 499) || !(std::fabs(dy) < 499) || !(std::fabs(ang) <= 180))
+        return nullptr;
+    auto rect = std::make_unique<RectShape>(Point{x, y}, attr.sizeIndex, attr.layer, dx, dy, ang);
+    finishPrimitive(*rect, attr);
+    return rect;
+}
+
+// The text parameters of a " TEXT" group header.
+void applyTextParameters(GroupShape& group, const std::string& params) {
+    double x = 0, y = 0, height = kMissing, pitch = kMissing, angle = 0;
+    for (const std::string& item : splitItems(params.c_str())) {
+        if (eqAt(item, 1)) {
+            if (item[0] == 'X') setReal(x, item.c_str() + 2);
+            else if (item[0] == 'Y') setReal(y, item.c_str() + 2);
+        } else if (item.compare(0, 3, "HI=") == 0) {
+            setReal(height, item.c_str() + 3);
+        } else if (eqAt(item, 3)) {
+            if (item.compare(0, 3, "PIT") == 0) setReal(pitch, item.c_str() + 4);
+            else if (item.compare(0, 3, "ANG") == 0) setReal(angle, item.c_str() + 4);
+        }
+    }
+    if (!(height <= 100) || !(pitch <= 100)) {
+        group.name.reset();
+        group.comment.reset();
+        return;
+    }
+    group.setTextRecord(Point{x, y}, height, pitch, angle * kDegToRad);
+}
+
+// A group from the text of its header after "GROUP:".
+std::unique_ptr<GroupShape> makeGroup(const std::string& text) {
+    std::size_t c1 = text.find(',');
+    if (c1 == std::string::npos) {
+        if (text.empty()) return std::make_unique<GroupShape>(std::nullopt, std::nullopt);
+        return std::make_unique<GroupShape>(text, std::nullopt);
+    }
+    std::string name = text.substr(0, c1);
+    std::size_t c2 = text.find(',', c1 + 1);
+    std::string comment = text.substr(c1 + 1, c2 == std::string::npos ? std::string::npos : c2 - c1 - 1);
+    auto group = std::make_unique<GroupShape>(name, comment);
+    if (c2 != std::string::npos && name == " TEXT") applyTextParameters(*group, text.substr(c2 + 1));
+    return group;
+}
+
+std::string headerText(const std::string& headerLine) {
+    std::string t = headerLine.compare(0, 6, "GROUP:") == 0 ? headerLine.substr(6) : headerLine;
+    stripLineEnd(t);
+    t.resize(std::strlen(t.c_str()));
+    return t;
+}
+
+}  // namespace
+
+std::unique_ptr<GroupShape> readGroup(LineReader& in, const std::string& header) {
+    // Open groups, innermost last. Kept on the heap, so a file that opens
+    // thousands of groups without closing them cannot exhaust the stack.
+    std::vector<std::unique_ptr<GroupShape>> open;
+    open.push_back(makeGroup(headerText(header)));
+    auto close = [&open]() -> std::unique_ptr<GroupShape> {
+        std::unique_ptr<GroupShape> done = std::move(open.back());
+        open.pop_back();
+        if (done->empty()) done.reset();
+        if (!open.empty()) {
+            if (done) open.back()->appendChild(std::move(done));
+            return nullptr;
+        }
+        return done;
+    };
+    char line[kBodyBuffer];
+    while (in.readPiece(line, sizeof line) >= 0) {
+        stripLineEnd(line);
+        std::unique_ptr<Shape> shape;
+        if (startsWith(line, "LAND:")) {
+            shape = parseLand(line + 5);
+        } else if (startsWith(line, "LINE:")) {
+            shape = parseLine(line + 5);
+        } else if (startsWith(line, "RECT:")) {
+            shape = parseRect(line + 5);
+        } else if (startsWith(line, "ARC:")) {
+            shape = parseArc(line + 4);
+        } else if (startsWith(line, "GROUP:")) {
+            open.push_back(makeGroup(headerText(line)));
+            continue;
+        } else if (startsWith(line, "ENDGR:")) {
+            std::unique_ptr<GroupShape> done = close();
+            if (open.empty()) return done;
+            continue;
+        }
+        if (shape) open.back()->appendChild(std::move(shape));
+    }
+    // End of file: every group still open closes here.
+    std::unique_ptr<GroupShape> result;
+    while (!open.empty()) result = close();
+    return result;
+}
+
+std::unique_ptr<GroupShape> loadNativePart(const std::string& path, const std::string& listedText) {
+    LineReader in;
+    if (!in.open(path, LineReader::Mode::Text)) return nullptr;
+    // The list keeps at most 127 characters of a header; a longer header is
+    // found by those, so that every listed part can be loaded.
+    std::string_view line;
+    while (in.nextPiece(line, kBodyBuffer)) {
+        if (line.size() < 6 || std::memcmp(line.data(), "GROUP:", 6) != 0) continue;
+        std::string header(line);
+        std::string text = headerText(header);
+        if (text.size() > 127) text.resize(127);
+        if (text == listedText) return readGroup(in, header);
+    }
+    return nullptr;
+}
+
+}  // namespace tarv
