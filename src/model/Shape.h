@@ -58,6 +58,7 @@ class PrimitiveShape : public Shape {
 public:
     PrimitiveShape(int32_t k, Point at, int32_t sizeIndex, int32_t layer, int32_t square);
 
+    using Shape::translate;
     void translate(double dx, double dy) override;
     int32_t isSquare() const { return square; }
     // Pin number and a copy of the name; a null or empty name gives none.
@@ -81,6 +82,7 @@ public:
 class LineShape : public PrimitiveShape {
 public:
     LineShape(Point start, Point end, int32_t sizeIndex, int32_t layer, int32_t square = 0);
+    using Shape::translate;
     void translate(double dx, double dy) override;
     void bounds(Point& min, Point& max) const override;
 
@@ -125,6 +127,7 @@ public:
     GroupShape(OptText name, OptText comment);
     ~GroupShape() override;
 
+    using Shape::translate;
     void translate(double dx, double dy) override;
     void bounds(Point& min, Point& max) const override;
 
