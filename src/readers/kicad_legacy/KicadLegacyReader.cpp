@@ -1,8 +1,426 @@
 #include "readers/kicad_legacy/KicadLegacyReader.h"
 
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <strings.h>
+
+#include "config/HostConfig.h"
+#include "readers/kicad_legacy/KicadLegacyInternal.h"
+
 namespace tarv {
 
-// This format lists its parts but does not load them yet.
-std::unique_ptr<GroupShape> loadKicadLegacyPart(LineReader&, const std::string&) { return nullptr; }
+namespace {
+
+const int32_t KicadLegacyLayerMap[32] = {
+    BottomCopper, -1, -1, -1, -1, -1, -1, -1,  // 0..7
+    -1, -1, -1, -1, -1, -1, -1, TopCopper,     // 8..15
+    24, -1, BottomPaste, TopPaste,             // 16..19
+    BottomSilk, TopSilk, BottomMask, TopMask,  // 20..23
+    -1, -1, -1, -1, 25, -1, -1, -1,            // 24..31
+};
+
+bool startsNoCase(const char* s, const char* prefix) {
+    return strncasecmp(s, prefix, std::strlen(prefix)) == 0;
+}
+
+bool isBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// The text from the given index on, or the end of the line when it is
+// shorter, so that no read goes past the terminating zero.
+const char* from(const char* line, std::size_t index) {
+    std::size_t n = std::strlen(line);
+    return line + (index <= n ? index : n);
+}
+
+// Reads a value list the way "%lf %d %s ..." does: fields in order, stopping
+// at the first one that does not convert. A non-finite number does not count
+// as read.
+class FieldScanner {
+public:
+    explicit FieldScanner(const char* text) : p_(text) {}
+
+    int count() const { return count_; }
+
+    FieldScanner& number(double& v) {
+        if (stopped_) return *this;
+        const char* end;
+        double d;
+        if (!parseFinite(p_, d, &end)) return stop();
+        v = d;
+        p_ = end;
+        ++count_;
+        return *this;
+    }
+
+    FieldScanner& integer(int32_t& v) {
+        if (stopped_) return *this;
+        const char* end;
+        int32_t i;
+        if (!scanDecimal(p_, i, &end)) return stop();
+        v = i;
+        p_ = end;
+        ++count_;
+        return *this;
+    }
+
+    // A hexadecimal number; its value is not needed.
+    FieldScanner& hex() {
+        if (stopped_) return *this;
+        skipBlanks();
+        const char* q = p_;
+        if (*q == '+' || *q == '-') ++q;
+        if (q[0] == '0' && (q[1] == 'x' || q[1] == 'X') && std::isxdigit(static_cast<unsigned char>(q[2])))
+            q += 2;
+        if (!std::isxdigit(static_cast<unsigned char>(*q))) return stop();
+        while (std::isxdigit(static_cast<unsigned char>(*q))) ++q;
+        p_ = q;
+        ++count_;
+        return *this;
+    }
+
+    // A word of non-blank characters; at most maxLength of them, the rest
+    // of a longer word being left for the next field.
+    FieldScanner& word(std::string& w, std::size_t maxLength = std::string::npos) {
+        if (stopped_) return *this;
+        skipBlanks();
+        if (*p_ == 0) return stop();
+        const char* start = p_;
+        while (*p_ && !isBlank(*p_) && static_cast<std::size_t>(p_ - start) < maxLength) ++p_;
+        w.assign(start, p_);
+        ++count_;
+        return *this;
+    }
+
+    // One character after any blanks.
+    FieldScanner& character(char& c) {
+        if (stopped_) return *this;
+        skipBlanks();
+        if (*p_ == 0) return stop();
+        c = *p_++;
+        ++count_;
+        return *this;
+    }
+
+private:
+    FieldScanner& stop() {
+        stopped_ = true;
+        return *this;
+    }
+    void skipBlanks() {
+        while (isBlank(*p_)) ++p_;
+    }
+
+    const char* p_;
+    int count_ = 0;
+    bool stopped_ = false;
+};
+
+bool finite(std::initializer_list<double> values) {
+    for (double v : values)
+        if (!std::isfinite(v)) return false;
+    return true;
+}
+
+// "DS", "DC" and "DA": a line or an arc; null when malformed or on a layer
+// that is not imported.
+std::unique_ptr<Shape> readDrawing(const char* line, double k) {
+    const char* rest = from(line, 3);
+    if (line[1] == 'A') {
+        double cx, cy, x0, y0, angle, width;
+        int32_t kicadLayer;
+        if (FieldScanner(rest).number(cx).number(cy).number(x0).number(y0).number(angle)
+                .number(width).integer(kicadLayer).count() < 7)
+            return nullptr;
+        int32_t layer = kicadLegacyLayer(kicadLayer);
+        if (layer < 0) return nullptr;
+        double a = angle / 10;
+        double phi = std::atan2(-y0 + cy, x0 - cx) * 180 / kPi;
+        double radius = std::sqrt((x0 - cx) * (x0 - cx) + (y0 - cy) * (y0 - cy)) * k;
+        Point centre{cx * k, -cy * k};
+        // Values that overflow on scaling would put an infinite shape in the part.
+        if (!finite({centre.x, centre.y, radius, width * k, phi - a})) return nullptr;
+        return std::make_unique<ArcShape>(centre, nearestLineDef(width * k), layer, radius,
+                                          phi - a, phi);
+    }
+    double x1, y1, x2, y2, width;
+    int32_t kicadLayer;
+    if (FieldScanner(rest).number(x1).number(y1).number(x2).number(y2).number(width)
+            .integer(kicadLayer).count() < 6)
+        return nullptr;
+    int32_t layer = kicadLegacyLayer(kicadLayer);
+    if (layer < 0) return nullptr;
+    if (line[1] == 'S') {
+        Point a{x1 * k, -y1 * k}, b{x2 * k, -y2 * k};
+        if (!finite({a.x, a.y, b.x, b.y, width * k})) return nullptr;
+        return std::make_unique<LineShape>(a, b, nearestLineDef(width * k), layer);
+    }
+    Point centre{x1 * k, -y1 * k};
+    double radius = std::sqrt((x2 - x1) * (x2 - x1) + (y2 - y1) * (y2 - y1)) * k;
+    if (!finite({centre.x, centre.y, radius, width * k})) return nullptr;
+    return std::make_unique<ArcShape>(centre, nearestLineDef(width * k), layer, radius, 0, 360);
+}
+
+// The "Sh", "Dr", "At" and "Po" lines of a pad; other lines are ignored.
+void readPadLine(const char* line, LegacyReaderState& state) {
+    LegacyPadRecord& pad = state.pad;
+    const double k = state.scale;
+    const char* rest = from(line, 3);
+    char c0 = line[0];
+    char c1 = c0 ? static_cast<char>(std::toupper(static_cast<unsigned char>(line[1]))) : 0;
+    if ((c0 == 'S' || c0 == 's') && c1 == 'H') {
+        std::string name;
+        double sizeX = pad.sizeX, sizeY = pad.sizeY, deltaX = pad.deltaX, deltaY = pad.deltaY;
+        double angle = pad.angle;
+        int n = FieldScanner(rest).word(name).word(pad.shape).number(sizeX).number(sizeY)
+                    .number(deltaX).number(deltaY).number(angle).count();
+        if (n < 7) pad.status = LegacyPadStatus::Failed;
+        pad.sizeX = sizeX * k;
+        pad.sizeY = sizeY * k;
+        pad.deltaX = deltaX * k;
+        pad.deltaY = -deltaY * k;
+        pad.angle = angle / 10;
+        stripQuotes(name);
+        if (isAllDigits(name)) {
+            pad.pinNumber = cAtol(name.c_str());
+            pad.name.clear();
+        } else {
+            pad.name = name;
+        }
+    } else if (c0 == 'D' && c1 == 'R') {
+        double drill = pad.drill;
+        int32_t offsetX, offsetY;
+        if (FieldScanner(rest).number(drill).integer(offsetX).integer(offsetY).count() < 3)
+            pad.status = LegacyPadStatus::Failed;
+        pad.drill = drill * k;
+    } else if (c0 == 'A' && c1 == 'T') {
+        std::string kind, side;
+        // A line without even the kind says nothing about the pad's side.
+        if (FieldScanner(rest).word(kind).word(side).hex().count() < 1) {
+            pad.status = LegacyPadStatus::Failed;
+            return;
+        }
+        if (startsNoCase(kind.c_str(), "SMD") || startsNoCase(kind.c_str(), "STD"))
+            pad.status = (side[0] == 'N' || side[0] == 'n') ? LegacyPadStatus::Front
+                                                              : LegacyPadStatus::Back;
+        else
+            pad.status = LegacyPadStatus::Plain;
+    } else if (c0 == 'P' && c1 == 'O') {
+        double x = pad.x, y = pad.y;
+        if (FieldScanner(rest).number(x).number(y).count() < 2)
+            pad.status = LegacyPadStatus::Failed;
+        pad.x = x * k;
+        pad.y = -y * k;
+    }
+}
+
+bool padStatusIsSet(LegacyPadStatus s) {
+    return s == LegacyPadStatus::Front || s == LegacyPadStatus::Back || s == LegacyPadStatus::Plain;
+}
+
+// The pad's group at "$EndPAD", or null when the pad is incomplete or out
+// of range. The comparisons are false for infinite values as well.
+std::unique_ptr<Shape> buildPad(const LegacyPadRecord& pad) {
+    if (!padStatusIsSet(pad.status)) return nullptr;
+    if (!(std::fabs(pad.x) < 500 && std::fabs(pad.y) < 500 && std::fabs(pad.deltaX) < 500 &&
+          std::fabs(pad.deltaY) < 500 && std::fabs(pad.sizeX) < 300 &&
+          std::fabs(pad.sizeY) < 300 && pad.drill < 100))
+        return nullptr;
+    auto group = std::make_unique<GroupShape>(std::nullopt, std::nullopt);
+    char shape = pad.shape.empty()
+                     ? 0
+                     : static_cast<char>(std::toupper(static_cast<unsigned char>(pad.shape[0])));
+    if (shape == 'C') {
+        legacyCirclePad(*group, pad);
+        group->setName(" PAD");
+    } else if (shape == 'R') {
+        legacyRectPad(*group, pad);
+    } else if (shape == 'O') {
+        if (std::fabs(pad.sizeX - pad.sizeY) < 0.001) {
+            legacyCirclePad(*group, pad);
+            group->setName(" PAD");
+        } else {
+            legacyOvalPad(*group, pad);
+        }
+    }
+    if (group->empty()) return nullptr;
+    return group;
+}
+
+}  // namespace
+
+int32_t kicadLegacyLayer(int32_t kicadLayer) {
+    if (kicadLayer < 0 || kicadLayer > 31) return -1;
+    return KicadLegacyLayerMap[kicadLayer];
+}
+
+void stripQuotes(std::string& text) {
+    if (!text.empty() && text.front() == '"') text.erase(0, 1);
+    if (!text.empty() && text.back() == '"') text.pop_back();
+}
+
+bool isAllDigits(const std::string& text) {
+    for (char c : text)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+LegacyPadLayers legacyPadLayers(LegacyPadStatus status) {
+    switch (status) {
+    case LegacyPadStatus::Front: return {TopCopper, TopMask, TopPaste};
+    case LegacyPadStatus::Back: return {BottomCopper, BottomMask, BottomPaste};
+    default: return {TopCopper, TopMask, 0};
+    }
+}
+
+void legacyCirclePad(GroupShape& group, const LegacyPadRecord& pad) {
+    LegacyPadLayers layers = legacyPadLayers(pad.status);
+    Point at{pad.x, pad.y};
+    auto copper = std::make_unique<LandShape>(at, nearestLineDef(pad.sizeX), layers.copper);
+    copper->setPin(pad.pinNumber, pad.name);
+    group.appendChild(std::move(copper));
+    group.appendChild(std::make_unique<LandShape>(at, nearestLineDef(pad.sizeX + 0.1), layers.mask));
+    if (layers.paste)
+        group.appendChild(std::make_unique<LandShape>(at, nearestLineDef(pad.sizeX), layers.paste));
+    if (pad.drill > 0.05)
+        group.appendChild(std::make_unique<LandShape>(at, nearestLineDef(pad.drill), Holes));
+}
+
+void legacyRectPad(GroupShape& group, const LegacyPadRecord& pad) {
+    LegacyPadLayers layers = legacyPadLayers(pad.status);
+    Point at{pad.x, pad.y};
+    int32_t fill = padFillLineDef(pad.sizeX, pad.sizeY);
+    OptText pinName;
+    if (!pad.name.empty()) pinName = pad.name;
+    group.appendChild(std::make_unique<RectShape>(at, fill, layers.copper, pad.sizeX, pad.sizeY,
+                                                  pad.angle, pad.pinNumber, pinName));
+    group.appendChild(std::make_unique<RectShape>(at, fill, layers.mask, pad.sizeX + 0.1,
+                                                  pad.sizeY + 0.1, pad.angle));
+    if (layers.paste)
+        group.appendChild(std::make_unique<RectShape>(at, fill, layers.paste, pad.sizeX, pad.sizeY,
+                                                      pad.angle));
+    if (pad.drill > 0.01) {
+        double smaller = pad.sizeX < pad.sizeY ? pad.sizeX : pad.sizeY;
+        group.appendChild(std::make_unique<LandShape>(at, nearestLineDef(smaller), layers.copper));
+        group.appendChild(std::make_unique<LandShape>(at, nearestLineDef(pad.drill), Holes));
+    }
+}
+
+void legacyOvalPad(GroupShape& group, const LegacyPadRecord& pad) {
+    LegacyPadLayers layers = legacyPadLayers(pad.status);
+    double s = pad.sizeX < pad.sizeY ? pad.sizeX : pad.sizeY;
+    double l = pad.sizeX < pad.sizeY ? pad.sizeY : pad.sizeX;
+    double half = (l - s) / 2;
+    double theta = pad.angle * kPi / 180;
+    if (!(pad.sizeX > pad.sizeY)) theta += kPi / 2;
+    Point centre{pad.x, pad.y};
+    Point p2{pad.x + half * std::cos(theta), pad.y + half * std::sin(theta)};
+    Point p1{pad.x - half * std::cos(theta), pad.y - half * std::sin(theta)};
+    int32_t w = nearestLineDef(s);
+    int32_t m = nearestLineDef(s + 0.1);
+    group.appendChild(std::make_unique<LineShape>(centre, p2, w, layers.copper));
+    group.appendChild(std::make_unique<LineShape>(centre, p1, w, layers.copper));
+    group.appendChild(std::make_unique<LineShape>(p2, p1, m, layers.mask));
+    if (layers.paste) group.appendChild(std::make_unique<LineShape>(p2, p1, w, layers.paste));
+
+    auto lands = std::make_unique<GroupShape>(std::string(" PAD"), std::nullopt);
+    auto copper = std::make_unique<LandShape>(centre, w, layers.copper);
+    copper->setPin(pad.pinNumber, pad.name);
+    lands->appendChild(std::move(copper));
+    lands->appendChild(std::make_unique<LandShape>(centre, m, layers.mask));
+    if (pad.drill > 0.05)
+        lands->appendChild(std::make_unique<LandShape>(centre, nearestLineDef(pad.drill), Holes));
+    group.appendChild(std::move(lands));
+}
+
+bool findLegacyModule(LineReader& file, const std::string& partName, LegacyReaderState& state) {
+    char line[kLegacyLineBuffer];
+    while (file.readPiece(line, sizeof line) >= 0) {
+        if (startsNoCase(line, "Units")) {
+            const char* unit = from(line, 6);
+            if (startsNoCase(unit, "mm"))
+                state.scale = 1.0;
+            else if (startsNoCase(unit, "in"))
+                state.scale = 25.4;
+            else if (startsNoCase(unit, "deci-mils"))
+                state.scale = kDeciMilScale;
+        } else if (startsNoCase(line, "$MODULE ")) {
+            std::string name(line + 8);
+            stripLineEnd(name);
+            if (name == partName) return true;
+        }
+    }
+    return false;
+}
+
+bool readLegacyText(const char* line, double scale, LegacyText& out) {
+    int32_t kind, kicadLayer;
+    double x, y, s1, s2, angle, thickness;
+    std::string mirror, visibility, text;
+    char flag;
+    int n = FieldScanner(from(line, 1))
+                .integer(kind).number(x).number(y).number(s1).number(s2).number(angle)
+                .number(thickness).word(mirror, 7).word(visibility, 7).integer(kicadLayer)
+                .character(flag).word(text, 127).count();
+    if (n < 12) return false;
+    int32_t layer = kicadLegacyLayer(kicadLayer);
+    if (layer < 0) return false;
+    const double k = scale;
+    out.x = x * k;
+    out.y = -y * k;
+    out.style = TextStyle();
+    out.style.angle = angle / 10;
+    out.style.height = s2 * k;
+    out.style.pitch = s1 * k;
+    // An overflow on scaling would carry infinity into the strokes.
+    if (!finite({out.x, out.y, out.style.height, out.style.pitch, thickness * k})) return false;
+    out.style.widthIndex = nearestLineDef(thickness * k);
+    out.style.layer = layer;
+    out.style.mirrored = (layer == BottomCopper || layer == BottomSilk || layer == BottomMask) ? 1 : 0;
+    stripLineEnd(text);
+    stripQuotes(text);
+    out.text = text;
+    return true;
+}
+
+std::unique_ptr<Shape> readLegacyLine(const char* line, LegacyReaderState& state) {
+    if (state.insidePad) {
+        if (startsNoCase(line, "$EndPAD")) {
+            state.insidePad = false;
+            return buildPad(state.pad);
+        }
+        if (state.pad.status != LegacyPadStatus::Failed) readPadLine(line, state);
+        return nullptr;
+    }
+    if (startsNoCase(line, "$PAD")) {
+        state.pad = LegacyPadRecord();
+        state.insidePad = true;
+        return nullptr;
+    }
+    if (line[0] == 'D' && (line[1] == 'S' || line[1] == 'C' || line[1] == 'A'))
+        return readDrawing(line, state.scale);
+    if (line[0] == 'T' || line[0] == 't') {
+        LegacyText t;
+        if (!readLegacyText(line, state.scale, t)) return nullptr;
+        return textToStrokes(t.x, t.y, t.text.c_str(), t.style);
+    }
+    return nullptr;
+}
+
+std::unique_ptr<GroupShape> loadKicadLegacyPart(LineReader& file, const std::string& partName) {
+    LegacyReaderState state;
+    if (!findLegacyModule(file, partName, state)) return nullptr;
+    auto part = std::make_unique<GroupShape>(partName, std::nullopt);
+    state.insidePad = false;
+    char line[kLegacyLineBuffer];
+    while (file.readPiece(line, sizeof line) >= 0) {
+        if (startsNoCase(line, "$EndMODULE")) break;
+        if (auto shape = readLegacyLine(line, state)) part->appendChild(std::move(shape));
+    }
+    // A module that ends inside a pad drops that pad.
+    if (part->empty()) return nullptr;
+    part->appendChild(makeOriginMark());
+    return part;
+}
 
 }  // namespace tarv

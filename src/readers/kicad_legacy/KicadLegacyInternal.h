@@ -1,0 +1,83 @@
+#pragma once
+// The pieces of the KiCad legacy reader, open to the unit tests.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "base/LineReader.h"
+#include "base/Numbers.h"
+#include "model/Shape.h"
+#include "readers/font/StrokeFont.h"
+
+namespace tarv {
+
+// Lines are read as pieces of at most 255 characters.
+constexpr std::size_t kLegacyLineBuffer = 256;
+// File units are deci-mils unless a "Units" line says otherwise.
+constexpr double kDeciMilScale = 25.4 / 10000;
+
+// Host layer of a KiCad legacy layer number, or -1 when not imported.
+int32_t kicadLegacyLayer(int32_t kicadLayer);
+
+// Removes one leading and then one trailing double quote.
+void stripQuotes(std::string& text);
+// True when every character is a decimal digit (also for an empty text).
+bool isAllDigits(const std::string& text);
+
+enum class LegacyPadStatus { Unset, Failed, Front, Back, Plain };
+
+// The pad between "$PAD" and "$EndPAD". Lengths are mm, y already negated.
+struct LegacyPadRecord {
+    double x = kMissing;
+    double y = kMissing;
+    LegacyPadStatus status = LegacyPadStatus::Unset;
+    int32_t pinNumber = 0;
+    double deltaX = kMissing;
+    double deltaY = kMissing;
+    double sizeX = kMissing;
+    double sizeY = kMissing;
+    double drill = kMissing;
+    double angle = 0;  // degrees
+    std::string shape;  // held whole, however long the word is
+    std::string name;   // empty when the name is all digits
+};
+
+// Copper, mask and paste layer of a pad's layer set (paste 0: none).
+struct LegacyPadLayers {
+    int32_t copper;
+    int32_t mask;
+    int32_t paste;
+};
+// Only meaningful for the three layer-set states.
+LegacyPadLayers legacyPadLayers(LegacyPadStatus status);
+
+void legacyCirclePad(GroupShape& group, const LegacyPadRecord& pad);
+void legacyRectPad(GroupShape& group, const LegacyPadRecord& pad);
+void legacyOvalPad(GroupShape& group, const LegacyPadRecord& pad);
+
+// Reader state of one load: unit scale, pad record and the inside-a-pad flag.
+struct LegacyReaderState {
+    double scale = kDeciMilScale;
+    bool insidePad = false;
+    LegacyPadRecord pad;
+};
+
+// Reads up to and including the "$MODULE " line of partName, taking the
+// unit scale from "Units" lines on the way. False when the module is absent.
+bool findLegacyModule(LineReader& file, const std::string& partName, LegacyReaderState& state);
+
+// One line of a module body (zero-terminated); a shape or null.
+std::unique_ptr<Shape> readLegacyLine(const char* line, LegacyReaderState& state);
+
+// A text line decoded: where and what textToStrokes is handed.
+struct LegacyText {
+    double x = 0;
+    double y = 0;
+    std::string text;
+    TextStyle style;
+};
+// False when the line has too few fields, its layer is not imported or a
+// value is out of range.
+bool readLegacyText(const char* line, double scale, LegacyText& out);
+
+}  // namespace tarv
