@@ -1,0 +1,72 @@
+#pragma once
+// The platform layer: what stands in for the Win32 services on Linux/X11.
+// Realised with Qt and, for what Qt does not offer, the X server through
+// Qt's native X11 interface (xcb). Without X11 (the offscreen platform)
+// the X11 services do nothing and report so.
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <vector>
+
+class QWidget;
+
+namespace tarv::platform {
+
+// ---- clipboard ---------------------------------------------------------------
+// Puts the block on the clipboard under the format "TarvClip_t02" and
+// nothing else. 0 on success, -4 when there is no clipboard, -5 when the
+// data could not be set.
+int putClipboardBlock(const std::vector<uint8_t>& block);
+
+// ---- X11 -------------------------------------------------------------------------
+// True when the application runs on an X server.
+bool hasX11();
+
+// Finds the first top-level window whose top owner (climbing
+// WM_TRANSIENT_FOR) has the WM_CLASS class "TarvMainClass_1"; restores and
+// raises it, waits 10 ms, then sends it the ClientMessage "WM_COMMAND"
+// (format 32, l[0] = 322, l[1] = 0). False when no such window exists.
+bool handOffToHost();
+
+// Brings the first top-level window whose top owner is titled
+// "TarvLibView" (_NET_WM_NAME, else WM_NAME) to the front. False when none.
+bool activateRunningInstance();
+
+// True while the key with the Windows virtual-key code vk (0x70 F1 ..
+// 0x7B F12) is down on the X server's keyboard, whatever window is in
+// front. Always false without X11.
+bool isKeyDown(int vk);
+
+// Minimise, restore, raise and activate the window (through EWMH
+// _NET_ACTIVE_WINDOW when a window manager is present).
+void minimiseWindow(QWidget* window);
+void restoreAndRaise(QWidget* window);
+// True when window is the active (foreground) window.
+bool isForeground(QWidget* window);
+
+// ---- single instance ---------------------------------------------------------
+// Takes the exclusive lock "TarvListViewMutex" (a flock on that file in
+// $XDG_RUNTIME_DIR, else in a per-user 0700 folder in /tmp), held for the
+// life of the process. False when another instance holds it.
+bool acquireSingleInstance();
+
+// ---- prompts (file dialogs, message boxes) -----------------------------------
+// Replaceable so tests answer them.
+class Prompts {
+public:
+    virtual ~Prompts() = default;
+    // A message box captioned "TarvLibView" with an OK button.
+    virtual void message(QWidget* owner, const QString& text) = 0;
+    // An open-file dialog; filters as "name|pattern;pattern" pairs, the
+    // first preselected. Returns the chosen path (local 8-bit) or empty when
+    // cancelled.
+    virtual QString openFile(QWidget* owner, const QStringList& filters, const QString& initialFolder,
+                             const QString& initialFile) = 0;
+};
+
+// The prompts in use (Qt dialogs unless replaced).
+Prompts& prompts();
+// Replaces the prompts (nullptr restores the Qt dialogs). Not owned.
+void setPrompts(Prompts* replacement);
+
+}  // namespace tarv::platform
