@@ -1,8 +1,288 @@
 #include "readers/kicad_sexpr/SexprReader.h"
 
+#include <cmath>
+#include <cstring>
+#include <string_view>
+
+#include "base/Numbers.h"
+#include "config/HostConfig.h"
+#include "readers/font/StrokeFont.h"
+#include "readers/kicad_sexpr/SexprInternal.h"
+
 namespace tarv {
 
-// This format lists its parts but does not load them yet.
-std::unique_ptr<GroupShape> readSexprModule(LineReader&, const std::string&) { return nullptr; }
+namespace {
+
+// The one item buffer: handlers work on it in place.
+char itemBuffer[kSexprItemChars + 1];
+
+// Module header lines are read in pieces of at most 255 characters.
+constexpr std::size_t kModuleLineBuffer = 256;
+
+bool isWhite(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+
+bool equalNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
+    return true;
+}
+
+// The module name of a header line, or false when the line is no usable
+// "(module " line. Board files put "library:" in front of the name.
+bool moduleNameOfLine(std::string_view line, std::string_view& name) {
+    std::size_t p = 0;
+    while (p < line.size() && isWhite(static_cast<unsigned char>(line[p]))) ++p;
+    std::string_view rest = line.substr(p);
+    if (rest.size() < 8 || !equalNoCase(rest.substr(0, 8), "(module ")) return false;
+    rest = rest.substr(8);
+    std::size_t colon = rest.find(':');
+    if (colon != std::string_view::npos) {
+        std::size_t blank = rest.find(' ', colon + 1);
+        if (blank == std::string_view::npos) return false;
+        name = rest.substr(colon + 1, blank - colon - 1);
+        return true;
+    }
+    // The piece is not zero-terminated: look for the end within it.
+    if (rest.empty()) return false;
+    std::size_t end = 1;
+    while (end < rest.size() && static_cast<unsigned char>(rest[end]) > 32) ++end;
+    name = rest.substr(0, end);
+    return true;
+}
+
+template <typename Handler>
+std::unique_ptr<Shape> asShape(Handler handler, char* item) {
+    return std::unique_ptr<Shape>(handler(item).release());
+}
+
+}  // namespace
+
+const SexprItemEntry SexprItemTable[6] = {
+    {"(fp_line ", 9, [](char* item) { return asShape(readFpLine, item); }},
+    {"(pad ", 5, [](char* item) { return asShape(readPad, item); }},
+    {"(fp_text ", 9, [](char* item) { return asShape(readFpText, item); }},
+    {"(fp_circle ", 11, [](char* item) { return asShape(readFpCircle, item); }},
+    {"(fp_arc ", 8, [](char* item) { return asShape(readFpArc, item); }},
+    {"(fp_poly ", 9, [](char* item) { return asShape(readFpPoly, item); }},
+};
+
+bool startsWithNoCase(const char* text, const char* keyword) {
+    for (; *keyword; ++text, ++keyword)
+        if (*text == '\0' || lowerAscii(*text) != lowerAscii(*keyword)) return false;
+    return true;
+}
+
+char* advanceWithin(char* text, std::size_t n) {
+    while (n > 0 && *text != '\0') {
+        ++text;
+        --n;
+    }
+    return text;
+}
+
+const char* skipSpaces(const char* text) {
+    while (isWhite(static_cast<unsigned char>(*text))) ++text;
+    return text;
+}
+
+const char* moduleNameEnd(const char* text) {
+    if (*text == '\0') return nullptr;
+    const char* p = text + 1;
+    while (static_cast<unsigned char>(*p) > 32) ++p;
+    return p;
+}
+
+void readNumberAt(const char* text, double& value) {
+    const char* end = text;
+    double v = cStrtod(text, &end);
+    if (end == text) {
+        value = 0;
+        return;
+    }
+    if (std::isfinite(v)) value = v;
+}
+
+const char* nextNumberStart(const char* text) {
+    if (*text == '\0') return nullptr;
+    const char* p = text + 1;
+    while (*p != ' ') {
+        if (*p == '\0' || *p == ')') return nullptr;
+        ++p;
+    }
+    p = skipSpaces(p);
+    if (*p == '+' || *p == '-' || *p == '.' || (*p >= '0' && *p <= '9')) return p;
+    return nullptr;
+}
+
+int readNumbers(const char* text, double* a, double* b, double* c) {
+    readNumberAt(text, *a);
+    const char* p = nextNumberStart(text);
+    if (!p) return 1;
+    readNumberAt(p, *b);
+    if (!c) return 2;
+    p = nextNumberStart(p);
+    if (!p) return 2;
+    readNumberAt(p, *c);
+    return 3;
+}
+
+int kicadLayer(const char* text) {
+    struct Name {
+        const char* text;
+        int layer;
+    };
+    static const Name front[] = {{"F.Cu", TopCopper},     {"F.SilkS", TopSilk}, {"F.Mask", TopMask},
+                                 {"F.Paste", TopPaste}, {"F.Fab", TopFab}};
+    static const Name back[] = {{"B.Cu", BottomCopper},     {"B.SilkS", BottomSilk},
+                                {"B.Mask", BottomMask},     {"B.Paste", BottomPaste},
+                                {"B.Fab", BottomFab}};
+    static const Name edge[] = {{"Edge.Cuts", Outline}};
+    const Name* names = edge;
+    std::size_t count = 1;
+    if (text[0] == 'F') {
+        names = front;
+        count = 5;
+    } else if (text[0] == 'B') {
+        names = back;
+        count = 5;
+    }
+    for (std::size_t i = 0; i < count; ++i)
+        if (startsWithNoCase(text, names[i].text)) return names[i].layer;
+    return -1;
+}
+
+int findModuleLine(LineReader& file, const std::string& name) {
+    std::string_view line;
+    while (file.nextPiece(line, kModuleLineBuffer)) {
+        std::string_view found;
+        if (moduleNameOfLine(line, found) && equalNoCase(found, name)) return 0;
+    }
+    return -1;
+}
+
+int firstModuleName(LineReader& file, std::string& buffer) {
+    std::string_view line;
+    while (file.nextPiece(line, kModuleLineBuffer)) {
+        std::string_view found;
+        if (moduleNameOfLine(line, found)) {
+            buffer.assign(found);
+            return 0;
+        }
+    }
+    return 1;
+}
+
+char* nextSexprItem(LineReader& file) {
+    char* out = itemBuffer;
+    out[0] = '\0';
+    int c = file.getChar();
+    while (c != EOF && isWhite(c)) c = file.getChar();
+    if (c == EOF) return out;
+    if (c == ')') {
+        out[0] = ')';
+        out[1] = '\0';
+        return out;
+    }
+    // Bare words between items are passed over.
+    while (c != '(') {
+        c = file.getChar();
+        if (c == EOF) return out;
+    }
+    std::size_t n = 0;
+    out[n++] = '(';
+    int depth = 1;
+    while (n < kSexprItemChars && (c = file.getChar()) != EOF) {
+        // Line breaks and tabs vanish, so an item spread over lines becomes one line.
+        if (c != ' ' && isWhite(c)) continue;
+        out[n++] = static_cast<char>(c);
+        if (c == '(') {
+            ++depth;
+        } else if (c == ')') {
+            int next = file.getChar();
+            while (next != EOF && isWhite(next)) next = file.getChar();
+            if (next != EOF) file.ungetChar(next);
+            if (depth == 1) break;
+            --depth;
+        }
+    }
+    out[n] = '\0';
+    return out;
+}
+
+std::unique_ptr<GroupShape> readFpText(char* item) {
+    // "(fp_text", the kind of text, then the text itself, each ended by a blank.
+    char* kindStart = std::strchr(item, ' ');
+    if (!kindStart) return nullptr;
+    char* textStart = std::strchr(kindStart + 1, ' ');
+    if (!textStart) return nullptr;
+    ++textStart;
+    char* textEnd = std::strchr(textStart, ' ');
+    if (!textEnd) return nullptr;
+    *textEnd = '\0';
+    const char* text = textStart;
+
+    const char* at = textEnd + 1;
+    if (!startsWithNoCase(at, "(at ")) return nullptr;
+    double x = kMissing, y = kMissing, angle = 0;
+    if (readNumbers(at + 4, &x, &y, &angle) < 2) return nullptr;
+
+    const char* layerItem = std::strchr(at + 4, '(');
+    if (!layerItem || !startsWithNoCase(layerItem, "(layer ")) return nullptr;
+    const char* layerName = layerItem + 7;
+    int layer = kicadLayer(layerName);
+    if (layer < 0) return nullptr;
+    // KiCad's field placeholders such as %R on the fabrication layers.
+    if ((layer == TopFab || layer == BottomFab) && text[0] == '%') return nullptr;
+
+    static const char kFontSize[] = "(effects (font (size ";
+    const char* effects = std::strchr(layerName, '(');
+    if (!effects || !startsWithNoCase(effects, kFontSize)) return nullptr;
+    const char* sizes = effects + (sizeof kFontSize - 1);
+    double height = kMissing, pitch = kMissing;
+    if (readNumbers(sizes, &height, &pitch, nullptr) != 2) return nullptr;
+    const char* thickness = std::strchr(sizes, '(');
+    if (!thickness || !startsWithNoCase(thickness, "(thickness ")) return nullptr;
+    double strokeWidth = kMissing;
+    readNumberAt(thickness + 11, strokeWidth);
+
+    if (x > 100 || y > 100 || height > 100 || pitch > 100) return nullptr;
+
+    TextStyle style;
+    style.angle = angle;
+    style.height = height;
+    style.pitch = pitch;
+    style.widthIndex = nearestLineDef(strokeWidth);
+    style.layer = layer;
+    style.mirrored =
+        (layer == BottomCopper || layer == BottomMask || layer == BottomSilk) ? 1 : 0;
+
+    // KiCad anchors a text at its middle; the strokes start at the first character.
+    const double n = static_cast<double>(std::strlen(text));
+    const double theta = angle * kPi / 180;
+    const double startX = x - std::cos(theta) * pitch * n / 2;
+    const double startY = -y - std::sin(theta) * height * n / 2;
+    return textToStrokes(startX, startY, text, style);
+}
+
+std::unique_ptr<GroupShape> readSexprModule(LineReader& file, const std::string& name) {
+    if (findModuleLine(file, name) != 0) return nullptr;
+    auto part = std::make_unique<GroupShape>(name, std::nullopt);
+    for (;;) {
+        char* item = nextSexprItem(file);
+        if (item[0] == '\0' || item[0] == ')') break;
+        for (const SexprItemEntry& entry : SexprItemTable) {
+            if (!startsWithNoCase(item, entry.keyword)) continue;
+            std::unique_ptr<Shape> shape = entry.handler(item);
+            if (shape) part->appendChild(std::move(shape));
+            break;
+        }
+    }
+    if (part->empty()) return nullptr;
+    part->appendChild(makeOriginMark());
+    return part;
+}
 
 }  // namespace tarv

@@ -1,0 +1,130 @@
+#pragma once
+// Pieces of the KiCad s-expression reader shared by its item handlers and
+// the tests. The reader is shallow: it cuts a module into parenthesised
+// items and every handler picks its values out of the item text by keyword.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "base/LineReader.h"
+#include "model/Shape.h"
+
+namespace tarv {
+
+// Characters an item may hold; the buffer has one more for the zero.
+constexpr std::size_t kSexprItemChars = 65536;
+// Points one polygon may have; the same buffer takes the fill's crossings.
+constexpr std::size_t kPolyPointLimit = 3000;
+constexpr std::size_t kCrossingCapacity = 2 * kPolyPointLimit;
+
+// ---- reading the file ---------------------------------------------------------
+
+// 0 when the module's header line was found (the file is then positioned at
+// the start of the next line), -1 at end of file.
+int findModuleLine(LineReader& file, const std::string& name);
+// 0 with the first usable module name in buffer; 1 (buffer untouched) when
+// the file holds none.
+int firstModuleName(LineReader& file, std::string& buffer);
+// The next item "(...)", ")" alone, or the empty text at end of file. The
+// text lives in one process-wide buffer that the next call overwrites.
+char* nextSexprItem(LineReader& file);
+
+// ---- small text scanners (every one stops at the terminating zero) -------
+
+// Stores 1 to 3 numbers of a blank-separated list; returns how many places
+// of the list were read (c may be null). A value that does not convert to a
+// finite number leaves its target unchanged.
+int readNumbers(const char* text, double* a, double* b, double* c);
+// Start of the next number of a blank-separated list, or null.
+const char* nextNumberStart(const char* text);
+// The character ending a module name, or null for an empty text.
+const char* moduleNameEnd(const char* text);
+const char* skipSpaces(const char* text);
+// Host layer of a KiCad layer name at the start of text, or -1.
+int kicadLayer(const char* text);
+
+// The number at text as the reader takes it: 0 when no number is there; a
+// non-finite value is ignored so the target keeps its missing-value marker.
+void readNumberAt(const char* text, double& value);
+// True when text begins with keyword, ignoring ASCII case.
+bool startsWithNoCase(const char* text, const char* keyword);
+// text advanced by up to n characters, never past the terminating zero.
+char* advanceWithin(char* text, std::size_t n);
+
+// ---- item handlers ------------------------------------------------------------
+
+std::unique_ptr<GroupShape> readFpText(char* item);
+std::unique_ptr<GroupShape> readPad(char* item);
+std::unique_ptr<LineShape> readFpLine(char* item);
+std::unique_ptr<ArcShape> readFpArc(char* item);
+std::unique_ptr<PrimitiveShape> readFpCircle(char* item);
+std::unique_ptr<GroupShape> readFpPoly(char* item);
+
+struct SexprItemEntry {
+    const char* keyword;
+    std::size_t length;
+    std::unique_ptr<Shape> (*handler)(char* item);
+};
+extern const SexprItemEntry SexprItemTable[6];
+
+// ---- pads ---------------------------------------------------------------------
+
+enum PadForm : uint32_t {
+    FormOval = 0x01,
+    FormOvalDrill = 0x02,
+    FormDrillOffset = 0x04,
+    FormCircle = 0x10,
+    FormRect = 0x20,
+    FormDrill = 0x40,
+};
+
+enum PadLayer : uint32_t {
+    PadTopCopper = 0x01,
+    PadBottomCopper = 0x02,
+    PadTopMask = 0x04,
+    PadBottomMask = 0x08,
+    PadTopSilk = 0x10,
+    PadBottomSilk = 0x20,
+    PadTopPaste = 0x40,
+    PadBottomPaste = 0x80,
+};
+
+constexpr std::size_t kPadNameChars = 15;
+
+struct PadRecord {
+    uint32_t form = 0;
+    uint32_t layers = 0;
+    double x = 1e100, y = 1e100;
+    double angle = 0;
+    double sizeX = 1e100, sizeY = 1e100;
+    double cosAngle = 0, sinAngle = 0;
+    int32_t pinNumber = 0;
+    OptText pinName;
+    double drillX = 0, drillY = 0;
+    double offsetX = 0, offsetY = 0;
+};
+
+uint32_t padLayerSet(const char* text);
+void buildRectPad(GroupShape& group, PadRecord& pad, bool withDrill);
+void buildCircleOrOvalPad(GroupShape& group, PadRecord& pad);
+void buildCirclePad(GroupShape& group, const PadRecord& pad);
+void buildOvalPad(GroupShape& group, const PadRecord& pad);
+// The narrowest line of the host, for slot outlines: looked up the first
+// time a round pad is built and kept for the life of the process.
+int hairlineIndex();
+
+// ---- polygons -----------------------------------------------------------------
+
+// The " LINES" hatch of an outline group of LineShapes, or null when no
+// stroke fits. buffer holds capacity doubles.
+std::unique_ptr<GroupShape> fillPolygon(const GroupShape& outline, int32_t sizeIndex, int32_t layer,
+                                        double yMin, double yMax, double* buffer,
+                                        std::size_t capacity);
+// x positions where the outline crosses the line at y; never more than
+// capacity are written.
+std::size_t scanLineCrossings(double y, const GroupShape& outline, double* buffer,
+                              std::size_t capacity);
+std::size_t sortCrossings(double* buffer, std::size_t n);
+
+}  // namespace tarv

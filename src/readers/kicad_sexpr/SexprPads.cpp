@@ -1,0 +1,326 @@
+// Pads of KiCad s-expression footprints: one nameless group per pad with a
+// shape per pad layer plus the drill hole.
+#include <cmath>
+#include <cstring>
+#include <string_view>
+
+#include "base/Numbers.h"
+#include "config/HostConfig.h"
+#include "readers/kicad_sexpr/SexprInternal.h"
+
+namespace tarv {
+
+namespace {
+
+constexpr double kHalfPi = 1.5707963267948966;
+
+// The pad layer bits in the order every builder visits them.
+struct LayerBit {
+    uint32_t bit;
+    int32_t layer;
+};
+constexpr LayerBit kLayerBits[8] = {
+    {PadTopCopper, TopCopper}, {PadBottomCopper, BottomCopper}, {PadTopMask, TopMask},
+    {PadBottomMask, BottomMask}, {PadTopSilk, TopSilk},         {PadBottomSilk, BottomSilk},
+    {PadTopPaste, TopPaste},   {PadBottomPaste, BottomPaste},
+};
+
+bool isCopper(uint32_t bit) { return bit == PadTopCopper || bit == PadBottomCopper; }
+bool isMask(uint32_t bit) { return bit == PadTopMask || bit == PadBottomMask; }
+
+// The pin goes on the top copper; the bottom copper carries it only for a
+// pad without top copper.
+bool carriesPin(uint32_t bit, const PadRecord& pad) {
+    return bit == PadTopCopper || (bit == PadBottomCopper && !(pad.layers & PadTopCopper));
+}
+
+double lineWidth(int index) { return hostConfig().lineDef[index]; }
+
+bool wordIs(std::string_view word, const char* keyword) {
+    std::size_t n = std::strlen(keyword);
+    if (word.size() != n) return false;
+    for (std::size_t i = 0; i < n; ++i) {
+        char c = word[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+        if (c != keyword[i]) return false;
+    }
+    return true;
+}
+
+// The word at text up to the next blank, and the position of that blank;
+// false when no blank follows.
+bool wordToBlank(const char* text, std::string_view& word, const char*& blank) {
+    blank = std::strchr(text, ' ');
+    if (!blank) return false;
+    word = std::string_view(text, static_cast<std::size_t>(blank - text));
+    return true;
+}
+
+void appendLand(GroupShape& group, Point at, int32_t sizeIndex, int32_t layer,
+                const PadRecord* pinOf = nullptr) {
+    auto land = std::make_unique<LandShape>(at, sizeIndex, layer);
+    if (pinOf) {
+        land->pinNumber = pinOf->pinNumber;
+        land->pinName = pinOf->pinName;
+    }
+    group.appendChild(std::move(land));
+}
+
+void appendLine(GroupShape& group, Point from, Point to, int32_t sizeIndex, int32_t layer) {
+    group.appendChild(std::make_unique<LineShape>(from, to, sizeIndex, layer));
+}
+
+}  // namespace
+
+int hairlineIndex() {
+    static const int index = nearestLineDef(0.001);
+    return index;
+}
+
+uint32_t padLayerSet(const char* text) {
+    struct Candidate {
+        const char* name;
+        uint32_t bits;
+    };
+    static const Candidate wild[] = {{"*.Cu", 0x03}, {"*.Mask", 0x0C}, {"*.Paste", 0xC0},
+                                     {"*.SilkS", 0x30}};
+    static const Candidate front[] = {{"F.Cu", 0x01}, {"F.Mask", 0x04}, {"F.Paste", 0x40},
+                                      {"F.SilkS", 0x10}};
+    static const Candidate back[] = {{"B.Cu", 0x02}, {"B.Mask", 0x08}, {"B.Paste", 0x80},
+                                     {"B.SilkS", 0x20}};
+    uint32_t set = 0;
+    const char* word = text;
+    for (;;) {
+        const char* end = std::strchr(word, ' ');
+        const bool lastWord = (end == nullptr);
+        if (lastWord) {
+            end = std::strchr(word, ')');
+            if (!end) break;
+        }
+        const Candidate* candidates = nullptr;
+        if (word[0] == '*')
+            candidates = wild;
+        else if (word[0] == 'F' || word[0] == 'f')
+            candidates = front;
+        else if (word[0] == 'B' || word[0] == 'b')
+            candidates = back;
+        if (candidates) {
+            for (int i = 0; i < 4; ++i) {
+                if (startsWithNoCase(word, candidates[i].name)) {
+                    set |= candidates[i].bits;
+                    break;
+                }
+            }
+        }
+        if (lastWord) break;
+        word = end + 1;
+    }
+    return set;
+}
+
+void buildRectPad(GroupShape& group, PadRecord& pad, bool withDrill) {
+    pad.y = -pad.y;
+    const Point at{pad.x, pad.y};
+    const int32_t fill = padFillLineDef(pad.sizeX, pad.sizeY);
+    const int32_t maskFill = padFillLineDef(pad.sizeX + 0.1, pad.sizeY + 0.1);
+    const int32_t land = withDrill ? nearestLineDef(std::fmin(pad.sizeX, pad.sizeY)) : 0;
+    for (const LayerBit& lb : kLayerBits) {
+        if (!(pad.layers & lb.bit)) continue;
+        if (isCopper(lb.bit)) {
+            const bool pin = carriesPin(lb.bit, pad);
+            group.appendChild(std::make_unique<RectShape>(
+                at, fill, lb.layer, pad.sizeX, pad.sizeY, pad.angle, pin ? pad.pinNumber : 0,
+                pin ? pad.pinName : std::nullopt));
+            if (withDrill) appendLand(group, at, land, lb.layer);
+        } else if (isMask(lb.bit)) {
+            group.appendChild(std::make_unique<RectShape>(at, maskFill, lb.layer, pad.sizeX + 0.1,
+                                                          pad.sizeY + 0.1, pad.angle));
+        } else {
+            group.appendChild(
+                std::make_unique<RectShape>(at, fill, lb.layer, pad.sizeX, pad.sizeY, pad.angle));
+        }
+    }
+}
+
+void buildCirclePad(GroupShape& group, const PadRecord& pad) {
+    const Point at{pad.x, pad.y};
+    const int32_t d = nearestLineDef(pad.sizeX);
+    const int32_t maskD = nearestLineDef(pad.sizeX + 0.1);
+    for (const LayerBit& lb : kLayerBits) {
+        if (!(pad.layers & lb.bit)) continue;
+        appendLand(group, at, isMask(lb.bit) ? maskD : d, lb.layer,
+                   carriesPin(lb.bit, pad) ? &pad : nullptr);
+    }
+}
+
+void buildOvalPad(GroupShape& group, const PadRecord& pad) {
+    // An oval is a stroke with round ends whose width is the short side.
+    const int32_t idx = nearestLineDef(std::fmin(pad.sizeX, pad.sizeY));
+    const double longSide = std::fmax(pad.sizeX, pad.sizeY);
+    const double half = (longSide - lineWidth(idx)) / 2;
+    const double u = pad.sizeX >= pad.sizeY ? 1 : 0;
+    const double v = pad.sizeX >= pad.sizeY ? 0 : 1;
+    const double dx = (pad.cosAngle * u - pad.sinAngle * v) * half;
+    const double dy = (pad.sinAngle * u + pad.cosAngle * v) * half;
+    const Point c{pad.x, pad.y};
+    Point p1{pad.x + dx, pad.y + dy};
+    Point p2{pad.x - dx, pad.y - dy};
+    int joined = 0;
+    if (pad.form & FormDrillOffset) {
+        // The copper is shifted against the hole.
+        const double dist = std::sqrt(pad.offsetX * pad.offsetX + pad.offsetY * pad.offsetY);
+        const double beta = std::atan2(pad.offsetY, pad.offsetX);
+        const double ex = (pad.cosAngle * std::cos(beta) - pad.sinAngle * std::sin(beta)) * dist;
+        const double ey = (pad.sinAngle * std::cos(beta) + pad.cosAngle * std::sin(beta)) * dist;
+        p1 = {p1.x + ex, p1.y + ey};
+        p2 = {p2.x + ex, p2.y + ey};
+        auto same = [&](Point p) {
+            return std::fabs(p.x - c.x) < 1e-9 && std::fabs(p.y - c.y) < 1e-9;
+        };
+        joined = same(p1) ? 1 : (same(p2) ? 2 : 0);
+        auto sq = [](Point a, Point b) {
+            return (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y);
+        };
+        // Stretch the stroke to the hole centre when the shift moved it past.
+        if (sq(p2, c) < sq(p1, c)) {
+            if (sq(p2, p1) < sq(p1, c)) p2 = c;
+        } else {
+            if (sq(p2, p1) < sq(p2, c)) p1 = c;
+        }
+    }
+    const int32_t maskIdx = nearestLineDef(lineWidth(idx) + 0.1);
+    for (const LayerBit& lb : kLayerBits) {
+        if (!(pad.layers & lb.bit)) continue;
+        if (isCopper(lb.bit)) {
+            appendLand(group, c, idx, lb.layer, carriesPin(lb.bit, pad) ? &pad : nullptr);
+            if (joined == 0) {
+                appendLine(group, c, p1, idx, lb.layer);
+                appendLine(group, c, p2, idx, lb.layer);
+            } else {
+                appendLine(group, p1, p2, idx, lb.layer);
+            }
+        } else {
+            appendLine(group, p1, p2, isMask(lb.bit) ? maskIdx : idx, lb.layer);
+        }
+    }
+}
+
+void buildCircleOrOvalPad(GroupShape& group, PadRecord& pad) {
+    const int32_t hairline = hairlineIndex();
+    pad.y = -pad.y;
+    if ((pad.form & FormOval) && std::fabs(pad.sizeX - pad.sizeY) > 1e-6)
+        buildOvalPad(group, pad);
+    else
+        buildCirclePad(group, pad);
+
+    if (!((pad.form & FormOvalDrill) && std::fabs(pad.drillX - pad.drillY) > 1e-6)) {
+        appendLand(group, {pad.x, pad.y}, nearestLineDef(pad.drillX), Holes);
+        return;
+    }
+    // A slot: hole lands along its axis and its outline on the board outline layer.
+    const double u = pad.drillX >= pad.drillY ? 1 : 0;
+    const double v = pad.drillX >= pad.drillY ? 0 : 1;
+    const int32_t idx = nearestLineDef(std::fmin(pad.drillX, pad.drillY));
+    const double half = std::fabs(pad.drillX - pad.drillY) / 2;
+    const double dx = (pad.cosAngle * u - pad.sinAngle * v) * half;
+    const double dy = (pad.sinAngle * u + pad.cosAngle * v) * half;
+    const Point p1{pad.x + dx, pad.y + dy};
+    const Point p2{pad.x - dx, pad.y - dy};
+    appendLand(group, {pad.x, pad.y}, idx, Holes);
+    appendLand(group, p1, idx, Holes);
+    appendLand(group, p2, idx, Holes);
+    const double r = lineWidth(idx) / 2;
+    const double phi = std::atan2(dy, dx);
+    const double px = std::cos(phi + kHalfPi) * r;
+    const double py = std::sin(phi + kHalfPi) * r;
+    appendLine(group, {p1.x + px, p1.y + py}, {p2.x + px, p2.y + py}, hairline, Outline);
+    appendLine(group, {p1.x - px, p1.y - py}, {p2.x - px, p2.y - py}, hairline, Outline);
+    const double a = phi * 180 / kPi;
+    group.appendChild(std::make_unique<ArcShape>(p1, hairline, Outline, r, a - 90, a + 90));
+    group.appendChild(std::make_unique<ArcShape>(p2, hairline, Outline, r, a + 90, a + 270));
+}
+
+std::unique_ptr<GroupShape> readPad(char* item) {
+    const char* p = skipSpaces(advanceWithin(item, 5));
+    std::string_view name, type, shape;
+    const char* blank = nullptr;
+    if (!wordToBlank(p, name, blank)) return nullptr;
+    PadRecord pad;
+    bool digits = true;
+    for (char ch : name) digits = digits && ch >= '0' && ch <= '9';
+    if (digits)
+        pad.pinNumber = name.empty() ? 0 : cAtol(p);
+    else
+        pad.pinName = std::string(name.substr(0, kPadNameChars));
+    if (!wordToBlank(blank + 1, type, blank)) return nullptr;
+    if (!wordToBlank(blank + 1, shape, blank)) return nullptr;
+    const char* rest = blank;
+
+    auto group = std::make_unique<GroupShape>(std::nullopt, std::nullopt);
+    if (wordIs(type, "smd")) {
+        for (const char* k = std::strchr(rest, '('); k; k = std::strchr(k + 1, '(')) {
+            const char* key = k + 1;
+            if (startsWithNoCase(key, "at "))
+                readNumbers(key + 3, &pad.x, &pad.y, &pad.angle);
+            else if (startsWithNoCase(key, "size "))
+                readNumbers(key + 5, &pad.sizeX, &pad.sizeY, nullptr);
+            else if (startsWithNoCase(key, "layers "))
+                pad.layers = padLayerSet(key + 7);
+        }
+        if (!(std::fabs(pad.x) <= 500 && std::fabs(pad.y) <= 500 && pad.sizeX >= 0.01 &&
+              pad.sizeX <= 400 && pad.sizeY >= 0.01 && pad.sizeY <= 400))
+            return nullptr;
+        buildRectPad(*group, pad, false);
+    } else if (wordIs(type, "thru_hole") || wordIs(type, "np_thru_hole") ||
+               wordIs(type, "connect")) {
+        pad.drillX = pad.drillY = kMissingDrill;
+        if (wordIs(shape, "circle"))
+            pad.form = FormCircle;
+        else if (wordIs(shape, "oval"))
+            pad.form = FormOval;
+        else if (wordIs(shape, "rect"))
+            pad.form = FormRect;
+        for (const char* k = std::strchr(rest, '('); k; k = std::strchr(k + 1, '(')) {
+            const char* key = k + 1;
+            if (startsWithNoCase(key, "at ")) {
+                readNumbers(key + 3, &pad.x, &pad.y, &pad.angle);
+            } else if (startsWithNoCase(key, "size ")) {
+                readNumbers(key + 5, &pad.sizeX, &pad.sizeY, nullptr);
+            } else if (startsWithNoCase(key, "layers ")) {
+                pad.layers = padLayerSet(key + 7);
+            } else if (startsWithNoCase(key, "drill ")) {
+                pad.form |= FormDrill;
+                const char* value = key + 6;
+                if (startsWithNoCase(value, "oval ")) {
+                    pad.form |= FormOvalDrill;
+                    readNumbers(value + 5, &pad.drillX, &pad.drillY, nullptr);
+                } else {
+                    readNumberAt(value, pad.drillX);
+                    pad.drillY = pad.drillX;
+                    const char* offset = std::strchr(value, '(');
+                    if (offset && startsWithNoCase(offset, "(offset ")) {
+                        pad.form |= FormDrillOffset;
+                        readNumbers(offset + 8, &pad.offsetX, &pad.offsetY, nullptr);
+                    }
+                }
+            }
+        }
+        if (!(std::fabs(pad.x) <= 500 && std::fabs(pad.y) <= 500)) return nullptr;
+        if (pad.form & FormRect) {
+            const bool drilled = (pad.form & FormDrill) != 0;
+            buildRectPad(*group, pad, drilled);
+            if (drilled) appendLand(*group, {pad.x, pad.y}, nearestLineDef(pad.drillX), Holes);
+        } else if (pad.form & (FormCircle | FormOval)) {
+            if (pad.form & (FormOval | FormOvalDrill | FormDrillOffset)) {
+                const double a = pad.angle * kPi / 180;
+                pad.cosAngle = std::cos(a);
+                pad.sinAngle = std::sin(a);
+            }
+            buildCircleOrOvalPad(*group, pad);
+        }
+    }
+    if (group->empty()) return nullptr;
+    return group;
+}
+
+}  // namespace tarv
