@@ -6,7 +6,41 @@
 
 namespace tarv {
 
+// The colours of the 16 one-pixel pens, in palette order. Canvases build
+// their pens from this table once.
+struct LayerPens {
+    Rgb colour[16];
+};
+
+// Prepares the pen table (on the first call) and returns it.
+const LayerPens& createLayerPens();
+
+// The mapping of one drawing from part millimetres (y up) to pixels (y
+// down): px = trunc(s (x + ox) + 0.5), py = H - trunc(s (y + oy) + 0.5).
+struct PreviewTransform {
+    int width = 0;           // W, pixels
+    int height = 0;          // H, pixels
+    double scale = 0;        // s, pixels per millimetre
+    double ox = 0, oy = 0;   // offsets, millimetres
+    int currentColour = -1;  // palette index selected last, -1 none yet
+};
+
+// Fits the bounds box (min, max) into a W x H surface: the scale is 0.95 of
+// the smaller ratio, at most 30, and the box centre lands on pixel
+// (W/2, H/2) rounded down. False (and nothing to draw) for an empty or
+// inverted box, a surface without pixels, or values that are not finite.
+bool fitPreviewTransform(PreviewTransform& t, int w, int h, Point min, Point max);
+
 // Clears the canvas, draws the part scaled to fit and presents it.
 void drawPreview(PreviewCanvas& canvas, const GroupShape& part);
+
+// Draws one shape (a group: all its shapes, in child order) with t.
+void drawShapeOutline(PreviewTransform& t, PreviewCanvas& canvas, const Shape& shape);
+
+// Draws a circle or arc of pixel radius r around the unflipped pixel centre
+// (cx, cy), counter-clockwise from a0 to a1 (radians, y up), as chords of
+// about 1 to 5 pixels; a sweep of a full turn is one circle.
+void drawArcPolyline(PreviewCanvas& canvas, int h, double cx, double cy, double r, double a0,
+                     double a1);
 
 }  // namespace tarv
