@@ -1,8 +1,466 @@
 #include "readers/eagle/EagleReader.h"
 
-namespace tarv {
+#include <cmath>
+#include <cstring>
 
-// This format lists its parts but does not load them yet.
-std::unique_ptr<GroupShape> loadEaglePart(LineReader&, const std::string&) { return nullptr; }
+#include "base/Numbers.h"
+#include "config/HostConfig.h"
+#include "readers/eagle/EagleReaderInternal.h"
+
+// A line scanner for the package elements of Eagle XML files. Elements are
+// recognised only by the text at column 0 and their attributes are read in
+// the fixed order Eagle writes them; everything else is ignored.
+
+namespace tarv {
+namespace eagle {
+
+namespace {
+
+// Host layer by Eagle layer number; -1: not imported.
+constexpr int32_t kLayerMap[128] = {
+    -1, 1,  -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,  // 0..15
+    2,  -1, -1, -1, -1, 3,  4,  -1, -1, -1, -1, -1, -1, 5,  6,  40,  // 16..31
+    41, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,  // 32..47
+    -1, -1, -1, 32, 35, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,  // 48..63
+    -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,  // 64..79
+    -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,  // 80..95
+    -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,  // 96..111
+    -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,  // 112..127
+};
+
+bool isBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+const char* skipBlanks(const char* p) {
+    while (isBlank(*p)) ++p;
+    return p;
+}
+
+bool startsWith(const char* text, const char* prefix) {
+    return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
+}
+
+// The key with its equals sign, then the opening quote.
+bool matchKey(const char*& p, const char* key) {
+    std::size_t n = std::strlen(key);
+    if (std::strncmp(p, key, n) != 0 || p[n] != '"') return false;
+    p += n + 1;
+    return true;
+}
+
+// A finite real in decimal notation (sign, fraction, exponent).
+bool readReal(const char* p, double& value, const char** end) {
+    const char* q = skipBlanks(p);
+    if (*q == '+' || *q == '-') ++q;
+    if (!((*q >= '0' && *q <= '9') || *q == '.')) return false;
+    if (q[0] == '0' && (q[1] == 'x' || q[1] == 'X')) return false;
+    return parseFinite(p, value, end);
+}
+
+double roundToMicron(double v) { return std::round(v * 1000.0) / 1000.0; }
+
+bool finite(double a, double b, double c) {
+    return std::isfinite(a) && std::isfinite(b) && std::isfinite(c);
+}
+
+// The angle after the first "rot=" with R anywhere in text; 0 without one.
+double searchRotation(const char* text) {
+    const char* r = std::strstr(text, "rot=\"R");
+    double angle;
+    if (r && readReal(r + 6, angle, nullptr)) return angle;
+    return 0;
+}
+
+// The integer part of the first rotation, modulo 180 (sign of the angle).
+// Digits are reduced as they come, so any length of digits is exact.
+int32_t searchRotationMod180(const char* text) {
+    const char* r = std::strstr(text, "rot=\"R");
+    if (!r) return 0;
+    const char* p = skipBlanks(r + 6);
+    bool negative = false;
+    if (*p == '+' || *p == '-') negative = (*p++ == '-');
+    int32_t rem = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) rem = (rem * 10 + (*p - '0')) % 180;
+    return negative ? -rem : rem;
+}
+
+std::unique_ptr<LandShape> land(double x, double y, double size, int32_t layer) {
+    return std::make_unique<LandShape>(Point{x, y}, nearestLineDef(size), layer, 0);
+}
+
+std::unique_ptr<LandShape> pinLand(double x, double y, int32_t sizeIndex, int32_t layer,
+                                   int32_t pinNumber, const OptText& pinName) {
+    auto l = std::make_unique<LandShape>(Point{x, y}, sizeIndex, layer, 0);
+    l->setPin(pinNumber, pinName ? std::string_view(*pinName) : std::string_view());
+    return l;
+}
+
+std::unique_ptr<Shape> readWire(const char* p) {
+    double x1, y1, x2, y2, width;
+    int32_t layerNumber;
+    if (!scanNumberAttr(p, "x1=", x1) || !scanNumberAttr(p, "y1=", y1) ||
+        !scanNumberAttr(p, "x2=", x2) || !scanNumberAttr(p, "y2=", y2) ||
+        !scanNumberAttr(p, "width=", width) || !scanIntegerAttr(p, "layer=", layerNumber))
+        return nullptr;
+    int32_t layer = eagleLayer(layerNumber);
+    if (layer < 0) return nullptr;
+    double curve;
+    if (scanNumberAttr(p, "curve=", curve))
+        return makeCurvedWire(layer, nearestLineDef(width), x1, y1, x2, y2, curve * kPi / 180);
+    return std::make_unique<LineShape>(Point{x1, y1}, Point{x2, y2}, nearestLineDef(width),
+                                       layer, 0);
+}
+
+std::unique_ptr<Shape> readSmd(const char* p) {
+    int32_t pinNumber;
+    OptText pinName;
+    double x, y, dx, dy;
+    int32_t layerNumber;
+    if (!scanPadName(p, pinNumber, pinName) || !scanNumberAttr(p, "x=", x) ||
+        !scanNumberAttr(p, "y=", y) || !scanNumberAttr(p, "dx=", dx) ||
+        !scanNumberAttr(p, "dy=", dy) || !scanIntegerAttr(p, "layer=", layerNumber))
+        return nullptr;
+    int32_t layer = eagleLayer(layerNumber);
+    if (layer != TopCopper && layer != BottomCopper) return nullptr;
+    double rotation = std::fmod(searchRotation(p), 180);
+    return makeSmd(layer, x, y, dx, dy, rotation, pinNumber, pinName, padMaskFlags(p));
+}
+
+std::unique_ptr<Shape> readPad(const char* p) {
+    int32_t pinNumber;
+    OptText pinName;
+    double x, y, drill;
+    if (!scanPadName(p, pinNumber, pinName) || !scanNumberAttr(p, "x=", x) ||
+        !scanNumberAttr(p, "y=", y) || !scanNumberAttr(p, "drill=", drill))
+        return nullptr;
+    int flags = padMaskFlags(p);
+    if (std::strstr(p, "shape=\"long\""))
+        return makeLongPad(x, y, drill, pinNumber, searchRotationMod180(p), pinName, flags);
+    double diameter = drill + 0.5;
+    if (const char* d = std::strstr(p, "diameter=")) {
+        // The value starts one character behind the equals sign (its quote);
+        // a value that does not read as a number makes no pad.
+        if (d[9] == 0 || !readReal(d + 10, diameter, nullptr)) return nullptr;
+    }
+    if (!(diameter > 0.0049999)) return nullptr;
+    return makeRoundPad(diameter, x, y, drill, pinNumber, pinName, flags);
+}
+
+std::unique_ptr<Shape> readRectangle(const char* p) {
+    double x1, y1, x2, y2;
+    int32_t layerNumber;
+    if (!scanNumberAttr(p, "x1=", x1) || !scanNumberAttr(p, "y1=", y1) ||
+        !scanNumberAttr(p, "x2=", x2) || !scanNumberAttr(p, "y2=", y2) ||
+        !scanIntegerAttr(p, "layer=", layerNumber))
+        return nullptr;
+    int32_t layer = eagleLayer(layerNumber);
+    if (layer < 0) return nullptr;
+    double rotation = 0;
+    if (scanRotationAttr(p, rotation)) rotation = std::fmod(rotation, 180);
+    return makeRectangle(layer, x1, y1, x2, y2, rotation);
+}
+
+std::unique_ptr<Shape> readCircle(const char* p) {
+    double x, y, radius, width;
+    int32_t layerNumber;
+    if (!scanNumberAttr(p, "x=", x) || !scanNumberAttr(p, "y=", y) ||
+        !scanNumberAttr(p, "radius=", radius) || !scanNumberAttr(p, "width=", width) ||
+        !scanIntegerAttr(p, "layer=", layerNumber))
+        return nullptr;
+    int32_t layer = eagleLayer(layerNumber);
+    if (layer < 0) return nullptr;
+    // Every circle becomes a filled disc, whatever its line width.
+    if (!(radius > 0.009 && radius < 12.5)) return nullptr;
+    return land(x, y, 2 * radius, layer);
+}
+
+std::unique_ptr<Shape> readHole(const char* p) {
+    double x, y, drill;
+    if (!scanNumberAttr(p, "x=", x) || !scanNumberAttr(p, "y=", y) ||
+        !scanNumberAttr(p, "drill=", drill))
+        return nullptr;
+    auto group = std::make_unique<GroupShape>(std::nullopt, std::nullopt);
+    group->appendChild(land(x, y, drill, Holes));
+    group->appendChild(land(x, y, drill + 0.2, BottomMask));
+    group->appendChild(land(x, y, drill + 0.2, TopMask));
+    return group;
+}
+
+std::unique_ptr<Shape> readPolygonElement(const char* p, LineReader& file, char* buf) {
+    double width;
+    int32_t layerNumber;
+    if (!scanNumberAttr(p, "width=", width) || !scanIntegerAttr(p, "layer=", layerNumber))
+        return nullptr;
+    int32_t layer = eagleLayer(layerNumber);
+    if (layer < 0 || width > 25) return nullptr;
+    if (width < 0.1) width = 0.1;
+    return readPolygon(layer, nearestLineDef(width), file, buf);
+}
+
+// A vertex line: the tag, then x and y in that order.
+bool readVertex(const char* line, Point& at) {
+    if (!startsWith(line, "<vertex ")) return false;
+    const char* p = line + 8;
+    return scanNumberAttr(p, "x=", at.x) && scanNumberAttr(p, "y=", at.y);
+}
+
+}  // namespace
+
+int32_t eagleLayer(int32_t eagleNumber) {
+    if (eagleNumber < 0 || eagleNumber > 127) return -1;
+    return kLayerMap[eagleNumber];
+}
+
+bool scanNumberAttr(const char*& pos, const char* key, double& value) {
+    const char* p = skipBlanks(pos);
+    if (!matchKey(p, key)) return false;
+    double v;
+    const char* end;
+    if (!readReal(p, v, &end) || *end != '"') return false;
+    value = v;
+    pos = end + 1;
+    return true;
+}
+
+bool scanIntegerAttr(const char*& pos, const char* key, int32_t& value) {
+    const char* p = skipBlanks(pos);
+    if (!matchKey(p, key)) return false;
+    int32_t v;
+    const char* end;
+    // Out-of-range values are clamped, so they land on no mapped layer.
+    if (!scanDecimal(p, v, &end) || *end != '"') return false;
+    value = v;
+    pos = end + 1;
+    return true;
+}
+
+bool scanRotationAttr(const char*& pos, double& degrees) {
+    const char* p = skipBlanks(pos);
+    if (!matchKey(p, "rot=") || *p != 'R') return false;
+    double v;
+    const char* end;
+    if (!readReal(p + 1, v, &end) || *end != '"') return false;
+    degrees = v;
+    pos = end + 1;
+    return true;
+}
+
+bool scanPadName(const char*& pos, int32_t& pinNumber, OptText& pinName) {
+    const char* p = skipBlanks(pos);
+    if (!matchKey(p, "name=")) return false;
+    // The first character always belongs to the value, even a quote.
+    if (*p == 0) return false;
+    const char* close = std::strchr(p + 1, '"');
+    if (!close) return false;
+    std::string value(p, close);
+    bool digits = true;
+    for (char c : value) digits = digits && c >= '0' && c <= '9';
+    if (digits) {
+        const char* end;
+        int32_t n = 0;
+        scanDecimal(value.c_str(), n, &end);  // clamped: a huge number is no fault
+        pinNumber = n;
+        pinName.reset();
+    } else {
+        pinNumber = 0;
+        pinName = std::move(value);
+    }
+    pos = close + 1;
+    return true;
+}
+
+int padMaskFlags(const char* rest) {
+    int flags = kWantStop | kWantCream;
+    if (std::strstr(rest, "roundness=\"")) flags |= kRoundness;
+    const char* stop = std::strstr(rest, "stop=\"");
+    if (stop && std::strncmp(stop + 6, "no", 2) == 0) flags &= ~kWantStop;
+    const char* cream = std::strstr(rest, "cream=\"");
+    if (cream && std::strncmp(cream + 7, "no", 2) == 0) flags &= ~kWantCream;
+    return flags;
+}
+
+int rectFillLineDef(double s) {
+    if (s < 0.2) return nearestLineDef(s / 3);
+    if (s < 3) return nearestLineDef(0.1);
+    return nearestLineDef(s / 30);
+}
+
+std::unique_ptr<ArcShape> makeCurvedWire(int32_t layer, int32_t widthIndex, double x1, double y1,
+                                         double x2, double y2, double curve) {
+    double theta = curve;
+    if (theta < 0) {
+        std::swap(x1, x2);
+        std::swap(y1, y2);
+        theta = -theta;
+    }
+    double dx = x2 - x1, dy = y2 - y1;
+    double chord = std::sqrt(dx * dx + dy * dy);
+    double cx, cy, radius;
+    if (std::fabs(std::fmod(theta, kPi)) < 1e-12) {
+        cx = (x1 + x2) / 2;
+        cy = (y1 + y2) / 2;
+        radius = chord / 2;
+    } else {
+        radius = chord / (2 * std::sin(theta / 2));
+        double beta = std::atan2(dy, dx) + kPi / 2 - theta / 2;
+        cx = x1 + radius * std::cos(beta);
+        cy = y1 + radius * std::sin(beta);
+    }
+    double start = std::atan2(y1 - cy, x1 - cx);
+    cx = roundToMicron(cx);
+    cy = roundToMicron(cy);
+    // Extreme coordinates or curves can overflow; such a wire is not drawn.
+    if (!finite(cx, cy, radius) || !std::isfinite(start + theta)) return nullptr;
+    return std::make_unique<ArcShape>(Point{cx, cy}, widthIndex, layer, radius,
+                                      start * 180 / kPi, (start + theta) * 180 / kPi);
+}
+
+std::unique_ptr<Shape> makeSmd(int32_t layer, double x, double y, double dx, double dy,
+                               double rotation, int32_t pinNumber, const OptText& pinName,
+                               int flags) {
+    if (dx < 0.05 || dy < 0.05) return nullptr;
+    bool top = layer == TopCopper;
+    int32_t maskLayer = top ? TopMask : BottomMask;
+    int32_t pasteLayer = top ? TopPaste : BottomPaste;
+    bool stop = flags & kWantStop, cream = flags & kWantCream;
+
+    std::unique_ptr<Shape> copper;
+    std::unique_ptr<Shape> mask, paste;
+    if ((flags & kRoundness) && std::fabs(dx - dy) < 1e-12) {
+        copper = pinLand(x, y, nearestLineDef(dx), layer, pinNumber, pinName);
+        if (stop) mask = land(x, y, dx + 0.1, maskLayer);
+        if (cream) paste = land(x, y, dx + 0.1, pasteLayer);
+    } else {
+        int f = rectFillLineDef(dx < dy ? dx : dy);
+        copper = std::make_unique<RectShape>(Point{x, y}, f, layer, dx, dy, rotation, pinNumber,
+                                             pinName);
+        if (stop)
+            mask = std::make_unique<RectShape>(Point{x, y}, f, maskLayer, dx + 0.1, dy + 0.1,
+                                               rotation);
+        if (cream)
+            paste = std::make_unique<RectShape>(Point{x, y}, f, pasteLayer, dx + 0.1, dy + 0.1,
+                                                rotation);
+    }
+    if (!stop && !cream) return copper;
+    auto group = std::make_unique<GroupShape>(std::nullopt, std::nullopt);
+    group->appendChild(std::move(copper));
+    if (mask) group->appendChild(std::move(mask));
+    if (paste) group->appendChild(std::move(paste));
+    return group;
+}
+
+std::unique_ptr<GroupShape> makeRoundPad(double diameter, double x, double y, double drill,
+                                         int32_t pinNumber, const OptText& pinName, int flags) {
+    auto pad = std::make_unique<GroupShape>(std::string(" PAD"), std::nullopt);
+    pad->appendChild(pinLand(x, y, nearestLineDef(diameter), BottomCopper, pinNumber, pinName));
+    pad->appendChild(land(x, y, drill + 0.5, TopCopper));
+    pad->appendChild(land(x, y, diameter + 0.2, BottomMask));
+    if (flags & kWantStop) pad->appendChild(land(x, y, drill + 0.7, TopMask));
+    pad->appendChild(land(x, y, drill, Holes));
+    return pad;
+}
+
+std::unique_ptr<GroupShape> makeLongPad(double x, double y, double drill, int32_t pinNumber,
+                                        int32_t angle, const OptText& pinName, int flags) {
+    double W = roundToMicron(1.37 * drill + 0.2);
+    if (!std::isfinite(W)) return nullptr;  // an absurd drill would put infinities in the strokes
+    int32_t w1 = nearestLineDef(W), w2 = nearestLineDef(W + 0.2);
+    double h = W / 2;
+    bool stop = flags & kWantStop;
+    auto outer = std::make_unique<GroupShape>(std::nullopt, std::nullopt);
+    Point c{x, y};
+    Point a = angle == 90 ? Point{x, y + h} : Point{x + h, y};
+    Point b = angle == 90 ? Point{x, y - h} : Point{x - h, y};
+    outer->appendChild(std::make_unique<LineShape>(c, a, w1, BottomCopper, 0));
+    outer->appendChild(std::make_unique<LineShape>(c, b, w1, BottomCopper, 0));
+    if (stop) outer->appendChild(std::make_unique<LineShape>(a, b, w2, BottomMask, 0));
+
+    auto pad = std::make_unique<GroupShape>(std::string(" PAD"), std::nullopt);
+    pad->appendChild(pinLand(x, y, w1, BottomCopper, pinNumber, pinName));
+    pad->appendChild(std::make_unique<LandShape>(c, w2, BottomMask, 0));
+    pad->appendChild(std::make_unique<LandShape>(c, w1, TopCopper, 0));
+    if (stop) pad->appendChild(std::make_unique<LandShape>(c, w2, TopMask, 0));
+    pad->appendChild(land(x, y, drill, Holes));
+    outer->appendChild(std::move(pad));
+    return outer;
+}
+
+std::unique_ptr<RectShape> makeRectangle(int32_t layer, double x1, double y1, double x2,
+                                         double y2, double rotation) {
+    double left = std::fmin(x1, x2), right = std::fmax(x1, x2);
+    double bottom = std::fmin(y1, y2), top = std::fmax(y1, y2);
+    double w = right - left, h = top - bottom;
+    Point centre{(left + right) / 2, (bottom + top) / 2};
+    if (!finite(w, h, centre.x) || !std::isfinite(centre.y)) return nullptr;  // overflow
+    if (w < 0.05 || h < 0.05) return nullptr;
+    return std::make_unique<RectShape>(centre, rectFillLineDef(w < h ? w : h), layer, w, h,
+                                       rotation);
+}
+
+std::unique_ptr<GroupShape> readPolygon(int32_t layer, int32_t widthIndex, LineReader& file,
+                                        char* buf) {
+    Point first;
+    if (file.readPiece(buf, kLineBuffer) < 0 || !readVertex(buf, first)) return nullptr;
+    auto group = std::make_unique<GroupShape>(std::nullopt, std::nullopt);
+    Point previous = first;
+    while (file.readPiece(buf, kLineBuffer) >= 0) {
+        if (startsWith(buf, "</polygon>")) {
+            if (group->empty()) return nullptr;
+            group->appendChild(std::make_unique<LineShape>(previous, first, widthIndex, layer, 0));
+            return group;
+        }
+        Point next;
+        if (!readVertex(buf, next)) return nullptr;
+        group->appendChild(std::make_unique<LineShape>(previous, next, widthIndex, layer, 0));
+        previous = next;
+    }
+    return nullptr;
+}
+
+int readEaglePackage(GroupShape& group, LineReader& file, char* buf) {
+    while (file.readPiece(buf, kLineBuffer) >= 0) {
+        if (startsWith(buf, "</package>")) break;
+        std::unique_ptr<Shape> shape;
+        if (startsWith(buf, "<wire "))
+            shape = readWire(buf + 6);
+        else if (startsWith(buf, "<smd "))
+            shape = readSmd(buf + 5);
+        else if (startsWith(buf, "<pad "))
+            shape = readPad(buf + 5);
+        else if (startsWith(buf, "<rectangle "))
+            shape = readRectangle(buf + 11);
+        else if (startsWith(buf, "<circle "))
+            shape = readCircle(buf + 8);
+        else if (startsWith(buf, "<hole "))
+            shape = readHole(buf + 6);
+        else if (startsWith(buf, "<polygon "))
+            shape = readPolygonElement(buf + 9, file, buf);
+        if (shape) group.appendChild(std::move(shape));
+    }
+    if (group.empty()) return 1;
+    group.appendChild(makeOriginMark());
+    return 0;
+}
+
+}  // namespace eagle
+
+std::unique_ptr<GroupShape> loadEaglePart(LineReader& file, const std::string& partName) {
+    static const char kTag[] = "<package name=\"";
+    constexpr std::size_t kTagLength = sizeof kTag - 1;
+    char buf[eagle::kLineBuffer];
+    long n;
+    while ((n = file.readPiece(buf, sizeof buf)) >= 0) {
+        std::string_view line(buf, static_cast<std::size_t>(n));
+        if (line.substr(0, 11) == "</packages>") return nullptr;
+        if (line.substr(0, kTagLength) != kTag) continue;
+        std::string_view rest = line.substr(kTagLength);
+        if (rest.size() > partName.size() && rest.substr(0, partName.size()) == partName &&
+            rest[partName.size()] == '"') {
+            auto group = std::make_unique<GroupShape>(partName, std::nullopt);
+            if (eagle::readEaglePackage(*group, file, buf) != 0) return nullptr;
+            return group;
+        }
+    }
+    return nullptr;
+}
 
 }  // namespace tarv

@@ -1,0 +1,70 @@
+#pragma once
+// The building blocks of the Eagle package reader, visible to the unit tests.
+// Positions are pointers into a zero-terminated line buffer; no scan reads
+// past its terminating zero.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "base/LineReader.h"
+#include "model/Shape.h"
+
+namespace tarv {
+namespace eagle {
+
+// Lines are read in pieces of at most 511 characters.
+constexpr std::size_t kLineBuffer = 512;
+
+// Host layer of an Eagle layer number; -1 when the layer is not imported.
+int32_t eagleLayer(int32_t eagleNumber);
+
+// Pad mask flags.
+constexpr int kWantStop = 1;
+constexpr int kWantCream = 2;
+constexpr int kRoundness = 4;
+
+// key is written with its equals sign ("x="); the file must have a double
+// quote right behind it. Skips white space first; on success pos ends
+// behind the closing quote of the value. A value that is not a finite
+// decimal number fails.
+bool scanNumberAttr(const char*& pos, const char* key, double& value);
+bool scanIntegerAttr(const char*& pos, const char* key, int32_t& value);
+// A rotation "rot=" with the letter R, read in order like the attributes.
+bool scanRotationAttr(const char*& pos, double& degrees);
+
+// The name attribute of a pad: an all-digit value gives a pin number and no
+// name, anything else pin number 0 and the name as written.
+bool scanPadName(const char*& pos, int32_t& pinNumber, OptText& pinName);
+
+// Flags from the rest of an element line (stop, cream, roundness).
+int padMaskFlags(const char* rest);
+
+// LineDefTable index of the strokes that fill a rectangle whose smaller side is s.
+int rectFillLineDef(double s);
+
+// Arc through the two end points; curve in radians, positive counter-clockwise
+// from the first point. None when the geometry overflows.
+std::unique_ptr<ArcShape> makeCurvedWire(int32_t layer, int32_t widthIndex, double x1, double y1,
+                                         double x2, double y2, double curve);
+
+std::unique_ptr<Shape> makeSmd(int32_t layer, double x, double y, double dx, double dy,
+                               double rotation, int32_t pinNumber, const OptText& pinName,
+                               int flags);
+std::unique_ptr<GroupShape> makeRoundPad(double diameter, double x, double y, double drill,
+                                         int32_t pinNumber, const OptText& pinName, int flags);
+std::unique_ptr<GroupShape> makeLongPad(double x, double y, double drill, int32_t pinNumber,
+                                        int32_t angle, const OptText& pinName, int flags);
+std::unique_ptr<RectShape> makeRectangle(int32_t layer, double x1, double y1, double x2,
+                                         double y2, double rotation);
+
+// Reads the vertex lines that follow a polygon line into buf (kLineBuffer bytes).
+std::unique_ptr<GroupShape> readPolygon(int32_t layer, int32_t widthIndex, LineReader& file,
+                                        char* buf);
+
+// Reads the element lines of one package; 0 when it holds a shape (the
+// origin mark then ends it), 1 when it is empty.
+int readEaglePackage(GroupShape& group, LineReader& file, char* buf);
+
+}  // namespace eagle
+}  // namespace tarv

@@ -1,0 +1,756 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "config/HostConfig.h"
+#include "readers/Library.h"
+#include "readers/eagle/EagleReader.h"
+#include "readers/eagle/EagleReaderInternal.h"
+
+using namespace tarv;
+using namespace tarv::eagle;
+
+namespace {
+
+class EagleReaderTest : public ::testing::Test {
+protected:
+    void SetUp() override { hostConfig().reset(); }
+};
+
+std::unique_ptr<GroupShape> loadText(const std::string& text, const std::string& name = "P") {
+    LineReader in;
+    in.openMemory(text, LineReader::Mode::Text);
+    return loadEaglePart(in, name);
+}
+
+// One package "P" holding the given element lines.
+std::unique_ptr<GroupShape> loadBody(const std::string& body) {
+    return loadText("<packages>\n<package name=\"P\">\n" + body + "</package>\n</packages>\n");
+}
+
+template <typename T>
+const T& as(const Shape& s, ShapeType kind) {
+    EXPECT_EQ(s.kind, kind);
+    return static_cast<const T&>(s);
+}
+const LandShape& landAt(const GroupShape& g, std::size_t i) {
+    return as<LandShape>(*g.children.at(i), Land);
+}
+const LineShape& lineAt(const GroupShape& g, std::size_t i) {
+    return as<LineShape>(*g.children.at(i), Line);
+}
+const RectShape& rectAt(const GroupShape& g, std::size_t i) {
+    return as<RectShape>(*g.children.at(i), Rect);
+}
+const GroupShape& groupAt(const GroupShape& g, std::size_t i) {
+    return as<GroupShape>(*g.children.at(i), Group);
+}
+
+void expectOriginMark(const Shape& s) {
+    const auto& l = as<LandShape>(s, Land);
+    EXPECT_EQ(l.x, 0);
+    EXPECT_EQ(l.y, 0);
+    EXPECT_EQ(l.sizeIndex, 8);
+    EXPECT_EQ(l.layer, Origin);
+    EXPECT_EQ(l.square, 0);
+    EXPECT_EQ(l.pinNumber, 0);
+    EXPECT_FALSE(l.pinName);
+}
+
+// The single element a package yields (before the origin mark).
+const Shape& only(const std::unique_ptr<GroupShape>& part) {
+    EXPECT_EQ(part->children.size(), 2u);
+    expectOriginMark(*part->children.back());
+    return *part->children.front();
+}
+
+}  // namespace
+
+TEST_F(EagleReaderTest, LayerMap) {
+    const int32_t cases[][2] = {{1, TopCopper},   {16, BottomCopper}, {21, TopSilk},
+                                {22, BottomSilk}, {29, TopMask},      {30, BottomMask},
+                                {31, TopPaste},   {32, BottomPaste},  {51, TopFab},
+                                {52, 35},         {0, -1},            {2, -1},
+                                {25, -1},         {127, -1},          {128, -1},
+                                {-1, -1},         {INT32_MAX, -1},    {INT32_MIN, -1}};
+    for (const auto& c : cases) EXPECT_EQ(eagleLayer(c[0]), c[1]) << c[0];
+}
+
+TEST_F(EagleReaderTest, ScanNumberAttr) {
+    struct Case {
+        const char* text;
+        bool ok;
+        double value;
+        const char* rest;
+    };
+    const Case cases[] = {
+        {"x=\"1.5\" y", true, 1.5, " y"},
+        {" \t x=\"-2e-1\"/>", true, -0.2, "/>"},
+        {"x=\"+.5\"", true, 0.5, ""},
+        {"x=1.5", false, 0, nullptr},         // the quote belongs to the key
+        {"x=\"1.5 \"", false, 0, nullptr},    // quote right after the number
+        {"x=\"1.5", false, 0, nullptr},       // end of line
+        {"x=\"\"", false, 0, nullptr},
+        {"x=\"nan\"", false, 0, nullptr},     // non-finite values count as absent
+        {"x=\"inf\"", false, 0, nullptr},
+        {"x=\"1e999\"", false, 0, nullptr},
+        {"x=\"0x10\"", false, 0, nullptr},    // decimal notation only
+        {"y=\"1\"", false, 0, nullptr},
+        {"dx=\"1\"", false, 0, nullptr},
+        {"", false, 0, nullptr},
+    };
+    for (const auto& c : cases) {
+        const char* p = c.text;
+        double v = -7;
+        EXPECT_EQ(scanNumberAttr(p, "x=", v), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_DOUBLE_EQ(v, c.value) << c.text;
+            EXPECT_STREQ(p, c.rest);
+        } else {
+            EXPECT_EQ(p, c.text) << "position kept on failure";
+            EXPECT_EQ(v, -7);
+        }
+    }
+}
+
+TEST_F(EagleReaderTest, ScanIntegerAttrClampsOverflow) {
+    const char* text = " layer=\"16\" layer=\"1.5\" layer=\"99999999999999999999\"";
+    const char* p = text;
+    int32_t v = 0;
+    ASSERT_TRUE(scanIntegerAttr(p, "layer=", v));
+    EXPECT_EQ(v, 16);
+    const char* before = p;
+    EXPECT_FALSE(scanIntegerAttr(p, "layer=", v));  // a fraction is not an integer
+    EXPECT_EQ(p, before);
+    p = std::strstr(text, "layer=\"9");
+    ASSERT_TRUE(scanIntegerAttr(p, "layer=", v));
+    EXPECT_EQ(v, INT32_MAX);
+    EXPECT_EQ(eagleLayer(v), -1);
+}
+
+TEST_F(EagleReaderTest, ScanPadName) {
+    struct Case {
+        const char* text;
+        bool ok;
+        int32_t number;
+        const char* name;  // null: no name
+        const char* rest;
+    };
+    const Case cases[] = {
+        {" name=\"12\" x", true, 12, nullptr, " x"},
+        {"name=\"007\"", true, 7, nullptr, ""},
+        {"name=\"A1\"", true, 0, "A1", ""},
+        {"name=\"-1\"", true, 0, "-1", ""},
+        {"name=\"\"x\"", true, 0, "\"x", ""},  // the first character never closes
+        {"name=\"99999999999999\"", true, INT32_MAX, nullptr, ""},
+        {"name=\"A1", false, 0, nullptr, nullptr},
+        {"name=\"", false, 0, nullptr, nullptr},
+        {"name=A1\"", false, 0, nullptr, nullptr},
+        {"x=\"1\" name=\"1\"", false, 0, nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        const char* p = c.text;
+        int32_t number = -5;
+        OptText name;
+        EXPECT_EQ(scanPadName(p, number, name), c.ok) << c.text;
+        if (!c.ok) continue;
+        EXPECT_EQ(number, c.number) << c.text;
+        if (c.name)
+            EXPECT_EQ(name, std::string(c.name));
+        else
+            EXPECT_FALSE(name) << c.text;
+        EXPECT_STREQ(p, c.rest);
+    }
+    // A name filling nearly the whole line buffer is kept whole.
+    std::string longName(490, 'N');
+    std::string line = "name=\"" + longName + "\"";
+    const char* p = line.c_str();
+    int32_t number;
+    OptText name;
+    ASSERT_TRUE(scanPadName(p, number, name));
+    EXPECT_EQ(name, longName);
+}
+
+TEST_F(EagleReaderTest, PadMaskFlags) {
+    const std::pair<const char*, int> cases[] = {
+        {"", 3},
+        {" stop=\"no\"", 2},
+        {" cream=\"no\"", 1},
+        {" stop=\"no\" cream=\"no\" roundness=\"0\"", 4},
+        {" roundness=\"100\"", 7},
+        {" stop=\"yes\" cream=\"nope\"", 1},
+        {" stop=no cream=\"n", 3},
+        {" roundness=25", 3},
+    };
+    for (const auto& c : cases) EXPECT_EQ(padMaskFlags(c.first), c.second) << c.first;
+}
+
+TEST_F(EagleReaderTest, RectFillLineDef) {
+    hostConfig().lineDef[7] = 0.05;
+    EXPECT_EQ(rectFillLineDef(0.15), 7);   // s / 3
+    EXPECT_EQ(rectFillLineDef(0.19), 7);
+    EXPECT_EQ(rectFillLineDef(0.2), 0);    // 0.1
+    EXPECT_EQ(rectFillLineDef(2.99), 0);
+    EXPECT_EQ(rectFillLineDef(6), 2);      // s / 30 = 0.2
+    EXPECT_EQ(rectFillLineDef(4.5), 1);    // 0.15
+}
+
+TEST_F(EagleReaderTest, OrderedAttributeScan) {
+    auto ok = loadBody("<smd name=\"1\" x=\"0\" y=\"0\" dx=\"1\" dy=\"1\" layer=\"1\"/>\n");
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(ok->children.size(), 2u);
+    EXPECT_FALSE(loadBody("<smd name=\"1\" x=\"0\" y=\"0\" layer=\"1\" dx=\"1\" dy=\"1\"/>\n"));
+    EXPECT_FALSE(loadBody("<smd name=\"1\" x=\"0\" y=\"0\" dx=\"1\" foo=\"2\" dy=\"1\" layer=\"1\"/>\n"));
+    EXPECT_FALSE(loadBody("<wire x1=\"nan\" y1=\"0\" x2=\"1\" y2=\"0\" width=\"0.2\" layer=\"21\"/>\n"));
+}
+
+TEST_F(EagleReaderTest, SmdLayers) {
+    // Silk screen is no copper layer for a pad: the package is then empty.
+    EXPECT_FALSE(loadBody("<smd name=\"1\" x=\"0\" y=\"0\" dx=\"1\" dy=\"2\" layer=\"21\"/>\n"));
+    auto part = loadBody("<smd name=\"1\" x=\"0\" y=\"0\" dx=\"1\" dy=\"2\" layer=\"16\"/>\n");
+    ASSERT_TRUE(part);
+    const auto& g = as<GroupShape>(only(part), Group);
+    ASSERT_EQ(g.children.size(), 3u);
+    EXPECT_EQ(rectAt(g, 0).layer, BottomCopper);
+    EXPECT_EQ(rectAt(g, 1).layer, BottomMask);
+    EXPECT_EQ(rectAt(g, 2).layer, BottomPaste);
+}
+
+TEST_F(EagleReaderTest, SmdRectangularWithMaskAndPaste) {
+    auto part = loadBody(
+        "<smd name=\"1\" x=\"1.5\" y=\"-2\" dx=\"1\" dy=\"2\" layer=\"1\" rot=\"R90\"/>\n");
+    ASSERT_TRUE(part);
+    const auto& g = as<GroupShape>(only(part), Group);
+    EXPECT_FALSE(g.name);
+    EXPECT_FALSE(g.comment);
+    ASSERT_EQ(g.children.size(), 3u);
+    const int fill = nearestLineDef(0.1);
+    const struct {
+        int32_t layer;
+        double w, h;
+    } want[] = {{TopCopper, 2, 1}, {TopMask, 2.1, 1.1}, {TopPaste, 2.1, 1.1}};
+    for (std::size_t i = 0; i < 3; ++i) {
+        const RectShape& r = rectAt(g, i);
+        EXPECT_EQ(r.layer, want[i].layer);
+        EXPECT_EQ(r.sizeIndex, fill);
+        EXPECT_DOUBLE_EQ(r.x, 1.5);
+        EXPECT_DOUBLE_EQ(r.y, -2);
+        EXPECT_DOUBLE_EQ(r.width, want[i].w);
+        EXPECT_DOUBLE_EQ(r.height, want[i].h);
+        EXPECT_NEAR(r.angle, 0, 1e-12);
+        EXPECT_EQ(r.square, 0);
+        EXPECT_EQ(r.pinNumber, i == 0 ? 1 : 0);
+        EXPECT_FALSE(r.pinName);
+    }
+}
+
+TEST_F(EagleReaderTest, SmdWithoutMaskAndPasteIsBareCopper) {
+    auto part = loadBody("<smd name=\"1\" x=\"0\" y=\"0\" dx=\"1\" dy=\"2\" layer=\"1\" "
+                         "rot=\"R90\" stop=\"no\" cream=\"no\"/>\n");
+    ASSERT_TRUE(part);
+    const auto& r = as<RectShape>(only(part), Rect);
+    EXPECT_EQ(r.layer, TopCopper);
+    EXPECT_EQ(r.pinNumber, 1);
+    EXPECT_DOUBLE_EQ(r.width, 2);
+    EXPECT_DOUBLE_EQ(r.height, 1);
+}
+
+TEST_F(EagleReaderTest, SmdNamedPinAndRotations) {
+    // Named pin; a mirrored rotation counts as none, so the 2 x 1 pad stays at 0.
+    auto part = loadBody("<smd name=\"A1\" x=\"0\" y=\"0\" dx=\"2\" dy=\"1\" layer=\"1\" "
+                         "rot=\"MR90\" cream=\"no\"/>\n"
+                         "<smd name=\"2\" x=\"0\" y=\"0\" dx=\"2\" dy=\"1\" layer=\"1\" "
+                         "rot=\"R225\" stop=\"no\" cream=\"no\"/>\n");
+    ASSERT_TRUE(part);
+    ASSERT_EQ(part->children.size(), 3u);
+    const auto& g = groupAt(*part, 0);
+    ASSERT_EQ(g.children.size(), 2u);
+    EXPECT_EQ(rectAt(g, 0).pinNumber, 0);
+    EXPECT_EQ(rectAt(g, 0).pinName, std::string("A1"));
+    EXPECT_NEAR(rectAt(g, 0).angle, 0, 1e-12);
+    EXPECT_EQ(rectAt(g, 1).layer, TopMask);
+    EXPECT_FALSE(rectAt(g, 1).pinName);
+    EXPECT_NEAR(rectAt(*part, 1).angle, kPi / 4, 1e-12);  // fmod(225, 180) = 45
+}
+
+TEST_F(EagleReaderTest, SmdRoundness) {
+    auto part = loadBody(
+        "<smd name=\"3\" x=\"1\" y=\"2\" dx=\"1\" dy=\"1\" layer=\"1\" roundness=\"30\"/>\n"
+        "<smd name=\"4\" x=\"1\" y=\"2\" dx=\"1\" dy=\"2\" layer=\"1\" roundness=\"100\"/>\n"
+        "<smd name=\"5\" x=\"1\" y=\"2\" dx=\"1\" dy=\"1\" layer=\"1\" roundness=\"0\" "
+        "stop=\"no\" cream=\"no\"/>\n");
+    ASSERT_TRUE(part);
+    ASSERT_EQ(part->children.size(), 4u);
+    const auto& round = groupAt(*part, 0);
+    ASSERT_EQ(round.children.size(), 3u);
+    EXPECT_EQ(landAt(round, 0).layer, TopCopper);
+    EXPECT_EQ(landAt(round, 0).sizeIndex, nearestLineDef(1.0));
+    EXPECT_EQ(landAt(round, 0).pinNumber, 3);
+    EXPECT_DOUBLE_EQ(landAt(round, 0).x, 1);
+    EXPECT_DOUBLE_EQ(landAt(round, 0).y, 2);
+    EXPECT_EQ(landAt(round, 1).layer, TopMask);
+    EXPECT_EQ(landAt(round, 1).sizeIndex, nearestLineDef(1.1));
+    EXPECT_EQ(landAt(round, 2).layer, TopPaste);
+    EXPECT_EQ(landAt(round, 2).sizeIndex, nearestLineDef(1.1));
+    EXPECT_EQ(rectAt(groupAt(*part, 1), 0).pinNumber, 4);  // not square: stays a rectangle
+    EXPECT_EQ(landAt(*part, 2).pinNumber, 5);              // bare land
+}
+
+TEST_F(EagleReaderTest, SmdTooSmallMakesNothing) {
+    EXPECT_FALSE(loadBody("<smd name=\"1\" x=\"0\" y=\"0\" dx=\"0.04\" dy=\"1\" layer=\"1\"/>\n"));
+    EXPECT_FALSE(makeSmd(TopCopper, 0, 0, 1, 0.049, 0, 1, std::nullopt, 3));
+    EXPECT_TRUE(makeSmd(TopCopper, 0, 0, 1, 0.05, 0, 1, std::nullopt, 3));
+}
+
+TEST_F(EagleReaderTest, RoundPad) {
+    auto part = loadBody("<pad name=\"7\" x=\"1\" y=\"-1\" drill=\"0.8\"/>\n");
+    ASSERT_TRUE(part);
+    const auto& pad = as<GroupShape>(only(part), Group);
+    EXPECT_EQ(pad.name, std::string(" PAD"));
+    EXPECT_FALSE(pad.comment);
+    const struct {
+        double size;
+        int32_t layer;
+    } want[] = {{1.3, BottomCopper}, {1.3, TopCopper}, {1.5, BottomMask}, {1.5, TopMask},
+                {0.8, Holes}};
+    ASSERT_EQ(pad.children.size(), 5u);
+    for (std::size_t i = 0; i < 5; ++i) {
+        const LandShape& l = landAt(pad, i);
+        EXPECT_EQ(l.sizeIndex, nearestLineDef(want[i].size)) << i;
+        EXPECT_EQ(l.layer, want[i].layer) << i;
+        EXPECT_DOUBLE_EQ(l.x, 1);
+        EXPECT_DOUBLE_EQ(l.y, -1);
+        EXPECT_EQ(l.pinNumber, i == 0 ? 7 : 0);
+    }
+}
+
+TEST_F(EagleReaderTest, RoundPadVariants) {
+    auto noStop = loadBody(
+        "<pad name=\"K\" x=\"0\" y=\"0\" drill=\"0.8\" diameter=\"2\" shape=\"square\" "
+        "stop=\"no\"/>\n");
+    ASSERT_TRUE(noStop);
+    const auto& pad = as<GroupShape>(only(noStop), Group);
+    ASSERT_EQ(pad.children.size(), 4u);
+    EXPECT_EQ(landAt(pad, 0).sizeIndex, nearestLineDef(2));
+    EXPECT_EQ(landAt(pad, 0).pinName, std::string("K"));
+    EXPECT_EQ(landAt(pad, 2).sizeIndex, nearestLineDef(2.2));
+    EXPECT_EQ(landAt(pad, 2).layer, BottomMask);
+    EXPECT_EQ(landAt(pad, 3).layer, Holes);
+
+    for (const char* diameter : {"0", "0.004", "nan", "inf", "x"})
+        EXPECT_FALSE(loadBody(std::string("<pad name=\"1\" x=\"0\" y=\"0\" drill=\"0.8\" "
+                                          "diameter=\"") + diameter + "\"/>\n"))
+            << diameter;
+    // "diameter=" as the very last text of the line reads nothing beyond it.
+    EXPECT_FALSE(loadText("<package name=\"P\">\n<pad name=\"1\" x=\"0\" y=\"0\" "
+                          "drill=\"0.8\" diameter="));
+}
+
+TEST_F(EagleReaderTest, LongPad) {
+    // drill 1.0: W = 1.57, h = 0.785; strokes 1.6 mm, mask 1.8 mm in the default table.
+    const int w1 = nearestLineDef(1.57), w2 = nearestLineDef(1.77);
+    EXPECT_EQ(w1, nearestLineDef(1.6));
+    EXPECT_EQ(w2, nearestLineDef(1.8));
+    const struct {
+        const char* rot;
+        bool vertical;
+    } cases[] = {{"", false},
+                 {" rot=\"R90\"", true},
+                 {" rot=\"R270\"", true},
+                 {" rot=\"R45\"", false},
+                 {" rot=\"R-90\"", false},
+                 {" rot=\"R90.7\"", true},
+                 {" rot=\"MR90\"", false},
+                 // exact remainder of a huge angle: 10^21 + 170 = 90 (mod 180)
+                 {" rot=\"R1000000000000000000170\"", true}};
+    for (const auto& c : cases) {
+        auto part = loadBody(std::string("<pad name=\"2\" x=\"1\" y=\"2\" drill=\"1.0\" "
+                                         "shape=\"long\"") + c.rot + "/>\n");
+        ASSERT_TRUE(part) << c.rot;
+        const auto& outer = as<GroupShape>(only(part), Group);
+        EXPECT_FALSE(outer.name);
+        ASSERT_EQ(outer.children.size(), 4u);
+        const double h = 0.785;
+        const double ax = c.vertical ? 1 : 1 + h, ay = c.vertical ? 2 + h : 2;
+        const double bx = c.vertical ? 1 : 1 - h, by = c.vertical ? 2 - h : 2;
+        const LineShape& s1 = lineAt(outer, 0);
+        const LineShape& s2 = lineAt(outer, 1);
+        const LineShape& m = lineAt(outer, 2);
+        EXPECT_EQ(s1.x, 1);
+        EXPECT_EQ(s1.y, 2);
+        EXPECT_DOUBLE_EQ(s1.x2, ax) << c.rot;
+        EXPECT_DOUBLE_EQ(s1.y2, ay) << c.rot;
+        EXPECT_DOUBLE_EQ(s2.x2, bx) << c.rot;
+        EXPECT_DOUBLE_EQ(s2.y2, by) << c.rot;
+        EXPECT_DOUBLE_EQ(m.x, ax);
+        EXPECT_DOUBLE_EQ(m.y, ay);
+        EXPECT_DOUBLE_EQ(m.x2, bx);
+        EXPECT_DOUBLE_EQ(m.y2, by);
+        EXPECT_EQ(s1.sizeIndex, w1);
+        EXPECT_EQ(s1.layer, BottomCopper);
+        EXPECT_EQ(s2.layer, BottomCopper);
+        EXPECT_EQ(m.sizeIndex, w2);
+        EXPECT_EQ(m.layer, BottomMask);
+
+        const auto& pad = groupAt(outer, 3);
+        EXPECT_EQ(pad.name, std::string(" PAD"));
+        const struct {
+            int size;
+            int32_t layer;
+        } want[] = {{w1, BottomCopper}, {w2, BottomMask}, {w1, TopCopper}, {w2, TopMask},
+                    {nearestLineDef(1.0), Holes}};
+        ASSERT_EQ(pad.children.size(), 5u);
+        for (std::size_t i = 0; i < 5; ++i) {
+            EXPECT_EQ(landAt(pad, i).sizeIndex, want[i].size);
+            EXPECT_EQ(landAt(pad, i).layer, want[i].layer);
+            EXPECT_EQ(landAt(pad, i).pinNumber, i == 0 ? 2 : 0);
+        }
+    }
+}
+
+TEST_F(EagleReaderTest, LongPadWithoutStop) {
+    auto g = makeLongPad(0, 0, 1.0, 0, 0, std::string("P1"), kWantCream);
+    ASSERT_EQ(g->children.size(), 3u);  // two strokes, no mask stroke, the pad
+    const auto& pad = groupAt(*g, 2);
+    ASSERT_EQ(pad.children.size(), 4u);
+    EXPECT_EQ(landAt(pad, 0).pinName, std::string("P1"));
+    EXPECT_EQ(landAt(pad, 2).layer, TopCopper);
+    EXPECT_EQ(landAt(pad, 3).layer, Holes);
+}
+
+TEST_F(EagleReaderTest, CurvedWires) {
+    const struct {
+        const char* line;
+        double cx, cy, r, a, b;
+    } cases[] = {
+        {"<wire x1=\"1\" y1=\"0\" x2=\"0\" y2=\"1\" width=\"0.2\" layer=\"21\" curve=\"90\"/>",
+         0, 0, 1, 0, 90},
+        {"<wire x1=\"0\" y1=\"1\" x2=\"1\" y2=\"0\" width=\"0.2\" layer=\"21\" curve=\"-90\"/>",
+         0, 0, 1, 0, 90},
+        {"<wire x1=\"0\" y1=\"0\" x2=\"2\" y2=\"0\" width=\"0.2\" layer=\"21\" curve=\"180\" "
+         "cap=\"flat\"/>",
+         1, 0, 1, 180, 360},
+    };
+    for (const auto& c : cases) {
+        auto part = loadBody(std::string(c.line) + "\n");
+        ASSERT_TRUE(part) << c.line;
+        const auto& arc = as<ArcShape>(only(part), Arc);
+        EXPECT_EQ(arc.layer, TopSilk);
+        EXPECT_EQ(arc.sizeIndex, nearestLineDef(0.2));
+        EXPECT_NEAR(arc.x, c.cx, 1e-12) << c.line;
+        EXPECT_NEAR(arc.y, c.cy, 1e-12) << c.line;
+        EXPECT_NEAR(arc.radius, c.r, 1e-12) << c.line;
+        EXPECT_NEAR(arc.startAngle, c.a * kPi / 180, 1e-9) << c.line;
+        EXPECT_NEAR(arc.endAngle, c.b * kPi / 180, 1e-9) << c.line;
+    }
+}
+
+TEST_F(EagleReaderTest, WireLineAndCurvePlacement) {
+    // The curve counts only right behind the layer.
+    auto part = loadBody(
+        "<wire x1=\"1\" y1=\"2\" x2=\"3\" y2=\"4\" width=\"0.5\" layer=\"51\" cap=\"flat\" "
+        "curve=\"90\"/>\n"
+        "<wire x1=\"1\" y1=\"2\" x2=\"3\" y2=\"4\" width=\"0.5\" layer=\"52\" curve=\"nan\"/>\n"
+        "<wire x1=\"1\" y1=\"2\" x2=\"3\" y2=\"4\" width=\"0.5\" layer=\"25\"/>\n");
+    ASSERT_TRUE(part);
+    ASSERT_EQ(part->children.size(), 3u);
+    const LineShape& l = lineAt(*part, 0);
+    EXPECT_EQ(l.layer, TopFab);
+    EXPECT_EQ(l.sizeIndex, nearestLineDef(0.5));
+    EXPECT_EQ(l.x, 1);
+    EXPECT_EQ(l.y, 2);
+    EXPECT_EQ(l.x2, 3);
+    EXPECT_EQ(l.y2, 4);
+    EXPECT_EQ(lineAt(*part, 1).layer, 35);
+}
+
+TEST_F(EagleReaderTest, CurvedWireCentreRounding) {
+    // A half circle has its centre at the chord's midpoint (-1.2344, 0.0006).
+    auto arc = makeCurvedWire(TopSilk, 3, -2.4688, 0.0012, 0, 0, kPi);
+    ASSERT_TRUE(arc);
+    EXPECT_DOUBLE_EQ(arc->x, -1.234);
+    EXPECT_DOUBLE_EQ(arc->y, 0.001);
+    EXPECT_DOUBLE_EQ(arc->radius, std::hypot(2.4688, 0.0012) / 2);  // radius not rounded
+    EXPECT_EQ(arc->layer, TopSilk);
+}
+
+TEST_F(EagleReaderTest, CurvedWireOverflowMakesNothing) {
+    EXPECT_FALSE(makeCurvedWire(TopSilk, 3, -1e308, 0, 1e308, 0, kPi / 2));
+    EXPECT_FALSE(loadBody("<wire x1=\"0\" y1=\"0\" x2=\"1\" y2=\"0\" width=\"0.2\" layer=\"21\" "
+                          "curve=\"1e308\"/>\n"));
+}
+
+TEST_F(EagleReaderTest, Circles) {
+    auto part = loadBody("<circle x=\"1\" y=\"2\" radius=\"0.5\" width=\"0\" layer=\"21\"/>\n"
+                         "<circle x=\"1\" y=\"2\" radius=\"12.5\" width=\"0.2\" layer=\"21\"/>\n"
+                         "<circle x=\"1\" y=\"2\" radius=\"0.009\" width=\"0.2\" layer=\"21\"/>\n"
+                         "<circle x=\"1\" y=\"2\" radius=\"0.5\" layer=\"21\"/>\n"
+                         "<circle x=\"1\" y=\"2\" radius=\"0.5\" width=\"0\" layer=\"26\"/>\n");
+    ASSERT_TRUE(part);
+    const LandShape& l = as<LandShape>(only(part), Land);
+    EXPECT_EQ(l.sizeIndex, nearestLineDef(1.0));
+    EXPECT_EQ(l.layer, TopSilk);
+    EXPECT_EQ(l.x, 1);
+    EXPECT_EQ(l.y, 2);
+    EXPECT_EQ(l.square, 0);
+}
+
+TEST_F(EagleReaderTest, Hole) {
+    auto part = loadBody("<hole x=\"-1\" y=\"3\" drill=\"1\"/>\n");
+    ASSERT_TRUE(part);
+    const auto& g = as<GroupShape>(only(part), Group);
+    EXPECT_FALSE(g.name);
+    ASSERT_EQ(g.children.size(), 3u);
+    const struct {
+        double size;
+        int32_t layer;
+    } want[] = {{1, Holes}, {1.2, BottomMask}, {1.2, TopMask}};
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(landAt(g, i).sizeIndex, nearestLineDef(want[i].size));
+        EXPECT_EQ(landAt(g, i).layer, want[i].layer);
+        EXPECT_EQ(landAt(g, i).x, -1);
+        EXPECT_EQ(landAt(g, i).y, 3);
+    }
+}
+
+TEST_F(EagleReaderTest, Rectangles) {
+    auto part = loadBody(
+        "<rectangle x1=\"2\" y1=\"1\" x2=\"-2\" y2=\"0\" layer=\"51\" rot=\"R270\"/>\n"
+        "<rectangle x1=\"0\" y1=\"0\" x2=\"6\" y2=\"9\" layer=\"1\" rot=\"MR90\"/>\n"
+        "<rectangle x1=\"0\" y1=\"0\" x2=\"0.04\" y2=\"1\" layer=\"21\"/>\n"
+        "<rectangle x1=\"0\" y1=\"0\" x2=\"1\" y2=\"1\" layer=\"99\"/>\n");
+    ASSERT_TRUE(part);
+    ASSERT_EQ(part->children.size(), 3u);
+    const RectShape& a = rectAt(*part, 0);
+    EXPECT_EQ(a.layer, TopFab);
+    EXPECT_DOUBLE_EQ(a.x, 0);
+    EXPECT_DOUBLE_EQ(a.y, 0.5);
+    EXPECT_DOUBLE_EQ(a.width, 4);
+    EXPECT_DOUBLE_EQ(a.height, 1);
+    EXPECT_NEAR(a.angle, kPi / 2, 1e-12);  // fmod(270, 180) = 90
+    EXPECT_EQ(a.sizeIndex, nearestLineDef(0.1));
+    EXPECT_FALSE(a.pinName);
+    const RectShape& b = rectAt(*part, 1);
+    EXPECT_EQ(b.layer, TopCopper);
+    EXPECT_DOUBLE_EQ(b.x, 3);
+    EXPECT_DOUBLE_EQ(b.y, 4.5);
+    EXPECT_DOUBLE_EQ(b.width, 9);   // the long side
+    EXPECT_DOUBLE_EQ(b.height, 6);
+    EXPECT_NEAR(b.angle, kPi / 2, 1e-12);  // from the swap only: MR90 is no rotation
+    EXPECT_EQ(b.sizeIndex, nearestLineDef(0.2));  // 6 / 30
+    EXPECT_FALSE(makeRectangle(TopSilk, -1e308, 0, 1e308, 1, 0));
+}
+
+TEST_F(EagleReaderTest, Polygons) {
+    const std::string triangle = "<vertex x=\"0\" y=\"0\"/>\n<vertex x=\"2\" y=\"0\" curve=\"90\"/>\n"
+                                 "<vertex x=\"0\" y=\"2\"/>\n</polygon>\n";
+    auto part = loadBody("<polygon width=\"0\" layer=\"1\">\n" + triangle);
+    ASSERT_TRUE(part);
+    const auto& g = as<GroupShape>(only(part), Group);
+    EXPECT_FALSE(g.name);
+    ASSERT_EQ(g.children.size(), 3u);
+    const double want[3][4] = {{0, 0, 2, 0}, {2, 0, 0, 2}, {0, 2, 0, 0}};
+    for (std::size_t i = 0; i < 3; ++i) {
+        const LineShape& l = lineAt(g, i);
+        EXPECT_EQ(l.x, want[i][0]);
+        EXPECT_EQ(l.y, want[i][1]);
+        EXPECT_EQ(l.x2, want[i][2]);
+        EXPECT_EQ(l.y2, want[i][3]);
+        EXPECT_EQ(l.sizeIndex, nearestLineDef(0.1));
+        EXPECT_EQ(l.layer, TopCopper);
+    }
+    // One vertex, too wide, unmapped, broken vertex list, missing end: nothing.
+    for (const std::string& body : std::vector<std::string>{"<polygon width=\"0.2\" layer=\"1\">\n<vertex x=\"0\" y=\"0\"/>\n</polygon>\n",
+          "<polygon width=\"30\" layer=\"1\">\n" + triangle,
+          "<polygon width=\"0.2\" layer=\"17\">\n" + triangle,
+          "<polygon width=\"0.2\" layer=\"1\">\n<vertex y=\"0\" x=\"0\"/>\n" + triangle,
+          "<polygon width=\"0.2\" layer=\"1\">\n<vertex x=\"0\" y=\"0\"/>\n"
+          "<vertex x=\"1\" y=\"0\"/>\n<wire x1=\"0\"/>\n</polygon>\n"})
+        EXPECT_FALSE(loadBody(body)) << body;
+    auto unfinished = loadText("<package name=\"P\">\n<polygon width=\"0.2\" layer=\"1\">\n"
+                               "<vertex x=\"0\" y=\"0\"/>\n<vertex x=\"1\" y=\"0\"/>\n");
+    EXPECT_FALSE(unfinished);
+}
+
+TEST_F(EagleReaderTest, FindingThePackage) {
+    const std::string wire =
+        "<wire x1=\"0\" y1=\"0\" x2=\"1\" y2=\"0\" width=\"0.2\" layer=\"21\"/>\n";
+    const std::string lib = "<packages>\n"
+                            "<package name=\"AB\">\n" + wire + "</package>\n"
+                            "<package name=\"A\">\n"
+                            " <wire x1=\"0\" y1=\"0\" x2=\"1\" y2=\"0\" width=\"0.2\" layer=\"21\"/>\n"
+                            "<smd name=\"1\" x=\"5\" y=\"0\" dx=\"1\" dy=\"1\" layer=\"1\" "
+                            "stop=\"no\" cream=\"no\"/>\n"
+                            "</package>\n"
+                            " <package name=\"IND\">\n" + wire + "</package>\n"
+                            "<package name=\"E\">\n<description>x</description>\n</package>\n"
+                            "</packages>\n"
+                            "<package name=\"AFTER\">\n" + wire + "</package>\n";
+    auto a = loadText(lib, "A");
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->name, std::string("A"));
+    EXPECT_FALSE(a->comment);
+    EXPECT_FALSE(a->text);
+    // The indented wire is no element: only the pad and the origin mark.
+    const RectShape& r = as<RectShape>(only(a), Rect);
+    EXPECT_EQ(r.x, 5);
+    EXPECT_TRUE(loadText(lib, "AB"));
+    EXPECT_FALSE(loadText(lib, "IND"));    // indented package line
+    EXPECT_FALSE(loadText(lib, "E"));      // nothing to show
+    EXPECT_FALSE(loadText(lib, "AFTER"));  // beyond the package list
+    EXPECT_FALSE(loadText(lib, "B"));
+    EXPECT_FALSE(loadText(lib, ""));
+}
+
+TEST_F(EagleReaderTest, LongLinesAreReadInPieces) {
+    // A pad whose name runs past the 511 characters of one piece has no
+    // closing quote in that piece; the rest of the line is no element either.
+    std::string name(600, 'N');
+    auto part = loadBody("<pad name=\"" + name + "\" x=\"0\" y=\"0\" drill=\"0.8\"/>\n"
+                         "<smd name=\"" + std::string(420, 'S') +
+                         "\" x=\"0\" y=\"0\" dx=\"1\" dy=\"1\" layer=\"1\" stop=\"no\" cream=\"no\"/>\n");
+    ASSERT_TRUE(part);
+    const RectShape& r = as<RectShape>(only(part), Rect);
+    EXPECT_EQ(r.pinName, std::string(420, 'S'));
+
+    // A piece that begins with a tag is an element of its own.
+    std::string filler = "<text>" + std::string(511 - 6, 'x');
+    auto split = loadBody(filler + "<hole x=\"0\" y=\"0\" drill=\"1\"/>\n");
+    ASSERT_TRUE(split);
+    EXPECT_EQ(split->children.size(), 2u);
+}
+
+TEST_F(EagleReaderTest, CrLfLines) {
+    auto part = loadText("<package name=\"P\">\r\n<hole x=\"0\" y=\"0\" drill=\"1\"/>\r\n"
+                         "</package>\r\n");
+    ASSERT_TRUE(part);
+    EXPECT_EQ(part->children.size(), 2u);
+}
+
+// --- a real library ---------------------------------------------------------
+
+namespace {
+
+std::string corpusFile() { return std::string(TARV_CORPUS_DIR) + "/eagle/SparkFun-LED.lbr"; }
+
+bool corpusPresent() {
+    LineReader in;
+    return in.open(corpusFile(), LineReader::Mode::Text);
+}
+
+std::unique_ptr<GroupShape> loadCorpus(const std::string& name) {
+    return loadPart(EagleLibrary, corpusFile(), name);
+}
+
+}  // namespace
+
+TEST_F(EagleReaderTest, CorpusEveryPackageLoads) {
+    if (!corpusPresent()) GTEST_SKIP() << "corpus absent";
+    std::vector<std::string> names = listParts(corpusFile());
+    ASSERT_EQ(names.size(), 53u);
+    for (const std::string& name : names) {
+        auto part = loadCorpus(name);
+        if (!part) continue;  // a package may hold nothing this reader draws
+        EXPECT_EQ(part->name, name);
+        expectOriginMark(*part->children.back());
+        walkShapes(*part, [](const Shape& s, bool) {
+            if (s.kind == Group) return;
+            const auto& p = static_cast<const PrimitiveShape&>(s);
+            EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y));
+            EXPECT_GE(p.sizeIndex, 0);
+            EXPECT_LT(p.sizeIndex, 256);
+        });
+    }
+}
+
+TEST_F(EagleReaderTest, CorpusSmdPackages) {
+    if (!corpusPresent()) GTEST_SKIP() << "corpus absent";
+    // LED-1206: silk wire, pads A and C (1.2 x 1.4, mask and paste), three fab wires.
+    auto p1206 = loadCorpus("LED-1206");
+    ASSERT_TRUE(p1206);
+    ASSERT_EQ(p1206->children.size(), 7u);
+    EXPECT_EQ(lineAt(*p1206, 0).layer, TopSilk);
+    const struct {
+        double x;
+        const char* name;
+    } pads[] = {{-1.5, "A"}, {1.5, "C"}};
+    for (std::size_t i = 0; i < 2; ++i) {
+        const auto& g = groupAt(*p1206, 1 + i);
+        ASSERT_EQ(g.children.size(), 3u);
+        const RectShape& c = rectAt(g, 0);
+        EXPECT_EQ(c.layer, TopCopper);
+        EXPECT_DOUBLE_EQ(c.x, pads[i].x);
+        EXPECT_DOUBLE_EQ(c.y, 0);
+        EXPECT_DOUBLE_EQ(c.width, 1.4);
+        EXPECT_DOUBLE_EQ(c.height, 1.2);
+        EXPECT_EQ(c.pinName, std::string(pads[i].name));
+        EXPECT_EQ(rectAt(g, 1).layer, TopMask);
+        EXPECT_EQ(rectAt(g, 2).layer, TopPaste);
+    }
+    for (std::size_t i = 3; i < 6; ++i) EXPECT_EQ(lineAt(*p1206, i).layer, TopFab);
+
+    // LED-0603: square pads with roundness become round lands.
+    auto p0603 = loadCorpus("LED-0603");
+    ASSERT_TRUE(p0603);
+    ASSERT_EQ(p0603->children.size(), 8u);
+    const auto& c = groupAt(*p0603, 0);
+    ASSERT_EQ(c.children.size(), 3u);
+    EXPECT_DOUBLE_EQ(landAt(c, 0).x, 0.877);
+    EXPECT_EQ(landAt(c, 0).pinName, std::string("C"));
+    EXPECT_EQ(landAt(c, 0).sizeIndex, nearestLineDef(1));
+    EXPECT_EQ(landAt(c, 1).layer, TopMask);
+    EXPECT_EQ(landAt(c, 2).layer, TopPaste);
+    EXPECT_DOUBLE_EQ(landAt(groupAt(*p0603, 1), 0).x, -0.877);
+}
+
+TEST_F(EagleReaderTest, CorpusThroughHolePackages) {
+    if (!corpusPresent()) GTEST_SKIP() << "corpus absent";
+    // LED_5MM: pads A (-1.27, 0) and K (1.27, 0), drill 0.8128, diameter 1.8796,
+    // a 5.08 mm disc for the silk circle; 13 elements in all.
+    auto p5 = loadCorpus("LED_5MM");
+    ASSERT_TRUE(p5);
+    ASSERT_EQ(p5->children.size(), 14u);
+    EXPECT_EQ(lineAt(*p5, 0).layer, BottomSilk);
+    for (std::size_t i = 1; i <= 6; ++i) EXPECT_EQ(p5->children[i]->kind, Arc);
+    const struct {
+        double x;
+        const char* name;
+    } pads[] = {{-1.27, "A"}, {1.27, "K"}};
+    for (std::size_t i = 0; i < 2; ++i) {
+        const auto& pad = groupAt(*p5, 7 + i);
+        EXPECT_EQ(pad.name, std::string(" PAD"));
+        ASSERT_EQ(pad.children.size(), 5u);
+        EXPECT_DOUBLE_EQ(landAt(pad, 0).x, pads[i].x);
+        EXPECT_EQ(landAt(pad, 0).pinName, std::string(pads[i].name));
+        EXPECT_EQ(landAt(pad, 0).sizeIndex, nearestLineDef(1.8796));
+        EXPECT_EQ(landAt(pad, 0).layer, BottomCopper);
+        EXPECT_EQ(landAt(pad, 4).sizeIndex, nearestLineDef(0.8128));
+        EXPECT_EQ(landAt(pad, 4).layer, Holes);
+    }
+    EXPECT_EQ(lineAt(*p5, 9).layer, TopSilk);
+    EXPECT_EQ(p5->children[10]->kind, Arc);
+    EXPECT_EQ(landAt(*p5, 11).sizeIndex, nearestLineDef(5.08));
+    EXPECT_EQ(landAt(*p5, 11).layer, TopSilk);
+    EXPECT_EQ(lineAt(*p5, 12).layer, TopFab);
+
+    // LED_BARGRAPH_10: 7 wires, 20 vertical oblong pads, a triangle, a dot, a wire.
+    auto bar = loadCorpus("LED_BARGRAPH_10");
+    ASSERT_TRUE(bar);
+    ASSERT_EQ(bar->children.size(), 31u);
+    const auto& pad1 = groupAt(*bar, 7);
+    ASSERT_EQ(pad1.children.size(), 4u);
+    const double h = 1.314 / 2;  // W = 1.37 * 0.8128 + 0.2 = 1.313536 -> 1.314
+    EXPECT_DOUBLE_EQ(lineAt(pad1, 0).x2, -11.43);
+    EXPECT_DOUBLE_EQ(lineAt(pad1, 0).y2, -3.81 + h);
+    EXPECT_EQ(landAt(groupAt(pad1, 3), 0).pinNumber, 1);
+    EXPECT_FALSE(landAt(groupAt(pad1, 3), 0).pinName);
+    const auto& pad20 = groupAt(*bar, 26);
+    EXPECT_DOUBLE_EQ(landAt(groupAt(pad20, 3), 0).x, -11.43);
+    EXPECT_DOUBLE_EQ(landAt(groupAt(pad20, 3), 0).y, 3.81);
+    EXPECT_EQ(landAt(groupAt(pad20, 3), 0).pinNumber, 20);
+    EXPECT_EQ(groupAt(*bar, 27).children.size(), 3u);  // the triangle
+    EXPECT_EQ(landAt(*bar, 28).sizeIndex, nearestLineDef(0.4064));
+}
