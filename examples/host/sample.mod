@@ -1,0 +1,98 @@
+PCBNEW-LibModule-V1  2026-12-13 12:00:00
+# encoding utf-8
+Units mm
+$INDEX
+SOIC8
+$EndINDEX
+$MODULE SOIC8
+Po 0 0 0 15 00000000 00000000 ~~
+Li SOIC8
+Cd 8-pin small outline
+Sc 0
+AR
+Op 0 0 0
+T0 0 -3.5 1 1 0 0.15 N V 21 N "U**"
+T1 0 3.5 1 1 0 0.15 N V 21 N "SOIC8"
+DS -2.4 -1.9 2.4 -1.9 0.15 21
+DS 2.4 -1.9 2.4 1.9 0.15 21
+DS 2.4 1.9 -2.4 1.9 0.15 21
+DS -2.4 1.9 -2.4 -1.9 0.15 21
+DC -1.8 1.3 -1.6 1.3 0.15 21
+DA 0 -1.9 -0.5 -1.9 1800 0.15 21
+$PAD
+Sh "1" R 0.6 1.5 0 0 0
+Dr 0 0 0
+At SMD N 00888000
+Ne 0 ""
+Po -1.905 2.7
+$EndPAD
+$PAD
+Sh "2" R 0.6 1.5 0 0 0
+Dr 0 0 0
+At SMD N 00888000
+Ne 0 ""
+Po -0.635 2.7
+$EndPAD
+$PAD
+Sh "3" R 0.6 1.5 0 0 0
+Dr 0 0 0
+At SMD N 00888000
+Ne 0 ""
+Po 0.635 2.7
+$EndPAD
+$PAD
+Sh "4" R 0.6 1.5 0 0 0
+Dr 0 0 0
+At SMD N 00888000
+Ne 0 ""
+Po 1.905 2.7
+$EndPAD
+$PAD
+Sh "5" R 0.6 1.5 0 0 0
+Dr 0 0 0
+At SMD N 00888000
+Ne 0 ""
+Po 1.905 -2.7
+$EndPAD
+$PAD
+Sh "6" R 0.6 1.5 0 0 0
+Dr 0 0 0
+At SMD N 00888000
+Ne 0 ""
+Po 0.635 -2.7
+$EndPAD
+$PAD
+Sh "7" R 0.6 1.5 0 0 0
+Dr 0 0 0
+At SMD N 00888000
+Ne 0 ""
+Po -0.635 -2.7
+$EndPAD
+$PAD
+Sh "8" R 0.6 1.5 0 0 0
+Dr 0 0 0
+At SMD N 00888000
+Ne 0 ""
+Po -1.905 -2.7
+$EndPAD
+$EndMODULE SOIC8
+$MODULE PIN-2
+Po 0 0 0 15 00000000 00000000 ~~
+Li PIN-2
+T0 0 -2.5 1 1 0 0.15 N V 21 N "J**"
+$PAD
+Sh "1" C 1.7 1.7 0 0 0
+Dr 1 0 0
+At STD N 00E0FFFF
+Ne 0 ""
+Po -1.27 0
+$EndPAD
+$PAD
+Sh "2" O 1.7 2.4 0 0 0
+Dr 1 0 0
+At STD N 00E0FFFF
+Ne 0 ""
+Po 1.27 0
+$EndPAD
+$EndMODULE PIN-2
+$EndLIBRARY

@@ -1,0 +1,183 @@
+#include <gtest/gtest.h>
+
+#include "app/AppState.h"
+#include "base/LineReader.h"
+#include "config/HostConfig.h"
+#include "readers/Library.h"
+#include "TestUtil.h"
+
+using namespace tarv;
+
+namespace {
+
+class LibraryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        hostConfig().reset();
+        appState().hostFolder = dir.path();
+        appState().libraryPath.clear();
+        appState().currentPart.reset();
+    }
+    void TearDown() override { appState().currentPart.reset(); }
+    LibraryKind kindOf(const std::string& text, const std::string& name = "f.txt") {
+        LineReader in;
+        in.openMemory(text, LineReader::Mode::Raw);
+        return detectLibraryKind(in, name);
+    }
+    std::vector<std::string> list(const std::string& name, const std::string& text) {
+        dir.write(name, text);
+        return listParts(name);
+    }
+    tarvtest::TempDir dir;
+};
+
+TEST_F(LibraryTest, PicturesAreKnownByTheirLastFourCharacters) {
+    EXPECT_TRUE(isPictureFile("/x/a.bmp"));
+    EXPECT_TRUE(isPictureFile("A.JPG"));
+    EXPECT_TRUE(isPictureFile("i.Ico"));
+    EXPECT_TRUE(isPictureFile("g.gif"));
+    EXPECT_FALSE(isPictureFile("p.jpeg"));
+    EXPECT_FALSE(isPictureFile("bmp"));
+    EXPECT_EQ(kindOf("[Libraries]\n", "x.JPG"), PictureFile);
+}
+
+TEST_F(LibraryTest, DetectionByTheFirstLines) {
+    struct Case {
+        const char* text;
+        LibraryKind kind;
+    } cases[] = {
+        {"title\n[libraries]\n", NativeLibrary},
+        {"<?xml version=\"1.0\"?>\n<EAGLE version=\"9\">\n", EagleLibrary},
+        {"PCBNEW-LibModule-V1  date\n", KicadLegacyLibrary},
+        {"PCBNEW-BOARD Version 1\n", KicadLegacyLibrary},
+        {"PCBNEW-BOARDx\n", NoLibrary},
+        {"(module R_0603 (layer F.Cu)\n", KicadSexprLibrary},
+        {"(kicad_pcb (version 4)\n", KicadSexprLibrary},
+        {"  (module R (layer F.Cu)\n", NoLibrary},
+        {"", NoLibrary},
+    };
+    for (const Case& c : cases) EXPECT_EQ(kindOf(c.text), c.kind) << c.text;
+    std::string late;
+    for (int i = 0; i < 999; ++i) late += "x\n";
+    EXPECT_EQ(kindOf(late + "[Libraries]\n"), NativeLibrary);
+    EXPECT_EQ(kindOf(late + "x\n[Libraries]\n"), NoLibrary) << "the 1001st line is not looked at";
+    // A line longer than 127 characters is sniffed in pieces.
+    EXPECT_EQ(kindOf(std::string(127, 'x') + "[Libraries]\n"), NativeLibrary);
+}
+
+TEST_F(LibraryTest, NativeListingSkipsNestedGroupsAndStopsAtTheNextSection) {
+    auto entries = list("n.lib",
+                        "title\n[Libraries]\nGROUP:R1,chip\nGROUP: TEXT,R1\nENDGR:\nENDGR:\nENDGR:\n"
+                        "GROUP:c2\r\nENDGR:\nGROUP:" + std::string(200, 'L') + "\nENDGR:\ngroup:x\n[Other]\nGROUP:late\n");
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[0], "c2");
+    EXPECT_EQ(entries[1], std::string(127, 'L'));
+    EXPECT_EQ(entries[2], "R1,chip");
+    EXPECT_EQ(appState().libraryKind, NativeLibrary);
+    EXPECT_EQ(appState().libraryPath, dir.path("n.lib"));
+    // A lower-case header is recognised but lists nothing.
+    EXPECT_TRUE(list("lower.lib", "[libraries]\nGROUP:A\nENDGR:\n").empty());
+    EXPECT_EQ(appState().libraryKind, NativeLibrary);
+}
+
+TEST_F(LibraryTest, EagleLegacyAndSexprListings) {
+    auto eagle = list("e.lbr",
+                      "<eagle version=\"9\">\n<package name=\"LED-0603\">\n  <package name=\"INDENTED\">\n"
+                      "<package name=\"open\n<package name=\"A&amp;B\">\n");
+    EXPECT_EQ(eagle, (std::vector<std::string>{"A&amp;B", "LED-0603"}));
+
+    auto legacy = list("l.mod", "PCBNEW-LibModule-V1\n$MODULE SOT23\r\n$MODULE R_0805\n$module x\n");
+    EXPECT_EQ(legacy, (std::vector<std::string>{"R_0805", "SOT23"}));
+
+    auto sexpr = list("s.kicad_pcb",
+                      "(kicad_pcb (version 4)\n  (module Resistor_SMD:R_0603 (layer F.Cu)\n"
+                      "\t(MODULE R_0603 (layer B.Cu)\n(module R_only\n(module a:b:c d)\n");
+    EXPECT_EQ(sexpr, (std::vector<std::string>{"b:c", "R_0603", "R_0603"}));
+}
+
+TEST_F(LibraryTest, PartListOrderIgnoresCaseThenUsesTheBytes) {
+    std::vector<std::string> e = {"b", "B", "a", "_x", "A10", "a2", "a"};
+    sortPartList(e);
+    // Letters fold to lower case, so '_' (0x5F) sorts before them; a prefix first.
+    EXPECT_EQ(e, (std::vector<std::string>{"_x", "a", "a", "A10", "a2", "B", "b"}));
+}
+
+TEST_F(LibraryTest, PathsAndLoading) {
+    EXPECT_EQ(resolveLibraryPath("lib/a.lib", "/host/"), "lib/a.lib");
+    EXPECT_EQ(resolveLibraryPath("C:\\a.lib", "/host/"), "C:\\a.lib");
+    EXPECT_EQ(resolveLibraryPath("a.lib", "/host/"), "/host/a.lib");
+
+    auto entries = list("p.lib", "[Libraries]\nGROUP:R1\nLAND:X=1,Y=0,AP=0,LE=1\nENDGR:\n");
+    ASSERT_EQ(entries.size(), 1u);
+    loadSelectedPart(entries[0]);
+    ASSERT_TRUE(appState().currentPart);
+    EXPECT_EQ(*appState().currentPart->name, "R1");
+    loadSelectedPart("missing");
+    EXPECT_FALSE(appState().currentPart);
+
+    EXPECT_TRUE(listParts("nothing-here.lib").empty());
+    EXPECT_TRUE(list("plain.txt", "just text\n").empty());
+    EXPECT_EQ(appState().libraryKind, NoLibrary);
+    loadSelectedPart("x");
+    EXPECT_FALSE(appState().currentPart);
+
+    auto pic = list("photo.BMP", "not really a picture");
+    EXPECT_EQ(pic, (std::vector<std::string>{"photo.BMP"}));
+    EXPECT_EQ(appState().libraryKind, PictureFile);
+}
+
+TEST(LineReaderTest, PiecesAndTextMode) {
+    LineReader in;
+    in.openMemory("ab\r\ncd\rx\nlonger line\n\r\nend", LineReader::Mode::Text);
+    std::string_view p;
+    ASSERT_TRUE(in.nextPiece(p, 10));
+    EXPECT_EQ(p, "ab\n");
+    ASSERT_TRUE(in.nextPiece(p, 10));
+    EXPECT_EQ(p, "cd\rx\n") << "a lone CR stays";
+    ASSERT_TRUE(in.nextPiece(p, 10));
+    EXPECT_EQ(p, "longer li");
+    ASSERT_TRUE(in.nextPiece(p, 10));
+    EXPECT_EQ(p, "ne\n");
+    ASSERT_TRUE(in.nextPiece(p, 10));
+    EXPECT_EQ(p, "\n");
+    ASSERT_TRUE(in.nextPiece(p, 10));
+    EXPECT_EQ(p, "end");
+    EXPECT_FALSE(in.nextPiece(p, 10));
+    ASSERT_TRUE(in.rewind());
+    EXPECT_EQ(in.getChar(), 'a');
+    in.ungetChar('Z');
+    EXPECT_EQ(in.getChar(), 'Z');
+    EXPECT_EQ(in.getChar(), 'b');
+    EXPECT_EQ(in.getChar(), '\n');
+}
+
+TEST(LineReaderTest, FilesAcrossChunkBoundaries) {
+    tarvtest::TempDir dir;
+    // CR LF pairs that straddle the reader's chunk size, and a CR at the very end.
+    std::string text;
+    for (int i = 0; i < 120000; ++i) text += "line" + std::to_string(i) + "\r\n";
+    text += "last\r";
+    std::string path = dir.write("big.txt", text);
+    LineReader in;
+    ASSERT_TRUE(in.open(path, LineReader::Mode::Text));
+    std::string_view p;
+    int n = 0;
+    std::string last;
+    while (in.nextPiece(p, 256)) {
+        last = std::string(p);
+        if (n < 120000) {
+            ASSERT_EQ(last, "line" + std::to_string(n) + "\n");
+        }
+        ++n;
+    }
+    EXPECT_EQ(n, 120001);
+    EXPECT_EQ(last, "last\r");
+    LineReader raw;
+    ASSERT_TRUE(raw.open(path, LineReader::Mode::Raw));
+    ASSERT_TRUE(raw.nextPiece(p, 256));
+    EXPECT_EQ(p, "line0\r\n");
+    EXPECT_FALSE(LineReader().open(dir.path("missing"), LineReader::Mode::Raw));
+    EXPECT_FALSE(LineReader().open(dir.path(), LineReader::Mode::Raw)) << "a folder is no file";
+}
+
+}  // namespace
