@@ -133,6 +133,27 @@ xcb_window_t clientWindow(xcb_connection_t* c, xcb_window_t top, xcb_atom_t wmSt
     return top;
 }
 
+// A window the user can see or has minimised. Toolkits keep unmapped helper
+// windows (Qt titles them with the application's name), which must not be
+// taken for the main window.
+bool isShown(xcb_connection_t* c, xcb_window_t w, xcb_atom_t wmState) {
+    xcb_generic_error_t* e = nullptr;
+    Reply<xcb_get_window_attributes_reply_t> a(
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), &e));
+    std::free(e);
+    if (!a)
+        return false;
+    if (a->map_state == XCB_MAP_STATE_VIEWABLE)
+        return true;
+    const auto state = property(c, w, wmState);
+    constexpr uint32_t kIconicState = 3;
+    uint32_t value = 0;
+    if (!state || state->size() < sizeof value)
+        return false;
+    std::memcpy(&value, state->data(), sizeof value);
+    return value == kIconicState;
+}
+
 // Climbs WM_TRANSIENT_FOR, the owner chain, to its top; stops at a cycle
 // or at an owner that no longer exists.
 xcb_window_t topOwner(xcb_connection_t* c, xcb_window_t w) {
@@ -177,7 +198,10 @@ std::optional<xcb_window_t> findTopOwner(xcb_connection_t* c, Match match) {
     const xcb_atom_t wmState = atom(c, "WM_STATE");
     for (xcb_window_t root : roots(c))
         for (xcb_window_t top : childrenTopFirst(c, root)) {
-            const xcb_window_t owner = topOwner(c, clientWindow(c, top, wmState));
+            const xcb_window_t client = clientWindow(c, top, wmState);
+            if (!isShown(c, client, wmState))
+                continue;
+            const xcb_window_t owner = topOwner(c, client);
             if (match(owner))
                 return owner;
         }

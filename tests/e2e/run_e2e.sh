@@ -1,0 +1,179 @@
+#!/usr/bin/env bash
+# End-to-end test of the viewer on a real X server (Xvfb, no window manager):
+# copy a part plain and mirrored and compare the clipboard with tarvlib, see
+# the fake host editor raised and told to paste, a second start raising the
+# first, the bring-to-front key, and a screenshot of the main dialog.
+#   run_e2e.sh TARVLIBVIEW TARVLIB FAKE_HOST E2E_PROBE OUTDIR
+# The fake host sits in the lower right corner, clear of the centred dialog.
+# Exit 0 passed, 1 failed, 77 skipped (no Xvfb, xclip or xdotool).
+set -u
+if [ $# -ne 5 ]; then
+    echo "usage: $0 TARVLIBVIEW TARVLIB FAKE_HOST E2E_PROBE OUTDIR" >&2
+    exit 2
+fi
+viewer_bin=$1 tarvlib=$2 fake_host=$3 probe=$4 outdir=$5
+here=$(cd "$(dirname "$0")" && pwd)
+bindir=$(dirname "$viewer_bin")
+for tool in Xvfb xclip xdotool; do
+    command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+done
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+pass() { echo "ok: $*"; }
+
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/tarv-e2e.XXXXXX")
+pids=()
+cleanup() {
+    local p
+    for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
+    for p in "${pids[@]}"; do wait "$p" 2>/dev/null; done
+    rm -rf "$tmp"
+}
+trap cleanup EXIT
+
+# ---- the X server, on a display of its own choosing --------------------------
+Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log" &
+pids+=($!)
+for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.1; done
+if [ ! -s "$tmp/display" ]; then
+    echo "FAIL: Xvfb did not start"; cat "$tmp/xvfb.log"; exit 1
+fi
+export DISPLAY=":$(head -n1 "$tmp/display")"
+export QT_QPA_PLATFORM=xcb
+# Our own runtime folder: the single-instance lock of other runs cannot interfere.
+export XDG_RUNTIME_DIR="$tmp/run"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+echo "display $DISPLAY"
+
+# ---- a host folder of the test's own, with the viewer copied into it --------
+host="$tmp/host"
+mkdir "$host"
+cp "$viewer_bin" "$host/TarvLibView"
+cp "$here/e2e.lib" "$host/e2e.lib"
+sed -e '/^FileName:/d' -e 's/^\[LibraryFiles\].*/[LibraryFiles]\nFileName:e2e.lib/' "$bindir/tarv.ini" >"$host/tarv.ini"
+if [ -f "$bindir/tarvfont.dat" ]; then
+    cp "$bindir/tarvfont.dat" "$host/tarvfont.dat"
+else
+    # A native part draws no text; the file only has to be there.
+    echo "note: no tarvfont.dat in $bindir, using an empty stand-in"
+    : >"$host/tarvfont.dat"
+fi
+
+# ---- the fake host editor ----------------------------------------------------
+hostlog="$tmp/host.log"
+: >"$hostlog"
+"$fake_host" "$hostlog" &
+pids+=($!)
+for _ in $(seq 100); do grep -q '^ready' "$hostlog" && break; sleep 0.1; done
+host_win=$(awk '/^ready/ {print $2; exit}' "$hostlog")
+[ -n "$host_win" ] || { echo "FAIL: the fake host did not start"; exit 1; }
+
+# ---- the viewer --------------------------------------------------------------
+(cd "$host" && exec ./TarvLibView >"$tmp/viewer.out" 2>&1) &
+viewer_pid=$!
+pids+=($viewer_pid)
+win=$(timeout 30 xdotool search --sync --onlyvisible --name '^TarvLibView$' | head -n1)
+if [ -z "$win" ]; then
+    echo "FAIL: the main dialog did not appear"; cat "$tmp/viewer.out"; exit 1
+fi
+sleep 1
+eval "$(xdotool getwindowgeometry --shell "$win")"   # WIDTH HEIGHT X Y
+echo "main dialog $win at $X,$Y size ${WIDTH}x$HEIGHT"
+# The client area is 414 x 238 dialog units; controls are found by their
+# places in dialog units.
+px() { echo $((WIDTH * $1 / 414)); }
+py() { echo $((HEIGHT * $1 / 238)); }
+click_du() { xdotool mousemove --sync --window "$win" "$(px "$1")" "$(py "$2")" click 1; sleep 0.5; }
+
+top_window() { "$probe" top; }
+wait_top() {  # wait until window $1 is the topmost one
+    for _ in $(seq 30); do [ "$(top_window)" = "$1" ] && return 0; sleep 0.1; done
+    return 1
+}
+host_lines() { grep -c -v '^ready' "$hostlog"; }
+
+check_copy() {  # label, tarvlib options...
+    local label=$1; shift
+    local before
+    before=$(host_lines)
+    click_du 290 11   # Copy (control 1)
+    sleep 0.5
+    xclip -selection clipboard -t TarvClip_t02 -o >"$tmp/got.bin" 2>"$tmp/xclip.err"
+    "$tarvlib" --ini "$host/tarv.ini" clip "$host/e2e.lib" "R1608,chip resistor" "$@" >"$tmp/want.bin"
+    if [ -s "$tmp/want.bin" ] && cmp -s "$tmp/got.bin" "$tmp/want.bin"; then
+        pass "$label clipboard equals tarvlib clip ($(stat -c %s "$tmp/want.bin") bytes)"
+    else
+        fail "$label clipboard differs from tarvlib clip"
+        cat "$tmp/xclip.err"; cmp "$tmp/got.bin" "$tmp/want.bin"
+    fi
+    for _ in $(seq 30); do [ "$(host_lines)" -gt "$before" ] && break; sleep 0.1; done
+    local line
+    line=$(grep -v '^ready' "$hostlog" | tail -n1)
+    if [ "$(host_lines)" -eq $((before + 1)) ] && [ "$line" = "WM_COMMAND 32 322 0 top=1 focus=1" ]; then
+        pass "$label: host raised, focused and told to paste"
+    else
+        fail "$label: host log after copy: '$line' ($(host_lines) lines, $before before)"
+    fi
+}
+
+# Select the first part: a click on the list's first row (control 103).
+xdotool mousemove --sync --window "$win" "$(px 40)" $(( $(py 24) + 7 )) click 1
+sleep 1
+check_copy "plain"
+
+# Tick the mirror check box (control 106) and copy again.
+click_du 216 11
+check_copy "mirrored" --mirror
+
+# ---- a second start raises the first and ends at once ------------------------
+wait_top "$host_win" || fail "the host was not on top before the second start"
+start=$(date +%s%N)
+(cd "$host" && timeout 20 ./TarvLibView >"$tmp/second.out" 2>&1)
+rc=$?
+ms=$(( ($(date +%s%N) - start) / 1000000 ))
+if [ "$rc" -eq 0 ]; then pass "second start exited 0 after $ms ms"; else fail "second start exit status $rc"; cat "$tmp/second.out"; fi
+if wait_top "$win" && [ "$(xdotool getwindowfocus)" = "$win" ]; then
+    pass "second start raised and focused the first"
+else
+    fail "second start did not raise the first (top $(top_window), focus $(xdotool getwindowfocus))"
+fi
+kill -0 "$viewer_pid" 2>/dev/null || fail "the first viewer is gone"
+
+# ---- the bring-to-front key (F5 by default) ----------------------------------
+xdotool windowraise "$host_win" windowfocus "$host_win"
+wait_top "$host_win" || fail "could not bring the host to the front"
+# Held like a person presses it: the viewer polls the key every 100 ms.
+xdotool keydown F5; sleep 0.4; xdotool keyup F5
+if wait_top "$win" && [ "$(xdotool getwindowfocus)" = "$win" ]; then
+    pass "F5 brought the viewer to the front"
+else
+    fail "F5 did not bring the viewer to the front (top $(top_window))"
+fi
+
+# ---- screenshot of the main dialog -------------------------------------------
+mkdir -p "$outdir"
+sleep 0.5
+if "$probe" grab "$win" "$outdir/e2e-screenshot-main.png"; then
+    pass "screenshot saved to $outdir/e2e-screenshot-main.png"
+else
+    fail "screenshot"
+fi
+
+# ---- closing with the Exit button ends the program ----------------------------
+click_du 386 11   # Exit (control 2)
+for _ in $(seq 50); do kill -0 "$viewer_pid" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$viewer_pid" 2>/dev/null; then
+    fail "the viewer did not end on Exit"
+else
+    wait "$viewer_pid"; rc=$?
+    [ "$rc" -eq 0 ] && pass "Exit ended the viewer with 0" || fail "viewer exit status $rc"
+fi
+if [ -s "$tmp/viewer.out" ]; then echo "--- viewer output:"; cat "$tmp/viewer.out"; fi
+# A sanitizer build reports faults on stderr; any report fails the run.
+if grep -l -E 'ERROR: (Address|Leak)Sanitizer|runtime error:' "$tmp/viewer.out" "$tmp/second.out" 2>/dev/null; then
+    fail "sanitizer report in the viewer's output"
+fi
+
+if [ "$failures" -ne 0 ]; then echo "$failures check(s) failed"; exit 1; fi
+echo "all end-to-end checks passed"
