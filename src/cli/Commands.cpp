@@ -10,6 +10,7 @@
 #include "cli/ShapeDump.h"
 #include "model/ClipboardWriter.h"
 #include "readers/Library.h"
+#include "readers/font/StrokeFont.h"
 
 namespace tarv {
 
@@ -166,7 +167,7 @@ int cmdClip(const std::vector<std::string>& args) {
 
 int runCommand(const std::string& command, const std::vector<std::string>& args,
                const CliOptions& options) {
-    (void)options;
+    if (!options.fontPath.empty()) setStrokeFontPath(options.fontPath);
     if (command == "kind") return cmdKind(args);
     if (command == "list") return cmdList(args);
     if (command == "dump") return cmdDump(args);
