@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "config/HostConfig.h"
+#include "model/ClipboardWriter.h"
+#include "readers/native/NativeReader.h"
+#include "TestUtil.h"
+
+using namespace tarv;
+
+namespace {
+
+class CliTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        hostConfig().reset();
+        ini = dir.write("tarv.ini", "t\n[SwapLayer]\nLayer1:7\n");
+        lib = dir.write("a.lib",
+                        "[Libraries]\nGROUP:b2,second\nLAND:X=1,Y=2,AP=3,LE=1,NO=1,PN=A\nENDGR:\n"
+                        "GROUP:A1\nLINE:XS=0,YS=0,XE=1,YE=1,AP=1,LE=3\nGROUP: TEXT,T,X=0,Y=0,HI=1,PIT=1\n"
+                        "LINE:XS=0,YS=0,XE=0,YE=1,AP=0,LE=3\nENDGR:\nENDGR:\nGROUP:empty\nENDGR:\n");
+    }
+    int run(const std::string& args, std::string& out) {
+        return tarvtest::runCapture(std::string(TARV_TARVLIB) + " --ini '" + ini + "' " + args + " 2>/dev/null", out);
+    }
+    tarvtest::TempDir dir;
+    std::string ini, lib;
+};
+
+TEST_F(CliTest, KindAndList) {
+    std::string out;
+    EXPECT_EQ(run("kind " + lib, out), 0);
+    EXPECT_EQ(out, "NativeLibrary\n");
+    EXPECT_EQ(run("list " + lib, out), 0);
+    EXPECT_EQ(out, "A1\nb2,second\nempty\n");
+    // A bare name is looked for in the host folder (the folder of tarv.ini).
+    EXPECT_EQ(run("list a.lib", out), 0);
+    EXPECT_EQ(out, "A1\nb2,second\nempty\n");
+    std::string text = dir.write("t.txt", "hello\n");
+    EXPECT_EQ(run("kind " + text, out), 3);
+    EXPECT_EQ(out, "NoLibrary\n");
+    EXPECT_EQ(run("list " + text, out), 3);
+    EXPECT_EQ(run("list " + dir.path("missing.lib"), out), 3);
+    std::string sjis = dir.write("j.lib", "[Libraries]\nGROUP:\x95\x94\x95\x69\nENDGR:\n");
+    EXPECT_EQ(run("list " + sjis, out), 0);
+    EXPECT_EQ(out, "\x95\x94\x95\x69\n") << "raw bytes by default";
+    EXPECT_EQ(run("list --utf8 " + sjis, out), 0);
+    EXPECT_EQ(out, "\xE9\x83\xA8\xE5\x93\x81\n") << "decoded as CP932 for display";
+}
+
+TEST_F(CliTest, ClipMatchesTheBlockByteForByte) {
+    loadHostConfig(ini);
+    auto part = loadNativePart(lib, "b2,second");
+    ASSERT_TRUE(part);
+    std::string out;
+    for (bool mirror : {false, true}) {
+        std::vector<uint8_t> block = clipboardBlock(*part, mirror);
+        EXPECT_EQ(run("clip " + lib + " 'b2,second'" + (mirror ? " --mirror" : ""), out), 0);
+        EXPECT_EQ(out, std::string(block.begin(), block.end()));
+        std::string file = dir.path(mirror ? "m.bin" : "p.bin");
+        EXPECT_EQ(run("clip " + lib + " --index 1 -o " + file + (mirror ? " --mirror" : ""), out), 0);
+        std::ifstream in(file, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(bytes, std::string(block.begin(), block.end()));
+    }
+    // The configuration's swap pair 1 <-> 7 was used for the mirror.
+    std::vector<uint8_t> mirrored = clipboardBlock(*part, true);
+    EXPECT_EQ(mirrored[6 + 8 + 12 + 6 + 8], 7);  // after "b2" (w 8) and "second" (w 12)
+}
+
+TEST_F(CliTest, DumpJson) {
+    std::string out;
+    EXPECT_EQ(run("dump " + lib + " A1 --json", out), 0);
+    EXPECT_EQ(out,
+              "{\"kind\":\"group\",\"bounds\":[-0.075000000000000011,-0.075000000000000011,1.075,1.075],"
+              "\"name\":\"A1\",\"comment\":null,\"text\":null,\"children\":["
+              "{\"kind\":\"line\",\"x\":0,\"y\":0,\"x2\":1,\"y2\":1,\"sizeIndex\":1,\"layer\":3,\"square\":0,"
+              "\"pinNumber\":0,\"pinName\":null},"
+              "{\"kind\":\"group\",\"name\":\" TEXT\",\"comment\":\"T\",\"text\":{\"x\":0,\"y\":0,\"pitch\":1,"
+              "\"height\":1,\"angle\":0},\"children\":[{\"kind\":\"line\",\"x\":0,\"y\":0,\"x2\":0,\"y2\":1,"
+              "\"sizeIndex\":0,\"layer\":3,\"square\":0,\"pinNumber\":0,\"pinName\":null}]}]}\n");
+    EXPECT_EQ(run("dump " + lib + " 'b2,second'", out), 0);
+    EXPECT_NE(out.find("land 1,2 size=3 layer=1 pin=1 pinName=\"A\""), std::string::npos) << out;
+}
+
+TEST_F(CliTest, ErrorsAndUsage) {
+    std::string out;
+    EXPECT_EQ(run("dump " + lib + " nothing", out), 1);
+    EXPECT_EQ(run("dump " + lib + " empty", out), 1) << "a part without shapes is no part";
+    EXPECT_EQ(run("clip " + lib + " --index 3", out), 1);
+    EXPECT_EQ(run("clip " + lib, out), 2);
+    EXPECT_EQ(run("clip " + lib + " --index x", out), 2);
+    EXPECT_EQ(run("frobnicate", out), 2);
+    EXPECT_EQ(run("", out), 2);
+    EXPECT_EQ(run("list", out), 2);
+    std::string err;
+    tarvtest::runCapture(std::string(TARV_TARVLIB) + " --ini '" + ini + "' dump " + lib + " nothing 2>&1 >/dev/null", err);
+    EXPECT_EQ(err, "tarvlib: no part \"nothing\" could be read\n");
+    EXPECT_EQ(tarvtest::runCapture(std::string(TARV_TARVLIB) + " --ini /nonexistent/tarv.ini list " + lib + " 2>/dev/null", out), 3);
+}
+
+TEST_F(CliTest, BadFilesNeverCrash) {
+    std::string garbage;
+    for (int i = 0; i < 20000; ++i) garbage += static_cast<char>((i * 7919) & 0xFF);
+    std::string out;
+    std::string bin = dir.write("g.lib", "[Libraries]\n" + garbage);
+    int status = run("list " + bin, out);
+    EXPECT_TRUE(status == 0 || status == 3);
+    status = run("dump " + bin + " --index 0", out);
+    EXPECT_TRUE(status == 0 || status == 1) << status;
+}
+
+}  // namespace
