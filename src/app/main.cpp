@@ -1,7 +1,4 @@
-// The viewer's entry point. The main dialog comes with the Qt front end.
-#include <cstdio>
+// The viewer's entry point.
+#include "app/Startup.h"
 
-int main() {
-    std::puts("TarvLibView: the main dialog is not built yet; use tarvlib.");
-    return 0;
-}
+int main(int argc, char** argv) { return tarv::runViewer(argc, argv); }

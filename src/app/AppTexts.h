@@ -1,0 +1,19 @@
+#pragma once
+// User-interface texts shared by start-up and the main dialog (UTF-8).
+#include <QString>
+#include <QStringList>
+
+namespace tarv::texts {
+
+inline const char* const kSelectTarvIni = "tarv.ini ファイルを指定してください";
+inline const char* const kFontMissing =
+    "フォントデータが見つかりません、tarvfont.datと\n同じフォルダーの tarv.iniファイルを指定してください";
+inline const char* const kNotIniFile = "イニシャルファイルではありません";
+
+// Filters of the tarv.ini file dialogs, the first preselected.
+inline QStringList hostConfigFilters() {
+    return {QString::fromUtf8("イニシャルファイル|tarv.ini"),
+            QString::fromUtf8("イニシャルファイルとフォントデータ|tarv.ini;tarvfont.dat")};
+}
+
+}  // namespace tarv::texts
