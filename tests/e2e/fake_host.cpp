@@ -1,6 +1,9 @@
 // A stand-in for the host editor in the end-to-end tests: one top-level
 // window of class "TarvMainClass_1" that logs every ClientMessage it gets,
-// with whether it was on top and focused at that moment.
+// with the window it was sent to and whether the main window was on top and
+// focused at that moment. Above the main window it keeps an owned dialog
+// (WM_TRANSIENT_FOR the main window) and two windows that name each other
+// as owner, so the viewer has to climb the owner chain and must not loop.
 //   fake_host LOGFILE
 #include <xcb/xcb.h>
 
@@ -78,6 +81,28 @@ int main(int argc, char** argv) {
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, win, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
                         sizeof title - 1, title);
     xcb_map_window(c, win);
+
+    auto extraWindow = [&](int16_t x, int16_t y, uint16_t size) {
+        const xcb_window_t w = xcb_generate_id(c);
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, w, screen->root, x, y, size, size, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL, values);
+        return w;
+    };
+    auto setOwner = [&](xcb_window_t w, xcb_window_t owner) {
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1, &owner);
+    };
+    const xcb_window_t dialog = extraWindow(1300, 1000, 60);
+    setOwner(dialog, win);
+    // Toolkits give every window of a program the same class; the paste
+    // command still belongs to the top owner.
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, dialog, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, sizeof wmClass,
+                        wmClass);
+    const xcb_window_t loopA = extraWindow(1580, 1180, 10);
+    const xcb_window_t loopB = extraWindow(1560, 1180, 10);
+    setOwner(loopA, loopB);
+    setOwner(loopB, loopA);
+    for (xcb_window_t w : {dialog, loopA, loopB})
+        xcb_map_window(c, w);
     xcb_flush(c);
     std::fprintf(log, "ready %u\n", win);
     std::fflush(log);
@@ -87,9 +112,10 @@ int main(int argc, char** argv) {
             auto* m = reinterpret_cast<xcb_client_message_event_t*>(ev);
             Freed<xcb_get_input_focus_reply_t> f(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
             const bool focused = f && f->focus == win;
-            std::fprintf(log, "%s %u %d %d top=%d focus=%d\n", atomName(c, m->type).c_str(),
+            const char* to = m->window == win ? "main" : m->window == dialog ? "dialog" : "other";
+            std::fprintf(log, "%s %u %d %d to=%s top=%d focus=%d\n", atomName(c, m->type).c_str(),
                          static_cast<unsigned>(m->format), static_cast<int>(m->data.data32[0]),
-                         static_cast<int>(m->data.data32[1]), topWindow(c, screen->root) == win ? 1 : 0,
+                         static_cast<int>(m->data.data32[1]), to, topWindow(c, screen->root) == win ? 1 : 0,
                          focused ? 1 : 0);
             std::fflush(log);
         }

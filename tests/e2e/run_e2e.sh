@@ -110,7 +110,7 @@ check_copy() {  # label, tarvlib options...
     for _ in $(seq 30); do [ "$(host_lines)" -gt "$before" ] && break; sleep 0.1; done
     local line
     line=$(grep -v '^ready' "$hostlog" | tail -n1)
-    if [ "$(host_lines)" -eq $((before + 1)) ] && [ "$line" = "WM_COMMAND 32 322 0 top=1 focus=1" ]; then
+    if [ "$(host_lines)" -eq $((before + 1)) ] && [ "$line" = "WM_COMMAND 32 322 0 to=main top=1 focus=1" ]; then
         pass "$label: host raised, focused and told to paste"
     else
         fail "$label: host log after copy: '$line' ($(host_lines) lines, $before before)"
