@@ -1,0 +1,142 @@
+// The platform layer without an X server: the function-key table, the
+// keymap reading, the single-instance folder rule and the clipboard block.
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+
+#include <cstdlib>
+#include <string>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/InstanceLock.h"
+#include "platform/KeyMap.h"
+#include "platform/Platform.h"
+
+using namespace tarv::platform;
+
+TEST(PlatformKeyMap, FunctionKeysMapToTheirKeysyms) {
+    const struct { int vk; uint32_t keysym; } cases[] = {
+        {0x70, 0xFFBE}, {0x74, 0xFFC2}, {0x78, 0xFFC6}, {0x7B, 0xFFC9},  // F1, F5, F9, F12
+        {0x6F, 0}, {0x7C, 0}, {0, 0}, {-1, 0}, {0x41, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(keysymForVirtualKey(c.vk), c.keysym) << "vk " << c.vk;
+}
+
+TEST(PlatformKeyMap, FindsEveryCodeOfAKeysymAndReadsTheKeymapBits) {
+    // Three columns per code starting at code 8: F5 bound at 71 (first
+    // column) and at 200 (third column); F6 at 72.
+    const int first = 8, per = 3, rows = 248;
+    std::vector<uint32_t> syms(static_cast<std::size_t>(rows * per), 0);
+    syms[static_cast<std::size_t>((71 - first) * per)] = 0xFFC2;
+    syms[static_cast<std::size_t>((200 - first) * per + 2)] = 0xFFC2;
+    syms[static_cast<std::size_t>((72 - first) * per)] = 0xFFC3;
+    EXPECT_EQ(keycodesForKeysym(0xFFC2, first, per, syms.data(), syms.size()), (std::vector<uint8_t>{71, 200}));
+    EXPECT_EQ(keycodesForKeysym(0xFFC3, first, per, syms.data(), syms.size()), (std::vector<uint8_t>{72}));
+    EXPECT_TRUE(keycodesForKeysym(0, first, per, syms.data(), syms.size()).empty());
+    // A reply shorter than its rows is read only as far as it goes.
+    EXPECT_TRUE(keycodesForKeysym(0xFFC2, first, per, syms.data(), static_cast<std::size_t>((71 - first) * per + 2))
+                    .empty());
+
+    uint8_t keymap[32] = {};
+    keymap[71 / 8] = static_cast<uint8_t>(1u << (71 % 8));
+    EXPECT_TRUE(anyKeyDown(keymap, {71}));
+    EXPECT_TRUE(anyKeyDown(keymap, {200, 71}));
+    EXPECT_FALSE(anyKeyDown(keymap, {70, 72, 200}));
+    EXPECT_FALSE(anyKeyDown(keymap, {}));
+    keymap[255 / 8] = 0x80;
+    EXPECT_TRUE(anyKeyDown(keymap, {255}));
+}
+
+TEST(PlatformInstanceLock, FolderIsTheRuntimeDirElseAPerUserTmpFolder) {
+    EXPECT_EQ(instanceLockFolder("/run/user/1000", 1000), "/run/user/1000");
+    EXPECT_EQ(instanceLockFolder(nullptr, 1000), "/tmp/tarvlibview-1000");
+    EXPECT_EQ(instanceLockFolder("", 0), "/tmp/tarvlibview-0");
+    EXPECT_EQ(instanceLockFolder("relative/dir", 42), "/tmp/tarvlibview-42");
+}
+
+class PlatformInstanceLockFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/tarv-lock-test.XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        base_ = pattern;
+    }
+    void TearDown() override {
+        for (int fd : fds_)
+            close(fd);
+        std::system(("rm -rf '" + base_ + "'").c_str());
+    }
+    LockResult lock(const std::string& folder, bool privateFolder, uid_t uid = getuid()) {
+        int fd = -1;
+        const LockResult r = lockInstanceFile(folder, privateFolder, uid, &fd);
+        if (fd >= 0)
+            fds_.push_back(fd);
+        return r;
+    }
+    std::string base_;
+    std::vector<int> fds_;
+};
+
+TEST_F(PlatformInstanceLockFiles, APrivateFolderIsMade0700AndTheLockIsExclusive) {
+    const std::string folder = base_ + "/tarvlibview-test";
+    EXPECT_EQ(lock(folder, true), LockResult::Acquired);
+    struct stat st {};
+    ASSERT_EQ(lstat(folder.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+    ASSERT_EQ(stat((folder + "/TarvListViewMutex").c_str(), &st), 0);
+
+    EXPECT_EQ(lock(folder, true), LockResult::HeldElsewhere);
+    close(fds_.front());
+    fds_.clear();
+    EXPECT_EQ(lock(folder, true), LockResult::Acquired);
+}
+
+TEST_F(PlatformInstanceLockFiles, AForeignOrSharedFolderIsRefused) {
+    // A symlink planted at the folder's path, even to a folder of ours.
+    const std::string target = base_ + "/target";
+    ASSERT_EQ(mkdir(target.c_str(), 0700), 0);
+    const std::string link = base_ + "/planted";
+    ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+    EXPECT_EQ(lock(link, true), LockResult::Unavailable);
+    struct stat st {};
+    EXPECT_NE(stat((target + "/TarvListViewMutex").c_str(), &st), 0);
+
+    // A folder others may enter or write into.
+    const std::string open = base_ + "/open";
+    ASSERT_EQ(mkdir(open.c_str(), 0700), 0);
+    ASSERT_EQ(chmod(open.c_str(), 0755), 0);
+    EXPECT_EQ(lock(open, true), LockResult::Unavailable);
+
+    // A folder that belongs to someone else.
+    EXPECT_EQ(lock(target, true, getuid() + 1), LockResult::Unavailable);
+    EXPECT_EQ(lock(target, true), LockResult::Acquired);
+
+    // The runtime folder is the session's own: its mode is not ours to judge.
+    EXPECT_EQ(lock(open, false), LockResult::Acquired);
+    EXPECT_EQ(lock(base_ + "/missing", false), LockResult::Unavailable);
+}
+
+TEST(PlatformClipboard, PutsExactlyTheBlockUnderItsFormatOnly) {
+    const std::vector<uint8_t> block = {0x3c, 0, 0, 0, 5, 0, 'R', '1', 0, 0xff, 0x80, 0, 0, 0, 0, 0};
+    ASSERT_EQ(putClipboardBlock(block), 0);
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->formats(), QStringList{QStringLiteral("TarvClip_t02")});
+    const QByteArray got = data->data(QStringLiteral("TarvClip_t02"));
+    EXPECT_EQ(std::vector<uint8_t>(got.begin(), got.end()), block);
+}
+
+TEST(PlatformWithoutX11, WindowServicesReportNothing) {
+    if (hasX11())
+        GTEST_SKIP() << "running on an X server";
+    EXPECT_FALSE(handOffToHost());
+    EXPECT_FALSE(activateRunningInstance());
+    for (int vk = 0x70; vk <= 0x7B; ++vk)
+        EXPECT_FALSE(isKeyDown(vk));
+}
