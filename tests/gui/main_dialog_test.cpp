@@ -481,14 +481,22 @@ TEST_F(MainDialogTest, ExitClosesTheWindow) {
     EXPECT_FALSE(dialog_->isVisible());
 }
 
-// Writes a picture of the dialog with a part drawn when TARV_SCREENSHOT names
-// a file.
+// Writes a picture of the dialog showing the first part of the bundled
+// sample library when TARV_SCREENSHOT names a file.
 TEST_F(MainDialogTest, Screenshot) {
     QByteArray out = qgetenv("TARV_SCREENSHOT");
     if (out.isEmpty()) GTEST_SKIP() << "TARV_SCREENSHOT not set";
-    chooseLibrary(0);
+    const std::string bin = std::string(TARV_BIN_DIR) + "/";
+    dialog_.reset();
+    loadHostConfig(bin + "tarv.ini");
+    appState().hostFolder = bin;
+    MainDialog shown;
+    shown.show();
+    auto* list = shown.findChild<QListWidget*>("partList");
+    ASSERT_GT(list->count(), 0);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
     ASSERT_NE(appState().currentPart, nullptr);
-    EXPECT_TRUE(dialog_->grab().save(QString::fromLocal8Bit(out)));
+    EXPECT_TRUE(shown.grab().save(QString::fromLocal8Bit(out)));
 }
 
 // ---- finding the host configuration ----------------------------------------------
