@@ -7,6 +7,7 @@
 #include "app/AppState.h"
 #include "base/DisplayText.h"
 #include "base/Paths.h"
+#include "cli/RenderPng.h"
 #include "cli/ShapeDump.h"
 #include "model/ClipboardWriter.h"
 #include "readers/Library.h"
@@ -51,7 +52,25 @@ struct PartArgs {
     bool json = false;
     bool mirror = false;
     std::string out;
+    int width = 318, height = 318;  // render: the viewer's preview size
 };
+
+// "WxH" with both sides 1 .. 8192.
+bool parseSize(const std::string& text, int& w, int& h) {
+    std::size_t x = text.find('x');
+    if (x == std::string::npos || x == 0 || x + 1 >= text.size()) return false;
+    long v[2];
+    std::string parts[2] = {text.substr(0, x), text.substr(x + 1)};
+    for (int i = 0; i < 2; ++i) {
+        if (parts[i].find_first_not_of("0123456789") != std::string::npos || parts[i].size() > 5)
+            return false;
+        v[i] = std::strtol(parts[i].c_str(), nullptr, 10);
+        if (v[i] < 1 || v[i] > 8192) return false;
+    }
+    w = static_cast<int>(v[0]);
+    h = static_cast<int>(v[1]);
+    return true;
+}
 
 int parsePartArgs(const std::string& command, const std::vector<std::string>& args, PartArgs& pa) {
     std::vector<std::string> positional;
@@ -70,9 +89,13 @@ int parsePartArgs(const std::string& command, const std::vector<std::string>& ar
             pa.json = true;
         } else if (a == "--mirror" && command == "clip") {
             pa.mirror = true;
-        } else if (a == "-o" && command == "clip") {
+        } else if (a == "-o" && (command == "clip" || command == "render")) {
             if (i + 1 >= args.size()) return usageError("-o needs a file");
             pa.out = args[++i];
+        } else if (a == "--size" && command == "render") {
+            if (i + 1 >= args.size() || !parseSize(args[i + 1], pa.width, pa.height))
+                return usageError("--size needs WxH, each side 1 to 8192");
+            ++i;
         } else if (a.size() > 1 && a[0] == '-' && positional.size() != 1) {
             return usageError("unknown option " + a);
         } else {
@@ -163,6 +186,17 @@ int cmdClip(const std::vector<std::string>& args) {
     return 0;
 }
 
+int cmdRender(const std::vector<std::string>& args) {
+    PartArgs pa;
+    if (int r = parsePartArgs("render", args, pa)) return r;
+    if (pa.out.empty()) return usageError("render needs -o OUT.png");
+    std::unique_ptr<GroupShape> part;
+    if (int r = loadChosenPart(pa, part)) return r;
+    std::string error;
+    if (!renderPartPng(*part, pa.width, pa.height, pa.out, error)) return fail(3, error);
+    return 0;
+}
+
 }  // namespace
 
 int runCommand(const std::string& command, const std::vector<std::string>& args,
@@ -172,6 +206,7 @@ int runCommand(const std::string& command, const std::vector<std::string>& args,
     if (command == "list") return cmdList(args);
     if (command == "dump") return cmdDump(args);
     if (command == "clip") return cmdClip(args);
+    if (command == "render") return cmdRender(args);
     return usageError("unknown command " + command);
 }
 

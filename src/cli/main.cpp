@@ -26,6 +26,8 @@ const char* kUsage =
     "  dump  FILE (NAME | --index N) [--json]     the part's shape tree\n"
     "  clip  FILE (NAME | --index N) [--mirror] [-o OUT]\n"
     "                                             the clipboard block, byte for byte\n"
+    "  render FILE (NAME | --index N) -o OUT.png [--size WxH]\n"
+    "                                             the preview as a picture (default 318x318)\n"
     "FILE is a path; a bare file name that is not in the current folder is\n"
     "looked for in the host folder (the folder of tarv.ini).\n";
 
