@@ -92,17 +92,22 @@ bool LineReader::fill() {
     std::size_t stop = end_ + static_cast<std::size_t>(n);
     heldCr_ = false;
     if (mode_ == Mode::Text) {
-        std::size_t w = start;
-        for (std::size_t r = start; r < stop; ++r) {
-            char c = buf_[r];
-            if (c == '\r') {
-                if (r + 1 == stop) {  // cannot tell yet whether an LF follows
-                    heldCr_ = true;
-                    break;
-                }
-                if (buf_[r + 1] == '\n') continue;
+        // Drop each CR that stands right before an LF, moving whole runs.
+        char* b = buf_.data();
+        std::size_t w = start, r = start;
+        while (r < stop) {
+            const void* cr = std::memchr(b + r, '\r', stop - r);
+            std::size_t upto = cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - b) : stop;
+            if (w != r) std::memmove(b + w, b + r, upto - r);
+            w += upto - r;
+            r = upto;
+            if (!cr) break;
+            if (r + 1 == stop) {  // cannot tell yet whether an LF follows
+                heldCr_ = true;
+                break;
             }
-            buf_[w++] = c;
+            if (b[r + 1] != '\n') b[w++] = '\r';
+            ++r;
         }
         end_ = w;
         if (end_ == start) return fill();  // only a held CR so far

@@ -44,11 +44,12 @@ void listNative(LineReader& in, std::vector<std::string>& out) {
         if (!line.empty() && line[0] == '[') break;
         if (startsWith(line, "GROUP:")) {
             if (depth == 0) {
-                std::string name = stripped(line.substr(6));
+                std::string_view name = line.substr(6);
+                while (!name.empty() && (name.back() == '\n' || name.back() == '\r'))
+                    name.remove_suffix(1);
                 // a C string ends at its first zero byte
-                name.resize(std::strlen(name.c_str()));
-                if (name.size() > 127) name.resize(127);
-                out.push_back(name);
+                name = name.substr(0, std::min(name.find('\0'), std::size_t(127)));
+                out.emplace_back(name);
             }
             ++depth;
         } else if (startsWith(line, "ENDGR:")) {
@@ -142,12 +143,25 @@ std::vector<std::string> listPartsOfKind(LibraryKind kind, LineReader& stream,
     return out;
 }
 
+namespace {
+// ASCII letters folded to lower case, every other byte as it is.
+struct FoldTable {
+    unsigned char map[256];
+    FoldTable() {
+        for (int i = 0; i < 256; ++i)
+            map[i] = static_cast<unsigned char>(i >= 'A' && i <= 'Z' ? i + 32 : i);
+    }
+};
+const FoldTable kFold;
+}  // namespace
+
 bool partListLess(const std::string& a, const std::string& b) {
+    const unsigned char* pa = reinterpret_cast<const unsigned char*>(a.data());
+    const unsigned char* pb = reinterpret_cast<const unsigned char*>(b.data());
     std::size_t n = std::min(a.size(), b.size());
     for (std::size_t i = 0; i < n; ++i) {
-        unsigned char ca = static_cast<unsigned char>(a[i]), cb = static_cast<unsigned char>(b[i]);
-        if (ca >= 'A' && ca <= 'Z') ca = static_cast<unsigned char>(ca + 32);
-        if (cb >= 'A' && cb <= 'Z') cb = static_cast<unsigned char>(cb + 32);
+        if (pa[i] == pb[i]) continue;
+        unsigned char ca = kFold.map[pa[i]], cb = kFold.map[pb[i]];
         if (ca != cb) return ca < cb;
     }
     if (a.size() != b.size()) return a.size() < b.size();
@@ -155,7 +169,9 @@ bool partListLess(const std::string& a, const std::string& b) {
 }
 
 void sortPartList(std::vector<std::string>& entries) {
-    std::stable_sort(entries.begin(), entries.end(), partListLess);
+    // Libraries are often written in order already; then one pass suffices.
+    if (std::is_sorted(entries.begin(), entries.end(), partListLess)) return;
+    std::sort(entries.begin(), entries.end(), partListLess);
 }
 
 std::string resolveLibraryPath(const std::string& text, const std::string& hostFolder) {

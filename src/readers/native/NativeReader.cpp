@@ -1,6 +1,7 @@
 #include "readers/native/NativeReader.h"
 
 #include <cmath>
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -265,10 +266,10 @@ std::unique_ptr<GroupShape> loadNativePart(const std::string& path, const std::s
     std::string_view line;
     while (in.nextPiece(line, kBodyBuffer)) {
         if (line.size() < 6 || std::memcmp(line.data(), "GROUP:", 6) != 0) continue;
-        std::string header(line);
-        std::string text = headerText(header);
-        if (text.size() > 127) text.resize(127);
-        if (text == listedText) return readGroup(in, header);
+        std::string_view text = line.substr(6);
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
+        text = text.substr(0, std::min(text.find('\0'), std::size_t(127)));
+        if (text == listedText) return readGroup(in, std::string(line));
     }
     return nullptr;
 }
