@@ -134,7 +134,7 @@ bool LineReader::nextPiece(std::string_view& piece, std::size_t bufferSize) {
         std::size_t avail = end_ - pos_;
         std::size_t window = avail < limit ? avail : limit;
         const char* start = buf_.data() + pos_;
-        const void* lf = std::memchr(start, '\n', window);
+        const void* lf = window ? std::memchr(start, '\n', window) : nullptr;
         if (lf) {
             std::size_t len = static_cast<const char*>(lf) - start + 1;
             piece = std::string_view(start, len);
