@@ -115,14 +115,22 @@ int parsePartArgs(const std::string& command, const std::vector<std::string>& ar
 
 // Loads the chosen part; 0 or an exit status.
 int loadChosenPart(const PartArgs& pa, std::unique_ptr<GroupShape>& part) {
-    std::vector<std::string> entries;
-    if (int r = listFile(pa.file, entries)) return r;
     std::string entry = pa.name;
     if (pa.byIndex) {
+        std::vector<std::string> entries;
+        if (int r = listFile(pa.file, entries)) return r;
         if (static_cast<std::size_t>(pa.index) >= entries.size())
             return fail(1, "no part with index " + std::to_string(pa.index) + " (the list has " +
                                std::to_string(entries.size()) + ")");
         entry = entries[static_cast<std::size_t>(pa.index)];
+    } else {
+        // A named part needs only the kind, not the whole list.
+        std::string path = resolveFile(pa.file);
+        LineReader in;
+        if (!in.open(path, LineReader::Mode::Raw)) return fail(3, "cannot open " + pa.file);
+        appState().libraryPath = path;
+        appState().libraryKind = detectLibraryKind(in, path);
+        if (appState().libraryKind == NoLibrary) return fail(3, pa.file + " is not a library");
     }
     part = loadPart(appState().libraryKind, appState().libraryPath, entry);
     if (!part) return fail(1, "no part \"" + displayText(entry) + "\" could be read");
