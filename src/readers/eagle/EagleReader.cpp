@@ -17,7 +17,7 @@ namespace eagle {
 namespace {
 
 // Host layer by Eagle layer number; -1: not imported.
-constexpr int32_t kLayerMap[128] = {
+constexpr int32_t EagleLayerMap[128] = {
     -1, 1,  -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,  // 0..15
     2,  -1, -1, -1, -1, 3,  4,  -1, -1, -1, -1, -1, -1, 5,  6,  40,  // 16..31
     41, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,  // 32..47
@@ -207,7 +207,7 @@ bool readVertex(const char* line, Point& at) {
 
 int32_t eagleLayer(int32_t eagleNumber) {
     if (eagleNumber < 0 || eagleNumber > 127) return -1;
-    return kLayerMap[eagleNumber];
+    return EagleLayerMap[eagleNumber];
 }
 
 bool scanNumberAttr(const char*& pos, const char* key, double& value) {
