@@ -106,6 +106,7 @@ int runViewer(int argc, char** argv) {
     AppState& st = appState();
     st.instance = &app;
     loadHostConfig();
+    createLayerPens();
     nextRandomSeed();  // advanced once; the value is not used here
 
     MainDialog dialog;
