@@ -41,6 +41,9 @@ if [ ! -s "$tmp/display" ]; then
 fi
 export DISPLAY=":$(head -n1 "$tmp/display")"
 export QT_QPA_PLATFORM=xcb
+# In a sanitizer build: leaks of the system libraries Qt loads for X11 are
+# not ours to report.
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$here/lsan.supp"
 # Our own runtime folder: the single-instance lock of other runs cannot interfere.
 export XDG_RUNTIME_DIR="$tmp/run"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
