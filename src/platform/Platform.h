@@ -22,14 +22,17 @@ int putClipboardBlock(const std::vector<uint8_t>& block);
 // True when the application runs on an X server.
 bool hasX11();
 
-// Finds the first top-level window whose top owner (climbing
-// WM_TRANSIENT_FOR) has the WM_CLASS class "TarvMainClass_1"; restores and
-// raises it, waits 10 ms, then sends it the ClientMessage "WM_COMMAND"
-// (format 32, l[0] = 322, l[1] = 0). False when no such window exists.
+// Finds the first top-level window, topmost first, whose top owner
+// (climbing WM_TRANSIENT_FOR) has the WM_CLASS class "TarvMainClass_1";
+// restores and raises that owner, waits 10 ms, then sends it the
+// ClientMessage "WM_COMMAND" (format 32, l[0] = 322, l[1] = 0). Only shown
+// or minimised windows count: toolkits keep unmapped helper windows. False
+// when no such window exists.
 bool handOffToHost();
 
-// Brings the first top-level window whose top owner is titled
-// "TarvLibView" (_NET_WM_NAME, else WM_NAME) to the front. False when none.
+// Brings the top owner titled "TarvLibView" (_NET_WM_NAME, else WM_NAME)
+// of the first shown or minimised top-level window to the front. False
+// when none.
 bool activateRunningInstance();
 
 // True while the key with the Windows virtual-key code vk (0x70 F1 ..
