@@ -154,6 +154,17 @@ else
     fail "F5 did not bring the viewer to the front (top $(top_window))"
 fi
 
+# ---- F1 with the viewer in front: one usage box, however long it is held --------
+viewer_windows() { xdotool search --onlyvisible --name '^TarvLibView$' 2>/dev/null | wc -l; }
+xdotool keydown F1; sleep 0.8; xdotool keyup F1
+for _ in $(seq 30); do [ "$(viewer_windows)" -ge 2 ] && break; sleep 0.1; done
+sleep 0.5
+n=$(viewer_windows)
+[ "$n" -eq 2 ] && pass "F1 opened one usage box" || fail "F1: $n windows titled TarvLibView, expected 2"
+xdotool key Return   # OK of the usage box, which has the focus
+for _ in $(seq 30); do [ "$(viewer_windows)" -eq 1 ] && break; sleep 0.1; done
+[ "$(viewer_windows)" -eq 1 ] || fail "the usage box did not close"
+
 # ---- screenshot of the main dialog -------------------------------------------
 mkdir -p "$outdir"
 sleep 0.5
