@@ -27,9 +27,19 @@ namespace {
 
 // A stroke font with two glyphs, full-width R (0x82 0x71) and full-width %
 // (0x81 0x93), each a single stroke from grid (0, 0) to (16, 0).
+// The font's folder is removed when the test program ends.
+struct TempFolder {
+    fs::path dir;
+    ~TempFolder() {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+};
+
 std::string writeTestFont() {
-    const fs::path dir =
-        fs::temp_directory_path() / ("tarv_sexpr_font_" + std::to_string(getpid()));
+    static const TempFolder folder{fs::temp_directory_path() /
+                                   ("tarv_sexpr_font_" + std::to_string(getpid()))};
+    const fs::path& dir = folder.dir;
     fs::create_directories(dir);
     const fs::path file = dir / "tarvfont.dat";
     std::vector<unsigned char> data(128 + 60 * 188 * 3, 0);
