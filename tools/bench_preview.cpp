@@ -1,0 +1,121 @@
+// Times drawing the preview (drawPreview on the QImage canvas, 318 x 318)
+// against loading the same part, for the largest parts of the given
+// libraries and for a generated part of 20,000 shapes.
+// usage: bench_preview [LIBRARY...]   (default: the shared corpus)
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "app/AppState.h"
+#include "base/Paths.h"
+#include "config/HostConfig.h"
+#include "platform/QImageCanvas.h"
+#include "preview/PreviewRenderer.h"
+#include "readers/Library.h"
+#include "readers/font/StrokeFont.h"
+
+using namespace tarv;
+
+namespace {
+
+// Median milliseconds of runs calls of f.
+double medianMs(int runs, const std::function<void()>& f) {
+    std::vector<double> t;
+    for (int i = 0; i < runs; ++i) {
+        auto start = std::chrono::steady_clock::now();
+        f();
+        t.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::sort(t.begin(), t.end());
+    return t[t.size() / 2];
+}
+
+std::size_t countShapes(const GroupShape& g) {
+    std::size_t n = 0;
+    walkShapes(g, [&](const Shape& s, bool leaving) {
+        if (!leaving && s.kind != Group) ++n;
+    });
+    return n;
+}
+
+struct Candidate {
+    std::string path, entry;
+    int kind;
+    std::size_t shapes;
+};
+
+void report(const std::string& label, int kind, const std::string& path, const std::string& entry) {
+    std::unique_ptr<GroupShape> part = loadPart(kind, path, entry);
+    if (!part) return;
+    const int runs = 21;
+    double load = medianMs(runs, [&] { loadPart(kind, path, entry); });
+    QImageCanvas canvas(318, 318);
+    double draw = medianMs(runs, [&] { drawPreview(canvas, *part); });
+    std::printf("  %-48s %7zu shapes  load %9.3f ms  draw %9.3f ms  draw/load %6.2f\n", label.c_str(),
+                countShapes(*part), load, draw, draw / load);
+}
+
+std::string generatedLibrary(int shapes) {
+    std::string path = "/tmp/bench_preview_" + std::to_string(getpid()) + ".lib";
+    std::ofstream out(path);
+    out << "[Libraries]\nGROUP:BIG\n";
+    for (int i = 0; i < shapes; ++i) {
+        double x = std::fmod(i * 0.37, 80) - 40, y = std::fmod(i * 0.53, 60) - 30;
+        switch (i % 4) {
+        case 0: out << "LAND:X=" << x << ",Y=" << y << ",AP=" << (i % 20) << ",LE=1\n"; break;
+        case 1:
+            out << "LINE:XS=" << x << ",YS=" << y << ",XE=" << x + 1.5 << ",YE=" << y + 0.7
+                << ",AP=" << (i % 12) << ",LE=3\n";
+            break;
+        case 2:
+            out << "ARC:X=" << x << ",Y=" << y << ",R=" << 0.5 + (i % 7) * 0.3 << ",ST=" << (i % 90)
+                << ",END=" << 180 + (i % 90) << ",AP=" << (i % 8) << ",LE=4\n";
+            break;
+        default:
+            out << "RECT:X=" << x << ",Y=" << y << ",DX=1.2,DY=0.6,ANG=" << (i % 180) << ",LE=2\n";
+            break;
+        }
+    }
+    out << "ENDGR:\n";
+    return path;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    hostConfig().reset();
+    appState().hostFolder = programFolder();
+    setStrokeFontPath(programFolder() + "tarvfont.dat");
+    std::vector<std::string> libraries(argv + 1, argv + argc);
+    if (libraries.empty()) {
+        std::string corpus = TARV_CORPUS_DIR;
+        libraries = {corpus + "/eagle/SparkFun-LED.lbr", corpus + "/kicad_pcb/LNA915.kicad_pcb",
+                     corpus + "/legacy/ui_shield.brd", corpus + "/legacy/rf.mod"};
+    }
+    std::vector<Candidate> all;
+    for (const std::string& lib : libraries) {
+        std::vector<std::string> entries = listParts(lib);
+        int kind = appState().libraryKind;
+        std::string path = appState().libraryPath;
+        for (const std::string& e : entries) {
+            std::unique_ptr<GroupShape> part = loadPart(kind, path, e);
+            if (part) all.push_back({path, e, kind, countShapes(*part)});
+        }
+    }
+    std::sort(all.begin(), all.end(), [](const Candidate& a, const Candidate& b) { return a.shapes > b.shapes; });
+    std::printf("preview draw against part load (medians of 21 runs, 318 x 318)\n");
+    for (std::size_t i = 0; i < all.size() && i < 5; ++i)
+        report(fileNameOf(all[i].path) + " " + all[i].entry, all[i].kind, all[i].path, all[i].entry);
+    std::string big = generatedLibrary(20000);
+    std::vector<std::string> entries = listParts(big);
+    if (!entries.empty()) report("generated part", appState().libraryKind, appState().libraryPath, entries[0]);
+    std::remove(big.c_str());
+    return 0;
+}
