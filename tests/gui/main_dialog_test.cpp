@@ -456,6 +456,8 @@ TEST_F(MainDialogTest, BringToFrontKeyRaisesTheDialogFromBehind) {
     dialog_->timerTick();
     dialog_->timerTick();  // still held while the first raise runs
     EXPECT_EQ(events_, QStringList{"minimise"});
+    // Released now, so the dialog's own 100 ms timer adds nothing while we wait.
+    keyDown_ = 0;
     QElapsedTimer waited;
     waited.start();
     while (events_.size() < 2 && waited.elapsed() < 2000) QTest::qWait(10);
