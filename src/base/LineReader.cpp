@@ -8,7 +8,7 @@
 namespace tarv {
 
 namespace {
-constexpr std::size_t kChunk = 1 << 18;
+constexpr std::size_t kChunk = 1 << 17;
 }
 
 LineReader::~LineReader() { close(); }

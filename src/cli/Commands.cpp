@@ -36,10 +36,10 @@ std::string resolveFile(const std::string& file) {
 }
 
 // Lists FILE into entries; 0 or an exit status.
-int listFile(const std::string& file, std::vector<std::string>& entries) {
+int listFile(const std::string& file, PartList& entries) {
     std::string path = resolveFile(file);
     if (!fileOpens(path)) return fail(3, "cannot open " + file);
-    entries = listParts(path);
+    listParts(path, entries);
     if (appState().libraryKind == NoLibrary) return fail(3, file + " is not a library");
     return 0;
 }
@@ -117,12 +117,12 @@ int parsePartArgs(const std::string& command, const std::vector<std::string>& ar
 int loadChosenPart(const PartArgs& pa, std::unique_ptr<GroupShape>& part) {
     std::string entry = pa.name;
     if (pa.byIndex) {
-        std::vector<std::string> entries;
+        PartList entries;
         if (int r = listFile(pa.file, entries)) return r;
         if (static_cast<std::size_t>(pa.index) >= entries.size())
             return fail(1, "no part with index " + std::to_string(pa.index) + " (the list has " +
                                std::to_string(entries.size()) + ")");
-        entry = entries[static_cast<std::size_t>(pa.index)];
+        entry = std::string(entries[static_cast<std::size_t>(pa.index)]);
     } else {
         // A named part needs only the kind, not the whole list.
         std::string path = resolveFile(pa.file);
@@ -139,7 +139,6 @@ int loadChosenPart(const PartArgs& pa, std::unique_ptr<GroupShape>& part) {
 
 int cmdKind(const std::vector<std::string>& args) {
     if (args.size() != 1) return usageError("kind needs exactly one FILE");
-    std::vector<std::string> entries;
     std::string path = resolveFile(args[0]);
     LineReader in;
     if (!in.open(path, LineReader::Mode::Raw)) return fail(3, "cannot open " + args[0]);
@@ -156,13 +155,21 @@ int cmdList(const std::vector<std::string>& args) {
         else files.push_back(a);
     }
     if (files.size() != 1) return usageError("list needs exactly one FILE");
-    std::vector<std::string> entries;
+    PartList entries;
     if (int r = listFile(files[0], entries)) return r;
-    for (const std::string& e : entries) {
-        std::string shown = utf8 ? displayText(e) : e;
-        std::fwrite(shown.data(), 1, shown.size(), stdout);
+    // Written through the stdio buffer entry by entry: no second copy of a
+    // list that may hold hundreds of thousands of names.
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        std::string_view e = entries[i];
+        if (utf8) {
+            std::string shown = displayText(std::string(e));
+            std::fwrite(shown.data(), 1, shown.size(), stdout);
+        } else {
+            std::fwrite(e.data(), 1, e.size(), stdout);
+        }
         std::fputc('\n', stdout);
     }
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) return fail(3, "writing the list failed");
     return 0;
 }
 

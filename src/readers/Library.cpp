@@ -24,15 +24,9 @@ bool startsWithNoCase(std::string_view s, std::string_view prefix) {
            strncasecmp(s.data(), prefix.data(), prefix.size()) == 0;
 }
 
-std::string stripped(std::string_view s) {
-    std::string t(s);
-    stripLineEnd(t);
-    return t;
-}
-
 constexpr std::size_t kListBuffer = 256;
 
-void listNative(LineReader& in, std::vector<std::string>& out) {
+void listNative(LineReader& in, PartList& out) {
     std::string_view line;
     bool inSection = false;
     while (!inSection) {
@@ -49,7 +43,7 @@ void listNative(LineReader& in, std::vector<std::string>& out) {
                     name.remove_suffix(1);
                 // a C string ends at its first zero byte
                 name = name.substr(0, std::min(name.find('\0'), std::size_t(127)));
-                out.emplace_back(name);
+                out.add(name);
             }
             ++depth;
         } else if (startsWith(line, "ENDGR:")) {
@@ -58,7 +52,7 @@ void listNative(LineReader& in, std::vector<std::string>& out) {
     }
 }
 
-void listEagle(LineReader& in, std::vector<std::string>& out) {
+void listEagle(LineReader& in, PartList& out) {
     static const std::string_view tag = "<package name=\"";
     std::string_view line;
     while (in.nextPiece(line, kListBuffer)) {
@@ -66,18 +60,21 @@ void listEagle(LineReader& in, std::vector<std::string>& out) {
         std::string_view rest = line.substr(tag.size());
         std::size_t quote = rest.find('"');
         if (quote == std::string_view::npos) continue;
-        out.emplace_back(rest.substr(0, quote));
+        out.add(rest.substr(0, quote));
     }
 }
 
-void listLegacy(LineReader& in, std::vector<std::string>& out) {
+void listLegacy(LineReader& in, PartList& out) {
     std::string_view line;
     while (in.nextPiece(line, kListBuffer)) {
-        if (startsWith(line, "$MODULE ")) out.push_back(stripped(line.substr(8)));
+        if (!startsWith(line, "$MODULE ")) continue;
+        std::string_view name = line.substr(8);
+        while (!name.empty() && (name.back() == '\n' || name.back() == '\r')) name.remove_suffix(1);
+        out.add(name);
     }
 }
 
-void listSexpr(LineReader& in, std::vector<std::string>& out) {
+void listSexpr(LineReader& in, PartList& out) {
     std::string_view line;
     while (in.nextPiece(line, kListBuffer)) {
         std::size_t p = 0;
@@ -90,7 +87,7 @@ void listSexpr(LineReader& in, std::vector<std::string>& out) {
         if (colon != std::string_view::npos) start = colon + 1;
         std::size_t blank = rest.find(' ', start);
         if (blank == std::string_view::npos) continue;
-        out.emplace_back(rest.substr(start, blank - start));
+        out.add(rest.substr(start, blank - start));
     }
 }
 
@@ -129,17 +126,46 @@ const char* libraryKindName(int kind) {
     }
 }
 
-std::vector<std::string> listPartsOfKind(LibraryKind kind, LineReader& stream,
-                                         const std::string& path) {
-    std::vector<std::string> out;
+void listPartsOfKind(LibraryKind kind, LineReader& stream, const std::string& path, PartList& out) {
     switch (kind) {
     case NativeLibrary: listNative(stream, out); break;
     case EagleLibrary: listEagle(stream, out); break;
     case KicadLegacyLibrary: listLegacy(stream, out); break;
     case KicadSexprLibrary: listSexpr(stream, out); break;
-    case PictureFile: out.push_back(fileNameOf(path)); break;
+    case PictureFile: out.add(fileNameOf(path)); break;
     default: break;
     }
+}
+
+std::vector<std::string> listPartsOfKind(LibraryKind kind, LineReader& stream,
+                                         const std::string& path) {
+    PartList list;
+    listPartsOfKind(kind, stream, path, list);
+    return list.toStrings();
+}
+
+void PartList::add(std::string_view name) {
+    if (blockUsed_ + name.size() > blockSize_) {
+        blockSize_ = std::max<std::size_t>(std::size_t(1) << 20, name.size());
+        blocks_.push_back(std::make_unique<char[]>(blockSize_));
+        blockUsed_ = 0;
+    }
+    char* at = blocks_.back().get() + blockUsed_;
+    if (!name.empty()) std::memcpy(at, name.data(), name.size());
+    blockUsed_ += name.size();
+    entries_.emplace_back(at, name.size());
+}
+
+void PartList::sort() {
+    // Libraries are often written in order already; then one pass suffices.
+    if (std::is_sorted(entries_.begin(), entries_.end(), partListLess)) return;
+    std::sort(entries_.begin(), entries_.end(), partListLess);
+}
+
+std::vector<std::string> PartList::toStrings() const {
+    std::vector<std::string> out;
+    out.reserve(entries_.size());
+    for (std::string_view e : entries_) out.emplace_back(e);
     return out;
 }
 
@@ -155,7 +181,7 @@ struct FoldTable {
 const FoldTable kFold;
 }  // namespace
 
-bool partListLess(const std::string& a, const std::string& b) {
+bool partListLess(std::string_view a, std::string_view b) {
     const unsigned char* pa = reinterpret_cast<const unsigned char*>(a.data());
     const unsigned char* pb = reinterpret_cast<const unsigned char*>(b.data());
     std::size_t n = std::min(a.size(), b.size());
@@ -169,9 +195,9 @@ bool partListLess(const std::string& a, const std::string& b) {
 }
 
 void sortPartList(std::vector<std::string>& entries) {
-    // Libraries are often written in order already; then one pass suffices.
-    if (std::is_sorted(entries.begin(), entries.end(), partListLess)) return;
-    std::sort(entries.begin(), entries.end(), partListLess);
+    auto less = [](const std::string& a, const std::string& b) { return partListLess(a, b); };
+    if (std::is_sorted(entries.begin(), entries.end(), less)) return;
+    std::sort(entries.begin(), entries.end(), less);
 }
 
 std::string resolveLibraryPath(const std::string& text, const std::string& hostFolder) {
@@ -179,18 +205,23 @@ std::string resolveLibraryPath(const std::string& text, const std::string& hostF
     return hostFolder + text;
 }
 
-std::vector<std::string> listParts(const std::string& libraryText) {
+void listParts(const std::string& libraryText, PartList& entries) {
     AppState& st = appState();
     st.libraryPath = resolveLibraryPath(libraryText, st.hostFolder);
     st.libraryKind = NoLibrary;
     LineReader in;
-    if (libraryText.empty() || !in.open(st.libraryPath, LineReader::Mode::Raw)) return {};
+    if (libraryText.empty() || !in.open(st.libraryPath, LineReader::Mode::Raw)) return;
     LibraryKind kind = detectLibraryKind(in, st.libraryPath);
     st.libraryKind = kind;
     in.rewind();
-    std::vector<std::string> entries = listPartsOfKind(kind, in, st.libraryPath);
-    sortPartList(entries);
-    return entries;
+    listPartsOfKind(kind, in, st.libraryPath, entries);
+    entries.sort();
+}
+
+std::vector<std::string> listParts(const std::string& libraryText) {
+    PartList entries;
+    listParts(libraryText, entries);
+    return entries.toStrings();
 }
 
 std::unique_ptr<GroupShape> loadPart(int kind, const std::string& path, const std::string& entry) {

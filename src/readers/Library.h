@@ -1,8 +1,10 @@
 #pragma once
 // Recognising a library file by its first lines, listing its parts and
 // handing one listed entry to the reader of its kind.
+#include <deque>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/AppState.h"
@@ -20,14 +22,35 @@ LibraryKind detectLibraryKind(LineReader& stream, const std::string& path);
 // The kind's name as the command line prints it ("NativeLibrary", ...).
 const char* libraryKindName(int kind);
 
+// The raw entries of a part list. Names are packed into large blocks that
+// never move, so a list of hundreds of thousands of names costs little more
+// memory than the names themselves.
+class PartList {
+public:
+    void add(std::string_view name);
+    std::size_t size() const { return entries_.size(); }
+    bool empty() const { return entries_.empty(); }
+    std::string_view operator[](std::size_t i) const { return entries_[i]; }
+    // Puts the entries in list order.
+    void sort();
+    std::vector<std::string> toStrings() const;
+
+private:
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    std::size_t blockUsed_ = 0;
+    std::size_t blockSize_ = 0;
+    std::deque<std::string_view> entries_;
+};
+
 // The entries a library of the given kind lists, in file order. The stream
 // is read from its current position in pieces of at most 255 characters.
+void listPartsOfKind(LibraryKind kind, LineReader& stream, const std::string& path, PartList& out);
 std::vector<std::string> listPartsOfKind(LibraryKind kind, LineReader& stream,
                                          const std::string& path);
 
 // The order of the sorted part list: case-insensitive on the bytes, ties by
 // the raw bytes.
-bool partListLess(const std::string& a, const std::string& b);
+bool partListLess(std::string_view a, std::string_view b);
 void sortPartList(std::vector<std::string>& entries);
 
 // A text with '/' or '\' is a path; any other text is a file in hostFolder.
@@ -37,6 +60,7 @@ std::string resolveLibraryPath(const std::string& text, const std::string& hostF
 // stores libraryPath and libraryKind there and returns the entries in list
 // order. A file that does not open lists nothing (kind NoLibrary).
 std::vector<std::string> listParts(const std::string& libraryText);
+void listParts(const std::string& libraryText, PartList& entries);
 
 // Opens path and calls the reader of kind with the entry text.
 std::unique_ptr<GroupShape> loadPart(int kind, const std::string& path, const std::string& entry);
