@@ -1,5 +1,8 @@
 #include "platform/QImageCanvas.h"
 
+#include <cmath>
+#include <cstdlib>
+
 #include "preview/PreviewRenderer.h"
 
 namespace tarv {
@@ -9,43 +12,24 @@ QImageCanvas::QImageCanvas(int w, int h)
     const LayerPens& colours = createLayerPens();
     for (int i = 0; i < 16; ++i) {
         const Rgb& c = colours.colour[i];
-        // Width 0 is Qt's cosmetic one-pixel pen, whatever the transform.
-        pens_[i] = QPen(QColor(c.r, c.g, c.b), 0, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
-        pens_[i].setCosmetic(true);
+        pens_[i] = 0xFF000000u | (uint32_t(c.r) << 16) | (uint32_t(c.g) << 8) | c.b;
+    }
+    colour_ = pens_[0];
+    w_ = image_.width();
+    h_ = image_.height();
+    if (!image_.isNull()) {
+        bits_ = image_.bits();
+        stride_ = image_.bytesPerLine();
     }
     clear();
 }
 
-QImageCanvas::~QImageCanvas() { endPainting(); }
-
-QPainter& QImageCanvas::painter() {
-    if (!painter_) {
-        painter_ = std::make_unique<QPainter>(&image_);
-        // No antialiasing, so a pixel is either untouched or merged with
-        // the whole pen colour; OR merge like the host's preview.
-        painter_->setRenderHint(QPainter::Antialiasing, false);
-        painter_->setCompositionMode(QPainter::RasterOp_SourceOrDestination);
-        painter_->setBrush(Qt::NoBrush);
-        painter_->setPen(pens_[pen_]);
-    }
-    return *painter_;
-}
-
-void QImageCanvas::endPainting() const { painter_.reset(); }
-
-const QImage& QImageCanvas::image() const {
-    endPainting();
-    return image_;
-}
-
 void QImageCanvas::clear() {
-    endPainting();
-    if (!image_.isNull()) image_.fill(QColor(0, 0, 0));
+    if (!image_.isNull()) image_.fill(0xFF000000u);
 }
 
 void QImageCanvas::selectColour(int paletteIndex) {
-    pen_ = (paletteIndex >= 0 && paletteIndex < 16) ? paletteIndex : 0;
-    if (painter_) painter_->setPen(pens_[pen_]);
+    colour_ = pens_[(paletteIndex >= 0 && paletteIndex < 16) ? paletteIndex : 0];
 }
 
 void QImageCanvas::moveTo(int x, int y) {
@@ -53,35 +37,118 @@ void QImageCanvas::moveTo(int x, int y) {
     curY_ = y;
 }
 
+void QImageCanvas::segment(long long x0, long long y0, long long x1, long long y1, bool withEnd) {
+    long long dx = std::llabs(x1 - x0), dy = std::llabs(y1 - y0);
+    int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
+    long long steps = dx > dy ? dx : dy;
+    long long err = (dx > dy ? dx : -dy) / 2;
+    for (long long i = 0; i < steps; ++i) {
+        merge(static_cast<int>(x0), static_cast<int>(y0));
+        long long e = err;
+        if (e > -dx) {
+            err -= dy;
+            x0 += sx;
+        }
+        if (e < dy) {
+            err += dx;
+            y0 += sy;
+        }
+    }
+    if (withEnd) merge(static_cast<int>(x0), static_cast<int>(y0));
+}
+
 void QImageCanvas::lineTo(int x, int y) {
-    if (!image_.isNull()) painter().drawLine(curX_, curY_, x, y);
+    long long x0 = curX_, y0 = curY_, x1 = x, y1 = y;
     curX_ = x;
     curY_ = y;
+    if (!bits_) return;
+    if (x0 >= 0 && x0 < w_ && y0 >= 0 && y0 < h_ && x1 >= 0 && x1 < w_ && y1 >= 0 && y1 < h_) {
+        // Both ends inside, the usual case: no clipping and no bounds checks.
+        const int ix = static_cast<int>(x0), iy = static_cast<int>(y0);
+        const int dx = std::abs(x - ix), dy = std::abs(y - iy);
+        const int sx = ix < x ? 1 : -1, sy = iy < y ? 1 : -1;
+        const std::ptrdiff_t step = sy * stride_;
+        uint32_t* px = reinterpret_cast<uint32_t*>(bits_ + static_cast<std::ptrdiff_t>(iy) * stride_) + ix;
+        int err = (dx > dy ? dx : -dy) / 2;
+        for (int i = dx > dy ? dx : dy; i > 0; --i) {
+            *px |= colour_;
+            const int e = err;
+            if (e > -dx) {
+                err -= dy;
+                px += sx;
+            }
+            if (e < dy) {
+                err += dx;
+                px = reinterpret_cast<uint32_t*>(reinterpret_cast<uchar*>(px) + step);
+            }
+        }
+        return;
+    }
+    // Wholly on one outer side: nothing to draw.
+    if ((x0 < 0 && x1 < 0) || (x0 >= w_ && x1 >= w_) || (y0 < 0 && y1 < 0) || (y0 >= h_ && y1 >= h_))
+        return;
+    const long long margin = 4LL * (w_ + h_) + 16;
+    if (std::llabs(x0) < margin && std::llabs(y0) < margin && std::llabs(x1) < margin &&
+        std::llabs(y1) < margin) {
+        segment(x0, y0, x1, y1, false);
+        return;
+    }
+    // A line reaching far outside: clip it to a frame around the image first,
+    // so its length in steps stays that of the image.
+    double t0 = 0, t1 = 1;
+    const double fx0 = double(x0), fy0 = double(y0), ddx = double(x1 - x0), ddy = double(y1 - y0);
+    const double lo = -2, hix = double(w_) + 1, hiy = double(h_) + 1;
+    const double p[4] = {-ddx, ddx, -ddy, ddy};
+    const double q[4] = {fx0 - lo, hix - fx0, fy0 - lo, hiy - fy0};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0) return;
+            continue;
+        }
+        double t = q[i] / p[i];
+        if (p[i] < 0) {
+            if (t > t0) t0 = t;
+        } else if (t < t1) {
+            t1 = t;
+        }
+    }
+    if (t0 > t1) return;
+    long long cx0 = std::llround(fx0 + t0 * ddx), cy0 = std::llround(fy0 + t0 * ddy);
+    long long cx1 = std::llround(fx0 + t1 * ddx), cy1 = std::llround(fy0 + t1 * ddy);
+    segment(cx0, cy0, cx1, cy1, t1 < 1);
 }
 
 void QImageCanvas::setPixel(int x, int y, Rgb colour) {
-    if (x < 0 || y < 0 || x >= image_.width() || y >= image_.height()) return;
-    if (!painter_) {
-        image_.setPixel(x, y, qRgb(colour.r, colour.g, colour.b));
+    if (!bits_ || static_cast<unsigned>(x) >= static_cast<unsigned>(w_) ||
+        static_cast<unsigned>(y) >= static_cast<unsigned>(h_))
         return;
-    }
-    // While a drawing is under way the pixel goes through the painter, which
-    // owns the image's pixels; Source replaces instead of merging.
-    QPainter& p = *painter_;
-    p.setCompositionMode(QPainter::CompositionMode_Source);
-    p.setPen(QPen(QColor(colour.r, colour.g, colour.b), 0));
-    p.drawPoint(x, y);
-    p.setPen(pens_[pen_]);
-    p.setCompositionMode(QPainter::RasterOp_SourceOrDestination);
+    reinterpret_cast<uint32_t*>(bits_ + static_cast<std::ptrdiff_t>(y) * stride_)[x] =
+        0xFF000000u | (uint32_t(colour.r) << 16) | (uint32_t(colour.g) << 8) | colour.b;
 }
 
 void QImageCanvas::fullCircle(int cx, int cy, int r) {
-    if (image_.isNull() || r < 0) return;
-    painter().drawEllipse(QPoint(cx, cy), r, r);
+    if (!bits_ || r < 0) return;
+    long long lx = cx, ly = cy, lr = r;
+    if (lx + lr < 0 || lx - lr >= w_ || ly + lr < 0 || ly - lr >= h_) return;
+    // Midpoint circle: eight symmetric points per step, merged by OR.
+    long long x = lr, y = 0, err = 1 - lr;
+    while (x >= y) {
+        const long long px[8] = {lx + x, lx - x, lx + x, lx - x, lx + y, lx - y, lx + y, lx - y};
+        const long long py[8] = {ly + y, ly + y, ly - y, ly - y, ly + x, ly + x, ly - x, ly - x};
+        for (int i = 0; i < 8; ++i)
+            if (px[i] >= 0 && px[i] < w_ && py[i] >= 0 && py[i] < h_)
+                merge(static_cast<int>(px[i]), static_cast<int>(py[i]));
+        ++y;
+        if (err < 0) {
+            err += 2 * y + 1;
+        } else {
+            --x;
+            err += 2 * (y - x) + 1;
+        }
+    }
 }
 
 void QImageCanvas::present() {
-    endPainting();
     if (onPresent_) onPresent_();
 }
 

@@ -1,13 +1,12 @@
 #pragma once
 // The preview surface on a QImage: what the viewer shows in its preview
-// control and what `tarvlib render` saves. Lines and circles are 1-pixel
-// cosmetic pens merged by OR with what is already there; a set pixel
-// replaces it.
+// control and what `tarvlib render` saves. Lines and circles are one pixel
+// wide and merged by OR with what is already there; a set pixel replaces
+// it. The pixels are written directly into the image: a preview of a few
+// hundred shapes then costs far less than reading the part.
 #include <QImage>
-#include <QPainter>
-#include <QPen>
+#include <cstdint>
 #include <functional>
-#include <memory>
 
 #include "preview/PreviewCanvas.h"
 
@@ -17,7 +16,6 @@ class QImageCanvas : public PreviewCanvas {
 public:
     // A black w x h image (negative sizes count as 0).
     QImageCanvas(int w, int h);
-    ~QImageCanvas() override;
     QImageCanvas(const QImageCanvas&) = delete;
     QImageCanvas& operator=(const QImageCanvas&) = delete;
 
@@ -26,6 +24,8 @@ public:
     void clear() override;
     void selectColour(int paletteIndex) override;
     void moveTo(int x, int y) override;
+    // Like a GDI line: every pixel from the current point up to, but not
+    // including, (x, y).
     void lineTo(int x, int y) override;
     void setPixel(int x, int y, Rgb colour) override;
     void fullCircle(int cx, int cy, int r) override;
@@ -33,19 +33,23 @@ public:
     void present() override;
 
     // The picture with every operation so far applied.
-    const QImage& image() const;
+    const QImage& image() const { return image_; }
     void setPresentCallback(std::function<void()> callback) { onPresent_ = std::move(callback); }
 
 private:
-    // One painter for a whole drawing instead of one per line; ended by
-    // present() and whenever the image is read.
-    QPainter& painter();
-    void endPainting() const;
+    void merge(int x, int y) {
+        if (static_cast<unsigned>(x) < static_cast<unsigned>(w_) &&
+            static_cast<unsigned>(y) < static_cast<unsigned>(h_))
+            reinterpret_cast<uint32_t*>(bits_ + static_cast<std::ptrdiff_t>(y) * stride_)[x] |= colour_;
+    }
+    void segment(long long x0, long long y0, long long x1, long long y1, bool withEnd);
 
     QImage image_;
-    mutable std::unique_ptr<QPainter> painter_;
-    QPen pens_[16];
-    int pen_ = 0;
+    uchar* bits_ = nullptr;
+    std::ptrdiff_t stride_ = 0;
+    int w_ = 0, h_ = 0;
+    uint32_t pens_[16] = {};
+    uint32_t colour_ = 0;
     int curX_ = 0, curY_ = 0;
     std::function<void()> onPresent_;
 };

@@ -363,9 +363,22 @@ void drawArcPolyline(PreviewCanvas& canvas, int h, double cx, double cy, double 
     if (!(segments >= 1)) return;
     double d = (a1 - a0) / segments;
     double a = a0;
+    // The chord ends are stepped by rotating the previous one instead of a
+    // sine and cosine per point (pads are hundreds of short chords); every
+    // 16th point is taken afresh so rounding cannot drift.
+    const double cd = std::cos(d), sd = std::sin(d);
+    double ex = std::cos(a0), ey = std::sin(a0);
     for (double i = 0; i < segments && a + d <= a1 + 0.99 * d; ++i) {
         a += d;
-        o.lineTo(cx + r * std::cos(a), cy + r * std::sin(a));
+        if ((static_cast<long long>(i) & 15) == 15) {
+            ex = std::cos(a);
+            ey = std::sin(a);
+        } else {
+            const double nx = ex * cd - ey * sd;
+            ey = ex * sd + ey * cd;
+            ex = nx;
+        }
+        o.lineTo(cx + r * ex, cy + r * ey);
     }
 }
 
