@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -98,6 +99,10 @@ int main(int argc, char** argv) {
         std::string corpus = TARV_CORPUS_DIR;
         libraries = {corpus + "/eagle/SparkFun-LED.lbr", corpus + "/kicad_pcb/LNA915.kicad_pcb",
                      corpus + "/legacy/ui_shield.brd", corpus + "/legacy/rf.mod"};
+        std::error_code ec;
+        for (const auto& dir : std::filesystem::directory_iterator(corpus + "/kicad_mod", ec))
+            for (const auto& f : std::filesystem::directory_iterator(dir.path(), ec))
+                if (f.path().extension() == ".kicad_mod") libraries.push_back(f.path().string());
     }
     std::vector<Candidate> all;
     for (const std::string& lib : libraries) {
@@ -108,6 +113,25 @@ int main(int argc, char** argv) {
             std::unique_ptr<GroupShape> part = loadPart(kind, path, e);
             if (part) all.push_back({path, e, kind, countShapes(*part)});
         }
+    }
+    // Every part once: the slowest drawing and how many draw slower than they load.
+    {
+        double slowest = 0;
+        std::string slowestName;
+        int drawAboveLoad = 0;
+        for (const Candidate& c : all) {
+            std::unique_ptr<GroupShape> part = loadPart(c.kind, c.path, c.entry);
+            double load = medianMs(5, [&] { loadPart(c.kind, c.path, c.entry); });
+            QImageCanvas canvas(318, 318);
+            double draw = medianMs(5, [&] { drawPreview(canvas, *part); });
+            if (draw > slowest) {
+                slowest = draw;
+                slowestName = fileNameOf(c.path) + " " + c.entry;
+            }
+            if (draw >= load) ++drawAboveLoad;
+        }
+        std::printf("all %zu parts: slowest draw %.3f ms (%s); %d of them draw slower than they load\n",
+                    all.size(), slowest, slowestName.c_str(), drawAboveLoad);
     }
     std::sort(all.begin(), all.end(), [](const Candidate& a, const Candidate& b) { return a.shapes > b.shapes; });
     std::printf("preview draw against part load (medians of 21 runs, 318 x 318)\n");
