@@ -37,14 +37,17 @@ void QImageCanvas::moveTo(int x, int y) {
     curY_ = y;
 }
 
+template <bool Checked>
 void QImageCanvas::segment(long long x0, long long y0, long long x1, long long y1, bool withEnd) {
-    long long dx = std::llabs(x1 - x0), dy = std::llabs(y1 - y0);
-    int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
-    long long steps = dx > dy ? dx : dy;
+    const long long dx = std::llabs(x1 - x0), dy = std::llabs(y1 - y0);
+    const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
     long long err = (dx > dy ? dx : -dy) / 2;
-    for (long long i = 0; i < steps; ++i) {
-        merge(static_cast<int>(x0), static_cast<int>(y0));
-        long long e = err;
+    for (long long i = dx > dy ? dx : dy; i > 0; --i) {
+        if (Checked)
+            merge(static_cast<int>(x0), static_cast<int>(y0));
+        else
+            reinterpret_cast<uint32_t*>(bits_ + static_cast<std::ptrdiff_t>(y0) * stride_)[x0] |= colour_;
+        const long long e = err;
         if (e > -dx) {
             err -= dy;
             x0 += sx;
@@ -63,25 +66,7 @@ void QImageCanvas::lineTo(int x, int y) {
     curY_ = y;
     if (!bits_) return;
     if (x0 >= 0 && x0 < w_ && y0 >= 0 && y0 < h_ && x1 >= 0 && x1 < w_ && y1 >= 0 && y1 < h_) {
-        // Both ends inside, the usual case: no clipping and no bounds checks.
-        const int ix = static_cast<int>(x0), iy = static_cast<int>(y0);
-        const int dx = std::abs(x - ix), dy = std::abs(y - iy);
-        const int sx = ix < x ? 1 : -1, sy = iy < y ? 1 : -1;
-        const std::ptrdiff_t step = sy * stride_;
-        uint32_t* px = reinterpret_cast<uint32_t*>(bits_ + static_cast<std::ptrdiff_t>(iy) * stride_) + ix;
-        int err = (dx > dy ? dx : -dy) / 2;
-        for (int i = dx > dy ? dx : dy; i > 0; --i) {
-            *px |= colour_;
-            const int e = err;
-            if (e > -dx) {
-                err -= dy;
-                px += sx;
-            }
-            if (e < dy) {
-                err += dx;
-                px = reinterpret_cast<uint32_t*>(reinterpret_cast<uchar*>(px) + step);
-            }
-        }
+        segment<false>(x0, y0, x1, y1, false);  // both ends inside, the usual case
         return;
     }
     // Wholly on one outer side: nothing to draw.
@@ -90,7 +75,7 @@ void QImageCanvas::lineTo(int x, int y) {
     const long long margin = 4LL * (w_ + h_) + 16;
     if (std::llabs(x0) < margin && std::llabs(y0) < margin && std::llabs(x1) < margin &&
         std::llabs(y1) < margin) {
-        segment(x0, y0, x1, y1, false);
+        segment<true>(x0, y0, x1, y1, false);
         return;
     }
     // A line reaching far outside: clip it to a frame around the image first,
@@ -115,7 +100,7 @@ void QImageCanvas::lineTo(int x, int y) {
     if (t0 > t1) return;
     long long cx0 = std::llround(fx0 + t0 * ddx), cy0 = std::llround(fy0 + t0 * ddy);
     long long cx1 = std::llround(fx0 + t1 * ddx), cy1 = std::llround(fy0 + t1 * ddy);
-    segment(cx0, cy0, cx1, cy1, t1 < 1);
+    segment<true>(cx0, cy0, cx1, cy1, t1 < 1);
 }
 
 void QImageCanvas::setPixel(int x, int y, Rgb colour) {

@@ -42,6 +42,9 @@ private:
             static_cast<unsigned>(y) < static_cast<unsigned>(h_))
             reinterpret_cast<uint32_t*>(bits_ + static_cast<std::ptrdiff_t>(y) * stride_)[x] |= colour_;
     }
+    // Bresenham from (x0, y0), without the end pixel unless withEnd.
+    // Unchecked only when both ends are known to lie inside the image.
+    template <bool Checked>
     void segment(long long x0, long long y0, long long x1, long long y1, bool withEnd);
 
     QImage image_;
