@@ -206,3 +206,19 @@ TEST_F(ClipboardWriterTest, SwapLayerMapFromTheConfiguration) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ClipboardWriterTest, OverlongTextsAreCutToFitTheLengthWord) {
+    // Only a damaged file gives such a text; the int16 length word must stay valid.
+    GroupShape part(std::nullopt, std::string(40000, 'c'));
+    part.appendChild(std::make_unique<LandShape>(Point{0, 0}, 0, 1));
+    Bytes b = clipboardBlock(part, false);
+    EXPECT_EQ(i16(b, 8), 32764);
+    EXPECT_EQ(b[10 + 32757], 'c');
+    EXPECT_EQ(b[10 + 32758], 0);
+    EXPECT_EQ(i32(b, 0), 6 + 2 + 32764 + 6 + 32 + 6);
+    EXPECT_EQ(i32(b, 8 + 32764 + 6), 32) << "the land follows the cut field";
+}
+
+}  // namespace
