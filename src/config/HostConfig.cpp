@@ -7,6 +7,7 @@
 #include "app/AppState.h"
 #include "base/LineReader.h"
 #include "base/Numbers.h"
+#include "base/TextUtil.h"
 
 namespace tarv {
 
@@ -51,10 +52,6 @@ HostConfig& hostConfig() {
 namespace {
 
 enum class Section { None, LineDef, FlshDef, LayerDef, LibraryFiles, SwapLayer };
-
-bool startsWithNoCase(const char* line, const char* prefix) {
-    return strncasecmp(line, prefix, std::strlen(prefix)) == 0;
-}
 
 // "%d:%lg": an index, a colon, a value.
 void readWidthLine(const char* line, double* table) {

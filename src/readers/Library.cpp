@@ -5,6 +5,7 @@
 #include <strings.h>
 
 #include "base/Paths.h"
+#include "base/TextUtil.h"
 #include "config/HostConfig.h"
 #include "readers/eagle/EagleReader.h"
 #include "readers/kicad_legacy/KicadLegacyReader.h"
@@ -14,15 +15,6 @@
 namespace tarv {
 
 namespace {
-
-bool startsWith(std::string_view s, std::string_view prefix) {
-    return s.size() >= prefix.size() && std::memcmp(s.data(), prefix.data(), prefix.size()) == 0;
-}
-
-bool startsWithNoCase(std::string_view s, std::string_view prefix) {
-    return s.size() >= prefix.size() &&
-           strncasecmp(s.data(), prefix.data(), prefix.size()) == 0;
-}
 
 constexpr std::size_t kListBuffer = 256;
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/Numbers.h"
+#include "base/TextUtil.h"
 #include "config/HostConfig.h"
 #include "readers/eagle/EagleReaderInternal.h"
 
@@ -33,10 +34,6 @@ bool isBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 const char* skipBlanks(const char* p) {
     while (isBlank(*p)) ++p;
     return p;
-}
-
-bool startsWith(const char* text, const char* prefix) {
-    return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
 }
 
 // The key with its equals sign, then the opening quote.

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "base/TextUtil.h"
 #include "config/HostConfig.h"
 #include "readers/kicad_legacy/KicadLegacyInternal.h"
 
@@ -19,10 +20,6 @@ const int32_t KicadLegacyLayerMap[32] = {
     BottomSilk, TopSilk, BottomMask, TopMask,  // 20..23
     -1, -1, -1, -1, 25, -1, -1, -1,            // 24..31
 };
-
-bool startsNoCase(const char* s, const char* prefix) {
-    return strncasecmp(s, prefix, std::strlen(prefix)) == 0;
-}
 
 bool isBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
@@ -200,7 +197,7 @@ void readPadLine(const char* line, LegacyReaderState& state) {
             pad.status = LegacyPadStatus::Failed;
             return;
         }
-        if (startsNoCase(kind.c_str(), "SMD") || startsNoCase(kind.c_str(), "STD"))
+        if (startsWithNoCase(kind.c_str(), "SMD") || startsWithNoCase(kind.c_str(), "STD"))
             pad.status = (side[0] == 'N' || side[0] == 'n') ? LegacyPadStatus::Front
                                                               : LegacyPadStatus::Back;
         else
@@ -336,15 +333,15 @@ void legacyOvalPad(GroupShape& group, const LegacyPadRecord& pad) {
 bool findLegacyModule(LineReader& file, const std::string& partName, LegacyReaderState& state) {
     char line[kLegacyLineBuffer];
     while (file.readPiece(line, sizeof line) >= 0) {
-        if (startsNoCase(line, "Units")) {
+        if (startsWithNoCase(line, "Units")) {
             const char* unit = from(line, 6);
-            if (startsNoCase(unit, "mm"))
+            if (startsWithNoCase(unit, "mm"))
                 state.scale = 1.0;
-            else if (startsNoCase(unit, "in"))
+            else if (startsWithNoCase(unit, "in"))
                 state.scale = 25.4;
-            else if (startsNoCase(unit, "deci-mils"))
+            else if (startsWithNoCase(unit, "deci-mils"))
                 state.scale = kDeciMilScale;
-        } else if (startsNoCase(line, "$MODULE ")) {
+        } else if (startsWithNoCase(line, "$MODULE ")) {
             std::string name(line + 8);
             stripLineEnd(name);
             if (name == partName) return true;
@@ -385,14 +382,14 @@ bool readLegacyText(const char* line, double scale, LegacyText& out) {
 
 std::unique_ptr<Shape> readLegacyLine(const char* line, LegacyReaderState& state) {
     if (state.insidePad) {
-        if (startsNoCase(line, "$EndPAD")) {
+        if (startsWithNoCase(line, "$EndPAD")) {
             state.insidePad = false;
             return buildPad(state.pad);
         }
         if (state.pad.status != LegacyPadStatus::Failed) readPadLine(line, state);
         return nullptr;
     }
-    if (startsNoCase(line, "$PAD")) {
+    if (startsWithNoCase(line, "$PAD")) {
         state.pad = LegacyPadRecord();
         state.insidePad = true;
         return nullptr;
@@ -414,7 +411,7 @@ std::unique_ptr<GroupShape> loadKicadLegacyPart(LineReader& file, const std::str
     state.insidePad = false;
     char line[kLegacyLineBuffer];
     while (file.readPiece(line, sizeof line) >= 0) {
-        if (startsNoCase(line, "$EndMODULE")) break;
+        if (startsWithNoCase(line, "$EndMODULE")) break;
         if (auto shape = readLegacyLine(line, state)) part->appendChild(std::move(shape));
     }
     // A module that ends inside a pad drops that pad.

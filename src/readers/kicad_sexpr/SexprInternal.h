@@ -10,6 +10,8 @@
 #include "base/LineReader.h"
 #include "model/Shape.h"
 
+#include "base/TextUtil.h"
+
 namespace tarv {
 
 // Characters an item may hold; the buffer has one more for the zero.
@@ -47,8 +49,6 @@ int kicadLayer(const char* text);
 // The number at text as the reader takes it: 0 when no number is there; a
 // non-finite value is ignored so the target keeps its missing-value marker.
 void readNumberAt(const char* text, double& value);
-// True when text begins with keyword, ignoring ASCII case.
-bool startsWithNoCase(const char* text, const char* keyword);
 // text advanced by up to n characters, never past the terminating zero.
 char* advanceWithin(char* text, std::size_t n);
 

@@ -21,8 +21,6 @@ constexpr std::size_t kModuleLineBuffer = 256;
 
 bool isWhite(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
-
 bool equalNoCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
@@ -68,12 +66,6 @@ const SexprItemEntry SexprItemTable[6] = {
     {"(fp_arc ", 8, [](char* item) { return asShape(readFpArc, item); }},
     {"(fp_poly ", 9, [](char* item) { return asShape(readFpPoly, item); }},
 };
-
-bool startsWithNoCase(const char* text, const char* keyword) {
-    for (; *keyword; ++text, ++keyword)
-        if (*text == '\0' || lowerAscii(*text) != lowerAscii(*keyword)) return false;
-    return true;
-}
 
 char* advanceWithin(char* text, std::size_t n) {
     while (n > 0 && *text != '\0') {

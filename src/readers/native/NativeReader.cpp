@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/Numbers.h"
+#include "base/TextUtil.h"
 #include "config/HostConfig.h"
 
 namespace tarv {
@@ -14,10 +15,6 @@ namespace {
 
 constexpr std::size_t kBodyBuffer = 256;
 constexpr double kDegToRad = 3.141592653589793 / 180;
-
-bool startsWith(const char* s, const char* prefix) {
-    return std::strncmp(s, prefix, std::strlen(prefix)) == 0;
-}
 
 // strtod semantics: no number gives 0. A non-finite value counts as absent,
 // so the item leaves the field as it was.

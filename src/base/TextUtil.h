@@ -1,0 +1,33 @@
+#pragma once
+// Prefix tests on the 8-bit texts of library files. Case is folded for
+// ASCII letters only, whatever the process locale, since library bytes
+// are compared as bytes.
+#include <cstring>
+#include <string_view>
+
+namespace tarv {
+
+inline char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+
+// Zero-terminated texts: the test stops at the end of s, never reading past it.
+inline bool startsWith(const char* s, const char* prefix) {
+    return std::strncmp(s, prefix, std::strlen(prefix)) == 0;
+}
+inline bool startsWithNoCase(const char* s, const char* prefix) {
+    for (; *prefix; ++s, ++prefix)
+        if (*s == '\0' || lowerAscii(*s) != lowerAscii(*prefix)) return false;
+    return true;
+}
+
+// Texts that may hold zero bytes.
+inline bool startsWith(std::string_view s, std::string_view prefix) {
+    return s.size() >= prefix.size() && s.compare(0, prefix.size(), prefix) == 0;
+}
+inline bool startsWithNoCase(std::string_view s, std::string_view prefix) {
+    if (s.size() < prefix.size()) return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i)
+        if (lowerAscii(s[i]) != lowerAscii(prefix[i])) return false;
+    return true;
+}
+
+}  // namespace tarv
