@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tarv {
@@ -47,5 +48,7 @@ int padFillLineDef(double a, double b);
 // Removes every trailing CR and LF in place.
 void stripLineEnd(std::string& text);
 void stripLineEnd(char* text);
+// The same on a view: the text without its trailing CR and LF characters.
+std::string_view withoutLineEnd(std::string_view text);
 
 }  // namespace tarv

@@ -30,9 +30,7 @@ void listNative(LineReader& in, PartList& out) {
         if (!line.empty() && line[0] == '[') break;
         if (startsWith(line, "GROUP:")) {
             if (depth == 0) {
-                std::string_view name = line.substr(6);
-                while (!name.empty() && (name.back() == '\n' || name.back() == '\r'))
-                    name.remove_suffix(1);
+                std::string_view name = withoutLineEnd(line.substr(6));
                 // a C string ends at its first zero byte
                 name = name.substr(0, std::min(name.find('\0'), std::size_t(127)));
                 out.add(name);
@@ -60,9 +58,7 @@ void listLegacy(LineReader& in, PartList& out) {
     std::string_view line;
     while (in.nextPiece(line, kListBuffer)) {
         if (!startsWith(line, "$MODULE ")) continue;
-        std::string_view name = line.substr(8);
-        while (!name.empty() && (name.back() == '\n' || name.back() == '\r')) name.remove_suffix(1);
-        out.add(name);
+        out.add(withoutLineEnd(line.substr(8)));
     }
 }
 

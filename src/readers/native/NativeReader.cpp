@@ -263,8 +263,7 @@ std::unique_ptr<GroupShape> loadNativePart(const std::string& path, const std::s
     std::string_view line;
     while (in.nextPiece(line, kBodyBuffer)) {
         if (line.size() < 6 || std::memcmp(line.data(), "GROUP:", 6) != 0) continue;
-        std::string_view text = line.substr(6);
-        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
+        std::string_view text = withoutLineEnd(line.substr(6));
         text = text.substr(0, std::min(text.find('\0'), std::size_t(127)));
         if (text == listedText) return readGroup(in, std::string(line));
     }
