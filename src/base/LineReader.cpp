@@ -13,11 +13,22 @@ constexpr std::size_t kChunk = 1 << 17;
 
 LineReader::~LineReader() { close(); }
 
+void LineReader::reserve(std::size_t n) {
+    if (n <= capacity_) return;
+    std::unique_ptr<char[]> bigger(new char[n]);
+    if (end_) std::memcpy(bigger.get(), buf_.get(), end_);
+    buf_ = std::move(bigger);
+    capacity_ = n;
+}
+
 void LineReader::close() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
     memory_ = false;
-    buf_.clear();
+    buf_.reset();
+    capacity_ = 0;
+    bufStart_ = 0;
+    bufMapsFile_ = false;
     pos_ = end_ = 0;
     heldCr_ = false;
     atEof_ = false;
@@ -36,7 +47,7 @@ bool LineReader::open(const std::string& path, Mode mode) {
     }
     fd_ = fd;
     mode_ = mode;
-    buf_.resize(kChunk * 2);
+    bufMapsFile_ = mode == Mode::Raw;
     return true;
 }
 
@@ -44,8 +55,9 @@ void LineReader::openMemory(std::string data, Mode mode) {
     close();
     memory_ = true;
     mode_ = mode;
-    buf_.assign(data.begin(), data.end());
-    end_ = buf_.size();
+    reserve(data.size() + 1);
+    if (!data.empty()) std::memcpy(buf_.get(), data.data(), data.size());
+    end_ = data.size();
     atEof_ = true;
     if (mode_ == Mode::Text) {
         // Drop every CR that stands directly before an LF.
@@ -62,7 +74,7 @@ bool LineReader::fill() {
     if (atEof_) {
         if (heldCr_) {
             heldCr_ = false;
-            if (end_ == buf_.size()) buf_.resize(buf_.size() + kChunk);
+            reserve(end_ + 1);
             buf_[end_++] = '\r';
             return true;
         }
@@ -70,16 +82,17 @@ bool LineReader::fill() {
     }
     // Keep the unread tail, make room for a chunk after it.
     if (pos_ > 0) {
-        std::memmove(buf_.data(), buf_.data() + pos_, end_ - pos_);
+        std::memmove(buf_.get(), buf_.get() + pos_, end_ - pos_);
         end_ -= pos_;
+        bufStart_ += static_cast<long>(pos_);
         pos_ = 0;
     }
-    if (buf_.size() - end_ < kChunk + 1) buf_.resize(end_ + kChunk + 1);
+    reserve(end_ + kChunk + 1);
     std::size_t start = end_;
     if (heldCr_) buf_[end_++] = '\r';
     ssize_t n;
     do {
-        n = ::read(fd_, buf_.data() + end_, kChunk);
+        n = ::read(fd_, buf_.get() + end_, kChunk);
     } while (n < 0 && errno == EINTR);
     if (n <= 0) {
         atEof_ = true;
@@ -93,7 +106,7 @@ bool LineReader::fill() {
     heldCr_ = false;
     if (mode_ == Mode::Text) {
         // Drop each CR that stands right before an LF, moving whole runs.
-        char* b = buf_.data();
+        char* b = buf_.get();
         std::size_t w = start, r = start;
         while (r < stop) {
             const void* cr = std::memchr(b + r, '\r', stop - r);
@@ -123,8 +136,11 @@ bool LineReader::nextPiece(std::string_view& piece, std::size_t bufferSize) {
     if (pushed_ >= 0) {
         // Rare: a pushed-back character goes in front of the buffered data.
         if (pos_ == 0) {
-            buf_.insert(buf_.begin(), static_cast<char>(pushed_));
+            reserve(end_ + 1);
+            std::memmove(buf_.get() + 1, buf_.get(), end_);
+            buf_[0] = static_cast<char>(pushed_);
             ++end_;
+            bufMapsFile_ = false;
         } else {
             buf_[--pos_] = static_cast<char>(pushed_);
         }
@@ -133,7 +149,7 @@ bool LineReader::nextPiece(std::string_view& piece, std::size_t bufferSize) {
     for (;;) {
         std::size_t avail = end_ - pos_;
         std::size_t window = avail < limit ? avail : limit;
-        const char* start = buf_.data() + pos_;
+        const char* start = buf_.get() + pos_;
         const void* lf = window ? std::memchr(start, '\n', window) : nullptr;
         if (lf) {
             std::size_t len = static_cast<const char*>(lf) - start + 1;
@@ -148,7 +164,7 @@ bool LineReader::nextPiece(std::string_view& piece, std::size_t bufferSize) {
         }
         if (!fill()) {
             if (end_ == pos_) return false;
-            piece = std::string_view(buf_.data() + pos_, end_ - pos_);
+            piece = std::string_view(buf_.get() + pos_, end_ - pos_);
             pos_ = end_;
             return true;
         }
@@ -190,6 +206,8 @@ bool LineReader::rewind() {
     if (fd_ < 0) return false;
     if (::lseek(fd_, 0, SEEK_SET) != 0) return false;
     pos_ = end_ = 0;
+    bufStart_ = 0;
+    bufMapsFile_ = mode_ == Mode::Raw;
     heldCr_ = false;
     atEof_ = false;
     return true;
@@ -204,8 +222,14 @@ bool LineReader::seek(long offset) {
         return true;
     }
     if (fd_ < 0 || mode_ != Mode::Raw) return false;
+    if (bufMapsFile_ && offset >= bufStart_ && offset <= bufStart_ + static_cast<long>(end_)) {
+        pos_ = static_cast<std::size_t>(offset - bufStart_);  // already buffered
+        return true;
+    }
     if (::lseek(fd_, offset, SEEK_SET) != offset) return false;
     pos_ = end_ = 0;
+    bufStart_ = offset;
+    bufMapsFile_ = true;
     heldCr_ = false;
     atEof_ = false;
     return true;

@@ -6,9 +6,9 @@
 // lengths match what a Windows program in text mode sees.
 #include <cstddef>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace tarv {
 
@@ -28,7 +28,10 @@ public:
     bool isOpen() const { return fd_ >= 0 || memory_; }
     void close();
     Mode mode() const { return mode_; }
-    void setMode(Mode mode) { mode_ = mode; }
+    void setMode(Mode mode) {
+        mode_ = mode;
+        bufMapsFile_ = false;  // what is buffered was read in the old mode
+    }
 
     // Like fgets with a buffer of bufferSize bytes: at most bufferSize - 1
     // bytes, up to and including a line feed. The view stays valid until the
@@ -52,11 +55,19 @@ public:
 
 private:
     bool fill();  // appends more data after end_; false at end of input
+    // Grows the buffer to at least n bytes, keeping its contents. The bytes
+    // are not cleared: only what is read into them is ever touched.
+    void reserve(std::size_t n);
 
     int fd_ = -1;
     bool memory_ = false;
     Mode mode_ = Mode::Text;
-    std::vector<char> buf_;
+    std::unique_ptr<char[]> buf_;
+    std::size_t capacity_ = 0;
+    // Raw files: the file offset of buf_[0], so that a seek into what is
+    // already buffered costs no read (the font is read by many small seeks).
+    long bufStart_ = 0;
+    bool bufMapsFile_ = false;
     std::size_t pos_ = 0;  // next unread byte
     std::size_t end_ = 0;  // end of valid bytes
     bool heldCr_ = false;  // a CR at a chunk end, awaiting the next byte (text mode)

@@ -176,6 +176,13 @@ TEST(LineReaderTest, FilesAcrossChunkBoundaries) {
     ASSERT_TRUE(raw.open(path, LineReader::Mode::Raw));
     ASSERT_TRUE(raw.nextPiece(p, 256));
     EXPECT_EQ(p, "line0\r\n");
+    // Seeks inside and outside what is buffered read the same bytes.
+    for (long offset : {5L, 0L, 7L, 1000000L, 300000L, 6L}) {
+        ASSERT_TRUE(raw.seek(offset));
+        char got[8] = {};
+        raw.readBytes(got, 7);
+        EXPECT_EQ(std::string(got, 7), text.substr(static_cast<std::size_t>(offset), 7)) << offset;
+    }
     EXPECT_FALSE(LineReader().open(dir.path("missing"), LineReader::Mode::Raw));
     EXPECT_FALSE(LineReader().open(dir.path(), LineReader::Mode::Raw)) << "a folder is no file";
 }
