@@ -416,7 +416,10 @@ void MainDialog::listParts() {
     else
         text = pathBytes(libraryCombo_->currentText().left(255));
 
-    for (const std::string& entry : tarv::listParts(text)) {
+    PartList entries;
+    tarv::listParts(text, entries);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const std::string entry(entries[i]);
         auto* item = new QListWidgetItem(shown(entry));
         item->setData(kRawRole, QByteArray::fromStdString(entry));
         partList_->addItem(item);

@@ -2,12 +2,12 @@
 
 #include <QApplication>
 #include <QFile>
-#include <strings.h>
 
 #include "app/AppState.h"
 #include "app/AppTexts.h"
 #include "app/MainDialog.h"
 #include "base/Paths.h"
+#include "base/TextUtil.h"
 #include "config/HostConfig.h"
 #include "config/ProfileFile.h"
 #include "config/Settings.h"
@@ -24,7 +24,7 @@ const TopmostKey TopmostKeyTable[kTopmostKeyCount] = {
 
 int keyIndexFromName(const std::string& text) {
     for (int i = 0; i < kTopmostKeyCount; ++i)
-        if (::strcasecmp(text.c_str(), TopmostKeyTable[i].name) == 0) return i;
+        if (equalNoCase(text, TopmostKeyTable[i].name)) return i;
     return 4;
 }
 

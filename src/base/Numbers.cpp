@@ -38,6 +38,15 @@ bool parseFinite(const char* s, double& value, const char** end) {
     return true;
 }
 
+void readRealField(const char* text, double& field) {
+    const char* end = text;
+    double v = cStrtod(text, &end);
+    if (end == text)
+        field = 0;
+    else if (std::isfinite(v))
+        field = v;
+}
+
 int32_t cAtol(const char* s) {
     const char* e;
     int32_t v = 0;

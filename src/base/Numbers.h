@@ -3,6 +3,7 @@
 // locale (the viewer's toolkit switches LC_NUMERIC to the user's locale).
 // A value that converts to NaN or infinity counts as absent everywhere, so
 // no non-finite number ever reaches a shape or a table.
+#include <cmath>
 #include <cstdint>
 
 namespace tarv {
@@ -14,6 +15,17 @@ double cStrtod(const char* s, const char** end);
 // strtod that succeeds only for a finite value: false when nothing converts
 // or the value is NaN or infinite. *end (optional) receives the end.
 bool parseFinite(const char* s, double& value, const char** end = nullptr);
+
+// A real field set from text with strtod semantics: no number gives 0; a
+// non-finite value counts as absent and leaves the field as it was.
+void readRealField(const char* text, double& field);
+
+// True when every value is finite.
+inline bool allFinite() { return true; }
+template <typename... More>
+bool allFinite(double first, More... more) {
+    return std::isfinite(first) && allFinite(more...);
+}
 
 // atol for a 32-bit long (as on Windows): leading blanks, sign, decimal
 // digits; no digits gives 0; out-of-range values are clamped.

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <strings.h>
 
 #include "app/AppState.h"
 #include "base/LineReader.h"
@@ -82,9 +81,9 @@ void readLayerLine(const char* line, HostConfig& cfg) {
         if (eq != std::string::npos) {
             std::string key = item.substr(0, eq);
             std::string value = item.substr(eq + 1);
-            if (strcasecmp(key.c_str(), "NAME") == 0) {
+            if (equalNoCase(key, "NAME")) {
                 cfg.layerName[layer] = value;
-            } else if (strcasecmp(key.c_str(), "COLOR") == 0) {
+            } else if (equalNoCase(key, "COLOR")) {
                 int32_t color = cAtol(value.c_str());
                 if (color >= 0 && color <= 15) cfg.layerColor[layer] = color;
             }
@@ -95,7 +94,7 @@ void readLayerLine(const char* line, HostConfig& cfg) {
 }
 
 void readSwapLine(const char* line, HostConfig& cfg) {
-    if (strncasecmp(line, "Layer", 5) != 0) return;
+    if (!startsWithNoCase(line, "Layer")) return;
     const char* p = line + 5;
     if (*p < '0' || *p > '9') return;  // the number stands right behind the word
     int32_t n, m;

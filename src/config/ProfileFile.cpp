@@ -1,9 +1,10 @@
 #include "config/ProfileFile.h"
 
+#include "base/TextUtil.h"
+
 #include <cstdio>
 #include <fstream>
 #include <sstream>
-#include <strings.h>
 #include <vector>
 
 namespace tarv {
@@ -47,10 +48,6 @@ bool keyOf(const std::string& line, std::string& key, std::string& value) {
     return !key.empty();
 }
 
-bool sameNoCase(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && strcasecmp(a.c_str(), b.c_str()) == 0;
-}
-
 }  // namespace
 
 std::string readProfileString(const std::string& path, const std::string& section,
@@ -63,10 +60,10 @@ std::string readProfileString(const std::string& path, const std::string& sectio
         for (const std::string& line : lines) {
             std::string name, k, v;
             if (sectionOf(line, name)) {
-                inSection = sameNoCase(name, section);
+                inSection = equalNoCase(name, section);
                 continue;
             }
-            if (inSection && keyOf(line, k, v) && sameNoCase(k, key)) {
+            if (inSection && keyOf(line, k, v) && equalNoCase(k, key)) {
                 // Values written in quotes lose them, as on Windows.
                 if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
                     v = v.substr(1, v.size() - 2);
@@ -92,7 +89,7 @@ bool writeProfileString(const std::string& path, const std::string& section,
                 insertAt = i;
                 break;
             }
-            inSection = sameNoCase(name, section);
+            inSection = equalNoCase(name, section);
             if (inSection) {
                 sectionSeen = true;
                 insertAt = i + 1;
@@ -100,7 +97,7 @@ bool writeProfileString(const std::string& path, const std::string& section,
             continue;
         }
         if (inSection) {
-            if (keyOf(lines[i], k, v) && sameNoCase(k, key)) {
+            if (keyOf(lines[i], k, v) && equalNoCase(k, key)) {
                 lines[i] = k + "=" + value;
                 done = true;
             } else if (!trim(lines[i]).empty()) {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "base/Numbers.h"
 #include "config/HostConfig.h"
 
 namespace tarv {
@@ -26,12 +27,6 @@ int roundPixel(double v) {
     if (t > kPixelLimit) t = kPixelLimit;
     if (t < -kPixelLimit) t = -kPixelLimit;
     return static_cast<int>(t);
-}
-
-bool finite(double a) { return std::isfinite(a); }
-template <typename... More>
-bool finite(double a, More... more) {
-    return std::isfinite(a) && finite(more...);
 }
 
 // Emits unflipped pixel points rounded and flipped; a point that is not a
@@ -235,19 +230,19 @@ void drawRect(const PreviewTransform& t, PreviewCanvas& canvas, const RectShape&
 // True when every number the shape is drawn from is finite.
 bool drawable(const Shape& shape) {
     const auto& p = static_cast<const PrimitiveShape&>(shape);
-    if (!finite(p.x, p.y)) return false;
+    if (!allFinite(p.x, p.y)) return false;
     switch (shape.kind) {
     case Line: {
         const auto& l = static_cast<const LineShape&>(shape);
-        return finite(l.x2, l.y2);
+        return allFinite(l.x2, l.y2);
     }
     case Arc: {
         const auto& a = static_cast<const ArcShape&>(shape);
-        return finite(a.radius, a.startAngle, a.endAngle);
+        return allFinite(a.radius, a.startAngle, a.endAngle);
     }
     case Rect: {
         const auto& r = static_cast<const RectShape&>(shape);
-        return finite(r.width, r.height, r.angle);
+        return allFinite(r.width, r.height, r.angle);
     }
     default:
         return true;
@@ -293,7 +288,7 @@ const LayerPens& createLayerPens() {
 
 bool fitPreviewTransform(PreviewTransform& t, int w, int h, Point min, Point max) {
     if (w <= 0 || h <= 0) return false;
-    if (!finite(min.x, min.y, max.x, max.y)) return false;
+    if (!allFinite(min.x, min.y, max.x, max.y)) return false;
     double dx = max.x - min.x, dy = max.y - min.y;
     if (!(dx >= 0 && dy >= 0)) return false;  // an empty part
     // A box without width or height gives an infinite ratio: the other one,
@@ -306,7 +301,7 @@ bool fitPreviewTransform(PreviewTransform& t, int w, int h, Point min, Point max
     if (!(s > 0) || !std::isfinite(s)) return false;
     double ox = (static_cast<double>(w / 2) - s * (min.x + max.x) / 2) / s;
     double oy = (static_cast<double>(h / 2) - s * (min.y + max.y) / 2) / s;
-    if (!finite(ox, oy)) return false;
+    if (!allFinite(ox, oy)) return false;
     t.width = w;
     t.height = h;
     t.scale = s;
@@ -336,7 +331,7 @@ void drawShapeOutline(PreviewTransform& t, PreviewCanvas& canvas, const Shape& s
 
 void drawArcPolyline(PreviewCanvas& canvas, int h, double cx, double cy, double r, double a0,
                      double a1) {
-    if (!finite(cx, cy, r, a0, a1)) return;
+    if (!allFinite(cx, cy, r, a0, a1)) return;
     if (std::fabs(a0) > kAngleLimit || std::fabs(a1) > kAngleLimit || std::fabs(r) > kRadiusLimit)
         return;
     if (a1 - a0 >= kFullTurn) {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <strings.h>
 
 #include "base/Paths.h"
 #include "base/TextUtil.h"
@@ -83,9 +82,9 @@ void listSexpr(LineReader& in, PartList& out) {
 
 bool isPictureFile(const std::string& path) {
     if (path.size() < 4) return false;
-    const char* tail = path.c_str() + path.size() - 4;
-    return strcasecmp(tail, ".bmp") == 0 || strcasecmp(tail, ".gif") == 0 ||
-           strcasecmp(tail, ".jpg") == 0 || strcasecmp(tail, ".ico") == 0;
+    std::string_view tail = std::string_view(path).substr(path.size() - 4);
+    return equalNoCase(tail, ".bmp") || equalNoCase(tail, ".gif") || equalNoCase(tail, ".jpg") ||
+           equalNoCase(tail, ".ico");
 }
 
 LibraryKind detectLibraryKind(LineReader& stream, const std::string& path) {
@@ -123,13 +122,6 @@ void listPartsOfKind(LibraryKind kind, LineReader& stream, const std::string& pa
     case PictureFile: out.add(fileNameOf(path)); break;
     default: break;
     }
-}
-
-std::vector<std::string> listPartsOfKind(LibraryKind kind, LineReader& stream,
-                                         const std::string& path) {
-    PartList list;
-    listPartsOfKind(kind, stream, path, list);
-    return list.toStrings();
 }
 
 void PartList::add(std::string_view name) {
@@ -180,12 +172,6 @@ bool partListLess(std::string_view a, std::string_view b) {
     }
     if (a.size() != b.size()) return a.size() < b.size();
     return a < b;
-}
-
-void sortPartList(std::vector<std::string>& entries) {
-    auto less = [](const std::string& a, const std::string& b) { return partListLess(a, b); };
-    if (std::is_sorted(entries.begin(), entries.end(), less)) return;
-    std::sort(entries.begin(), entries.end(), less);
 }
 
 std::string resolveLibraryPath(const std::string& text, const std::string& hostFolder) {

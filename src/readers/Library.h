@@ -45,13 +45,10 @@ private:
 // The entries a library of the given kind lists, in file order. The stream
 // is read from its current position in pieces of at most 255 characters.
 void listPartsOfKind(LibraryKind kind, LineReader& stream, const std::string& path, PartList& out);
-std::vector<std::string> listPartsOfKind(LibraryKind kind, LineReader& stream,
-                                         const std::string& path);
 
 // The order of the sorted part list: case-insensitive on the bytes, ties by
 // the raw bytes.
 bool partListLess(std::string_view a, std::string_view b);
-void sortPartList(std::vector<std::string>& entries);
 
 // A text with '/' or '\' is a path; any other text is a file in hostFolder.
 std::string resolveLibraryPath(const std::string& text, const std::string& hostFolder);

@@ -96,8 +96,10 @@ TEST_F(LibraryTest, EagleLegacyAndSexprListings) {
 }
 
 TEST_F(LibraryTest, PartListOrderIgnoresCaseThenUsesTheBytes) {
-    std::vector<std::string> e = {"b", "B", "a", "_x", "A10", "a2", "a"};
-    sortPartList(e);
+    PartList list;
+    for (const char* name : {"b", "B", "a", "_x", "A10", "a2", "a"}) list.add(name);
+    list.sort();
+    std::vector<std::string> e = list.toStrings();
     // Letters fold to lower case, so '_' (0x5F) sorts before them; a prefix first.
     EXPECT_EQ(e, (std::vector<std::string>{"_x", "a", "a", "A10", "a2", "B", "b"}));
 }

@@ -55,10 +55,6 @@ bool readReal(const char* p, double& value, const char** end) {
 
 double roundToMicron(double v) { return std::round(v * 1000.0) / 1000.0; }
 
-bool finite(double a, double b, double c) {
-    return std::isfinite(a) && std::isfinite(b) && std::isfinite(c);
-}
-
 // The angle after the first "rot=" with R anywhere in text; 0 without one.
 double searchRotation(const char* text) {
     const char* r = std::strstr(text, "rot=\"R");
@@ -306,7 +302,7 @@ std::unique_ptr<ArcShape> makeCurvedWire(int32_t layer, int32_t widthIndex, doub
     cx = roundToMicron(cx);
     cy = roundToMicron(cy);
     // Extreme coordinates or curves can overflow; such a wire is not drawn.
-    if (!finite(cx, cy, radius) || !std::isfinite(start + theta)) return nullptr;
+    if (!allFinite(cx, cy, radius) || !std::isfinite(start + theta)) return nullptr;
     return std::make_unique<ArcShape>(Point{cx, cy}, widthIndex, layer, radius,
                                       start * 180 / kPi, (start + theta) * 180 / kPi);
 }
@@ -387,7 +383,7 @@ std::unique_ptr<RectShape> makeRectangle(int32_t layer, double x1, double y1, do
     double bottom = std::fmin(y1, y2), top = std::fmax(y1, y2);
     double w = right - left, h = top - bottom;
     Point centre{(left + right) / 2, (bottom + top) / 2};
-    if (!finite(w, h, centre.x) || !std::isfinite(centre.y)) return nullptr;  // overflow
+    if (!allFinite(w, h, centre.x) || !std::isfinite(centre.y)) return nullptr;  // overflow
     if (w < 0.05 || h < 0.05) return nullptr;
     return std::make_unique<RectShape>(centre, rectFillLineDef(w < h ? w : h), layer, w, h,
                                        rotation);

@@ -3,7 +3,6 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
-#include <strings.h>
 
 #include "base/TextUtil.h"
 #include "config/HostConfig.h"
@@ -113,12 +112,6 @@ private:
     bool stopped_ = false;
 };
 
-bool finite(std::initializer_list<double> values) {
-    for (double v : values)
-        if (!std::isfinite(v)) return false;
-    return true;
-}
-
 // "DS", "DC" and "DA": a line or an arc; null when malformed or on a layer
 // that is not imported.
 std::unique_ptr<Shape> readDrawing(const char* line, double k) {
@@ -136,7 +129,7 @@ std::unique_ptr<Shape> readDrawing(const char* line, double k) {
         double radius = std::sqrt((x0 - cx) * (x0 - cx) + (y0 - cy) * (y0 - cy)) * k;
         Point centre{cx * k, -cy * k};
         // Values that overflow on scaling would put an infinite shape in the part.
-        if (!finite({centre.x, centre.y, radius, width * k, phi - a})) return nullptr;
+        if (!allFinite(centre.x, centre.y, radius, width * k, phi - a)) return nullptr;
         return std::make_unique<ArcShape>(centre, nearestLineDef(width * k), layer, radius,
                                           phi - a, phi);
     }
@@ -149,12 +142,12 @@ std::unique_ptr<Shape> readDrawing(const char* line, double k) {
     if (layer < 0) return nullptr;
     if (line[1] == 'S') {
         Point a{x1 * k, -y1 * k}, b{x2 * k, -y2 * k};
-        if (!finite({a.x, a.y, b.x, b.y, width * k})) return nullptr;
+        if (!allFinite(a.x, a.y, b.x, b.y, width * k)) return nullptr;
         return std::make_unique<LineShape>(a, b, nearestLineDef(width * k), layer);
     }
     Point centre{x1 * k, -y1 * k};
     double radius = std::sqrt((x2 - x1) * (x2 - x1) + (y2 - y1) * (y2 - y1)) * k;
-    if (!finite({centre.x, centre.y, radius, width * k})) return nullptr;
+    if (!allFinite(centre.x, centre.y, radius, width * k)) return nullptr;
     return std::make_unique<ArcShape>(centre, nearestLineDef(width * k), layer, radius, 0, 360);
 }
 
@@ -370,7 +363,7 @@ bool readLegacyText(const char* line, double scale, LegacyText& out) {
     out.style.height = s2 * k;
     out.style.pitch = s1 * k;
     // An overflow on scaling would carry infinity into the strokes.
-    if (!finite({out.x, out.y, out.style.height, out.style.pitch, thickness * k})) return false;
+    if (!allFinite(out.x, out.y, out.style.height, out.style.pitch, thickness * k)) return false;
     out.style.widthIndex = nearestLineDef(thickness * k);
     out.style.layer = layer;
     out.style.mirrored = (layer == BottomCopper || layer == BottomSilk || layer == BottomMask) ? 1 : 0;

@@ -32,10 +32,10 @@ void scanGraphic(const char* start, const char* firstKey, GraphicValues& v) {
         } else if (startsWithNoCase(key, "layer ")) {
             v.layer = kicadLayer(key + 6);
         } else if (startsWithNoCase(key, "width ")) {
-            readNumberAt(key + 6, v.width);
+            readRealField(key + 6, v.width);
         } else if (startsWithNoCase(key, "angle ")) {
             double a = kMissing;
-            readNumberAt(key + 6, a);
+            readRealField(key + 6, a);
             if (a != kMissing) {
                 v.angle = a;
                 v.angleFound = true;
@@ -187,7 +187,7 @@ std::unique_ptr<GroupShape> readFpPoly(char* item) {
     const char* widthItem = std::strchr(layerItem + 7, '(');
     if (!widthItem || !startsWithNoCase(widthItem, "(width ")) return nullptr;
     double width = kMissing;
-    readNumberAt(widthItem + 7, width);
+    readRealField(widthItem + 7, width);
     const int32_t idx = nearestLineDef(width);
 
     auto outline = std::make_unique<GroupShape>(std::string(" LOOP"), std::nullopt);

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "base/LineReader.h"
-#include "model/Shape.h"
-
+#include "base/Numbers.h"
 #include "base/TextUtil.h"
+#include "model/Shape.h"
 
 namespace tarv {
 
@@ -46,9 +46,6 @@ const char* skipSpaces(const char* text);
 // Host layer of a KiCad layer name at the start of text, or -1.
 int kicadLayer(const char* text);
 
-// The number at text as the reader takes it: 0 when no number is there; a
-// non-finite value is ignored so the target keeps its missing-value marker.
-void readNumberAt(const char* text, double& value);
 // text advanced by up to n characters, never past the terminating zero.
 char* advanceWithin(char* text, std::size_t n);
 

@@ -295,7 +295,7 @@ std::unique_ptr<GroupShape> readPad(char* item) {
                     pad.form |= FormOvalDrill;
                     readNumbers(value + 5, &pad.drillX, &pad.drillY, nullptr);
                 } else {
-                    readNumberAt(value, pad.drillX);
+                    readRealField(value, pad.drillX);
                     pad.drillY = pad.drillX;
                     const char* offset = std::strchr(value, '(');
                     if (offset && startsWithNoCase(offset, "(offset ")) {

@@ -21,13 +21,6 @@ constexpr std::size_t kModuleLineBuffer = 256;
 
 bool isWhite(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-bool equalNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
-    return true;
-}
-
 // The module name of a header line, or false when the line is no usable
 // "(module " line. Board files put "library:" in front of the name.
 bool moduleNameOfLine(std::string_view line, std::string_view& name) {
@@ -87,16 +80,6 @@ const char* moduleNameEnd(const char* text) {
     return p;
 }
 
-void readNumberAt(const char* text, double& value) {
-    const char* end = text;
-    double v = cStrtod(text, &end);
-    if (end == text) {
-        value = 0;
-        return;
-    }
-    if (std::isfinite(v)) value = v;
-}
-
 const char* nextNumberStart(const char* text) {
     if (*text == '\0') return nullptr;
     const char* p = text + 1;
@@ -110,14 +93,14 @@ const char* nextNumberStart(const char* text) {
 }
 
 int readNumbers(const char* text, double* a, double* b, double* c) {
-    readNumberAt(text, *a);
+    readRealField(text, *a);
     const char* p = nextNumberStart(text);
     if (!p) return 1;
-    readNumberAt(p, *b);
+    readRealField(p, *b);
     if (!c) return 2;
     p = nextNumberStart(p);
     if (!p) return 2;
-    readNumberAt(p, *c);
+    readRealField(p, *c);
     return 3;
 }
 
@@ -238,7 +221,7 @@ std::unique_ptr<GroupShape> readFpText(char* item) {
     const char* thickness = std::strchr(sizes, '(');
     if (!thickness || !startsWithNoCase(thickness, "(thickness ")) return nullptr;
     double strokeWidth = kMissing;
-    readNumberAt(thickness + 11, strokeWidth);
+    readRealField(thickness + 11, strokeWidth);
 
     if (x > 100 || y > 100 || height > 100 || pitch > 100) return nullptr;
 

@@ -16,18 +16,6 @@ namespace {
 constexpr std::size_t kBodyBuffer = 256;
 constexpr double kDegToRad = 3.141592653589793 / 180;
 
-// strtod semantics: no number gives 0. A non-finite value counts as absent,
-// so the item leaves the field as it was.
-void setReal(double& field, const char* text) {
-    const char* end;
-    double v = cStrtod(text, &end);
-    if (end == text) {
-        field = 0;
-        return;
-    }
-    if (std::isfinite(v)) field = v;
-}
-
 // The transient attributes shared by the four element records.
 struct CommonAttributes {
     int32_t sizeIndex = -1;
@@ -81,8 +69,8 @@ std::unique_ptr<Shape> parseLand(const char* text) {
     double x = kMissing, y = kMissing;
     for (const std::string& item : splitItems(text)) {
         if (eqAt(item, 1)) {
-            if (item[0] == 'X') setReal(x, item.c_str() + 2);
-            else if (item[0] == 'Y') setReal(y, item.c_str() + 2);
+            if (item[0] == 'X') readRealField(item.c_str() + 2, x);
+            else if (item[0] == 'Y') readRealField(item.c_str() + 2, y);
         } else if (eqAt(item, 2)) {
             applyCommonKey(item, attr);
         }
@@ -100,8 +88,8 @@ std::unique_ptr<Shape> parseLine(const char* text) {
         if (!eqAt(item, 2)) continue;
         if (item[0] == 'X' || item[0] == 'Y') {
             bool isX = item[0] == 'X';
-            if (item[1] == 'S') setReal(isX ? xs : ys, item.c_str() + 3);
-            else if (item[1] == 'E') setReal(isX ? xe : ye, item.c_str() + 3);
+            if (item[1] == 'S') readRealField(item.c_str() + 3, isX ? xs : ys);
+            else if (item[1] == 'E') readRealField(item.c_str() + 3, isX ? xe : ye);
         } else {
             applyCommonKey(item, attr);
         }
@@ -120,14 +108,14 @@ std::unique_ptr<Shape> parseArc(const char* text) {
     double x = kMissing, y = kMissing, r = kMissing, st = kMissing, end = kMissing;
     for (const std::string& item : splitItems(text)) {
         if (eqAt(item, 1)) {
-            if (item[0] == 'X') setReal(x, item.c_str() + 2);
-            else if (item[0] == 'Y') setReal(y, item.c_str() + 2);
-            else if (item[0] == 'R') setReal(r, item.c_str() + 2);
+            if (item[0] == 'X') readRealField(item.c_str() + 2, x);
+            else if (item[0] == 'Y') readRealField(item.c_str() + 2, y);
+            else if (item[0] == 'R') readRealField(item.c_str() + 2, r);
         } else if (eqAt(item, 2)) {
-            if (item[0] == 'S' && item[1] == 'T') setReal(st, item.c_str() + 3);
+            if (item[0] == 'S' && item[1] == 'T') readRealField(item.c_str() + 3, st);
             else applyCommonKey(item, attr);
         } else if (item.compare(0, 4, "END=") == 0) {
-            setReal(end, item.c_str() + 4);
+            readRealField(item.c_str() + 4, end);
         }
     }
     if (st > end) std::swap(st, end);
@@ -145,17 +133,17 @@ std::unique_ptr<Shape> parseRect(const char* text) {
     double x = kMissing, y = kMissing, dx = kMissing, dy = kMissing, ang = kMissing;
     for (const std::string& item : splitItems(text)) {
         if (eqAt(item, 1)) {
-            if (item[0] == 'X') setReal(x, item.c_str() + 2);
-            else if (item[0] == 'Y') setReal(y, item.c_str() + 2);
+            if (item[0] == 'X') readRealField(item.c_str() + 2, x);
+            else if (item[0] == 'Y') readRealField(item.c_str() + 2, y);
         } else if (eqAt(item, 2)) {
             if (item[0] == 'D') {
-                if (item[1] == 'X') setReal(dx, item.c_str() + 3);
-                else if (item[1] == 'Y') setReal(dy, item.c_str() + 3);
+                if (item[1] == 'X') readRealField(item.c_str() + 3, dx);
+                else if (item[1] == 'Y') readRealField(item.c_str() + 3, dy);
             } else {
                 applyCommonKey(item, attr);
             }
         } else if (item.compare(0, 4, "ANG=") == 0) {
-            setReal(ang, item.c_str() + 4);
+            readRealField(item.c_str() + 4, ang);
         }
     }
     if (!attr.valid() || !(std::fabs(x) < 499) || !(std::fabs(y) < 499) ||
@@ -171,13 +159,13 @@ void applyTextParameters(GroupShape& group, const std::string& params) {
     double x = 0, y = 0, height = kMissing, pitch = kMissing, angle = 0;
     for (const std::string& item : splitItems(params.c_str())) {
         if (eqAt(item, 1)) {
-            if (item[0] == 'X') setReal(x, item.c_str() + 2);
-            else if (item[0] == 'Y') setReal(y, item.c_str() + 2);
+            if (item[0] == 'X') readRealField(item.c_str() + 2, x);
+            else if (item[0] == 'Y') readRealField(item.c_str() + 2, y);
         } else if (item.compare(0, 3, "HI=") == 0) {
-            setReal(height, item.c_str() + 3);
+            readRealField(item.c_str() + 3, height);
         } else if (eqAt(item, 3)) {
-            if (item.compare(0, 3, "PIT") == 0) setReal(pitch, item.c_str() + 4);
-            else if (item.compare(0, 3, "ANG") == 0) setReal(angle, item.c_str() + 4);
+            if (item.compare(0, 3, "PIT") == 0) readRealField(item.c_str() + 4, pitch);
+            else if (item.compare(0, 3, "ANG") == 0) readRealField(item.c_str() + 4, angle);
         }
     }
     if (!(height <= 100) || !(pitch <= 100)) {
