@@ -1,5 +1,6 @@
 #include "base/LineReader.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -238,10 +239,17 @@ bool LineReader::seek(long offset) {
 std::size_t LineReader::readBytes(void* dest, std::size_t n) {
     char* out = static_cast<char*>(dest);
     std::size_t got = 0;
+    if (n && pushed_ >= 0) {
+        out[got++] = static_cast<char>(pushed_);
+        pushed_ = -1;
+    }
+    // Whole buffered runs at a time: pictures are read this way in one piece.
     while (got < n) {
-        int c = getChar();
-        if (c == EOF) break;
-        out[got++] = static_cast<char>(c);
+        if (pos_ == end_ && !fill()) break;
+        std::size_t take = std::min(n - got, end_ - pos_);
+        std::memcpy(out + got, buf_.get() + pos_, take);
+        pos_ += take;
+        got += take;
     }
     return got;
 }

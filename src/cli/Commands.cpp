@@ -1,12 +1,16 @@
 #include "cli/Commands.h"
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "app/AppState.h"
 #include "base/DisplayText.h"
 #include "base/Paths.h"
+#include "bitmap/BitmapConversion.h"
+#include "bitmap/BitmapSettings.h"
 #include "cli/RenderPng.h"
 #include "cli/ShapeDump.h"
 #include "model/ClipboardWriter.h"
@@ -72,6 +76,58 @@ bool parseSize(const std::string& text, int& w, int& h) {
     return true;
 }
 
+// A whole decimal number lo..hi.
+bool parseNumber(const std::string& text, long lo, long hi, long& value) {
+    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    value = std::strtol(text.c_str(), nullptr, 10);
+    return value >= lo && value <= hi;
+}
+
+// Takes the picture settings out of args into the process-wide bitmap
+// settings: --layers R,G,B,Y,M,C,W (a 6-bit layer mask per colour), --fill
+// 0..4 and --size 0..7 (render keeps its --size WxH). 0 or an exit status.
+int takePictureOptions(const std::string& command, std::vector<std::string>& args) {
+    BitmapInputSettings& settings = bitmapInputSettings();
+    std::vector<std::string> rest;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        bool layers = a == "--layers" && command != "sizes";
+        bool fill = a == "--fill";
+        bool size = a == "--size" && command != "sizes" &&
+                    !(command == "render" && i + 1 < args.size() && args[i + 1].find('x') != std::string::npos);
+        if (!layers && !fill && !size) {
+            rest.push_back(a);
+            continue;
+        }
+        if (i + 1 >= args.size()) return usageError(a + " needs a value");
+        const std::string& v = args[++i];
+        long n = 0;
+        if (fill) {
+            if (!parseNumber(v, 0, kFillWidthCount - 1, n)) return usageError("--fill needs 0 to 4");
+            settings.fillIndex = static_cast<int32_t>(n);
+        } else if (size) {
+            if (!parseNumber(v, 0, kMaxSizeIndex, n)) return usageError("--size needs 0 to 7 (render: or WxH)");
+            settings.sizeIndex = static_cast<int32_t>(n);
+        } else {
+            std::array<int32_t, kBitmapColourCount> masks{};
+            std::size_t at = 0;
+            for (int k = 0; k < kBitmapColourCount; ++k) {
+                std::size_t comma = v.find(',', at);
+                bool last = k == kBitmapColourCount - 1;
+                if (last != (comma == std::string::npos) ||
+                    !parseNumber(v.substr(at, last ? std::string::npos : comma - at), 0, 63, n))
+                    return usageError("--layers needs seven masks 0 to 63: R,G,B,Y,M,C,W");
+                masks[k] = static_cast<int32_t>(n);
+                at = comma + 1;
+            }
+            settings.layerMasks = masks;
+        }
+    }
+    args.swap(rest);
+    return 0;
+}
+
 int parsePartArgs(const std::string& command, const std::vector<std::string>& args, PartArgs& pa) {
     std::vector<std::string> positional;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -131,9 +187,27 @@ int loadChosenPart(const PartArgs& pa, std::unique_ptr<GroupShape>& part) {
         appState().libraryPath = path;
         appState().libraryKind = detectLibraryKind(in, path);
         if (appState().libraryKind == NoLibrary) return fail(3, pa.file + " is not a library");
+        // A picture lists one entry: its file name.
+        if (appState().libraryKind == PictureFile && entry != fileNameOf(path))
+            return fail(1, "no part \"" + displayText(entry) + "\" in " + pa.file);
     }
     part = loadPart(appState().libraryKind, appState().libraryPath, entry);
     if (!part) return fail(1, "no part \"" + displayText(entry) + "\" could be read");
+    return 0;
+}
+
+int cmdSizes(const std::vector<std::string>& args) {
+    if (args.size() != 1) return usageError("sizes needs exactly one PICTURE");
+    std::string path = resolveFile(args[0]);
+    LineReader in;
+    if (!in.open(path, LineReader::Mode::Raw)) return fail(3, "cannot open " + args[0]);
+    if (detectLibraryKind(in, path) != PictureFile) return fail(3, args[0] + " is not a picture file");
+    std::optional<BitmapPicture> picture = loadPicture(in);
+    if (!picture) return fail(1, args[0] + " could not be decoded");
+    const BitmapInputSettings& settings = bitmapInputSettings();
+    for (const std::string& text : sizeListTexts(FillWidthTexts[settings.fillIndex], picture->width,
+                                                 picture->height))
+        std::printf("%s\n", text.c_str());
     return 0;
 }
 
@@ -217,11 +291,17 @@ int cmdRender(const std::vector<std::string>& args) {
 int runCommand(const std::string& command, const std::vector<std::string>& args,
                const CliOptions& options) {
     if (!options.fontPath.empty()) setStrokeFontPath(options.fontPath);
-    if (command == "kind") return cmdKind(args);
-    if (command == "list") return cmdList(args);
-    if (command == "dump") return cmdDump(args);
-    if (command == "clip") return cmdClip(args);
-    if (command == "render") return cmdRender(args);
+    std::vector<std::string> rest = args;
+    if (command == "list" || command == "dump" || command == "clip" || command == "render" ||
+        command == "sizes") {
+        if (int r = takePictureOptions(command, rest)) return r;
+    }
+    if (command == "kind") return cmdKind(rest);
+    if (command == "sizes") return cmdSizes(rest);
+    if (command == "list") return cmdList(rest);
+    if (command == "dump") return cmdDump(rest);
+    if (command == "clip") return cmdClip(rest);
+    if (command == "render") return cmdRender(rest);
     return usageError("unknown command " + command);
 }
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "base/Paths.h"
 #include "base/TextUtil.h"
+#include "bitmap/BitmapConversion.h"
 #include "config/HostConfig.h"
 #include "readers/eagle/EagleReader.h"
 #include "readers/kicad_legacy/KicadLegacyReader.h"
@@ -84,7 +84,8 @@ bool isPictureFile(const std::string& path) {
     if (path.size() < 4) return false;
     std::string_view tail = std::string_view(path).substr(path.size() - 4);
     return equalNoCase(tail, ".bmp") || equalNoCase(tail, ".gif") || equalNoCase(tail, ".jpg") ||
-           equalNoCase(tail, ".ico");
+           equalNoCase(tail, ".ico") || equalNoCase(tail, ".png") ||
+           (path.size() >= 5 && equalNoCase(std::string_view(path).substr(path.size() - 5), ".jpeg"));
 }
 
 LibraryKind detectLibraryKind(LineReader& stream, const std::string& path) {
@@ -119,7 +120,7 @@ void listPartsOfKind(LibraryKind kind, LineReader& stream, const std::string& pa
     case EagleLibrary: listEagle(stream, out); break;
     case KicadLegacyLibrary: listLegacy(stream, out); break;
     case KicadSexprLibrary: listSexpr(stream, out); break;
-    case PictureFile: out.add(fileNameOf(path)); break;
+    case PictureFile: out.add(listPicture(stream, path)); break;
     default: break;
     }
 }
@@ -206,7 +207,8 @@ std::unique_ptr<GroupShape> loadPart(int kind, const std::string& path, const st
     case EagleLibrary: return loadEaglePart(in, entry);
     case KicadLegacyLibrary: return loadKicadLegacyPart(in, entry);
     case KicadSexprLibrary: return readSexprModule(in, entry);
-    default: return nullptr;  // pictures and online libraries have their own loaders
+    case PictureFile: return loadPicturePart(in, entry);
+    default: return nullptr;  // online libraries have their own loader
     }
 }
 

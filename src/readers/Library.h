@@ -13,7 +13,7 @@
 
 namespace tarv {
 
-// The last four characters, ignoring case, are .bmp, .gif, .jpg or .ico.
+// The name ends, ignoring case, in .bmp, .gif, .jpg, .ico, .png or .jpeg.
 bool isPictureFile(const std::string& path);
 
 // Sniffs at most 1000 lines of at most 127 characters.

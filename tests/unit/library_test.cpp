@@ -31,13 +31,16 @@ protected:
     tarvtest::TempDir dir;
 };
 
-TEST_F(LibraryTest, PicturesAreKnownByTheirLastFourCharacters) {
+TEST_F(LibraryTest, PicturesAreKnownByTheirExtension) {
     EXPECT_TRUE(isPictureFile("/x/a.bmp"));
     EXPECT_TRUE(isPictureFile("A.JPG"));
     EXPECT_TRUE(isPictureFile("i.Ico"));
     EXPECT_TRUE(isPictureFile("g.gif"));
-    EXPECT_FALSE(isPictureFile("p.jpeg"));
+    EXPECT_TRUE(isPictureFile("p.jpeg"));
+    EXPECT_TRUE(isPictureFile("p.PNG"));
+    EXPECT_FALSE(isPictureFile("p.xjpg.lib"));
     EXPECT_FALSE(isPictureFile("bmp"));
+    EXPECT_FALSE(isPictureFile("jpeg"));
     EXPECT_EQ(kindOf("[Libraries]\n", "x.JPG"), PictureFile);
 }
 

@@ -1,0 +1,203 @@
+#include "bitmap/BitmapConversion.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "base/Paths.h"
+#include "bitmap/PictureDecoder.h"
+#include "config/HostConfig.h"
+
+namespace tarv {
+
+namespace {
+
+BitmapSettingsRunner& settingsRunner() {
+    static BitmapSettingsRunner runner;
+    return runner;
+}
+
+// Sets the settings' current picture for one scope.
+class CurrentPicture {
+public:
+    explicit CurrentPicture(const BitmapPicture& picture) { bitmapInputSettings().currentPicture = &picture; }
+    ~CurrentPicture() { bitmapInputSettings().currentPicture = nullptr; }
+    CurrentPicture(const CurrentPicture&) = delete;
+    CurrentPicture& operator=(const CurrentPicture&) = delete;
+};
+
+// The stroke width and pitch of one conversion.
+struct Fill {
+    int line;      // LineDefTable index
+    double width;  // mm
+    double pitch;  // 0.84 of the width
+};
+
+Fill fillOf(const BitmapInputSettings& settings) {
+    Fill f;
+    f.line = nearestLineDef(nominalFillWidth(settings.fillIndex));
+    f.width = hostConfig().lineDef[f.line];
+    f.pitch = 0.84 * f.width;
+    return f;
+}
+
+// Channel bytes of the seven colours: 0 or 255 give a bit of a 3-bit colour
+// code (red 1, green 2, blue 4); any other byte makes the code 8 or more,
+// which matches no colour.
+struct ColourCodes {
+    uint8_t red[256], green[256], blue[256];
+    ColourCodes() {
+        for (int v = 0; v < 256; ++v) red[v] = green[v] = blue[v] = 8;
+        red[0] = green[0] = blue[0] = 0;
+        red[255] = 1;
+        green[255] = 2;
+        blue[255] = 4;
+    }
+};
+const ColourCodes kCodes;
+
+// The strokes of every input layer in layers (bit L-1 for layer L), built in
+// one pass over the pixels. A layer's strokes, and their order, are those a
+// pass of its own would give: each cell row is scanned for every layer, and
+// the rows step by the same repeated addition of the pitch.
+void paintLayers(GroupShape& painted, uint32_t layers, const Fill& fill, int32_t height,
+                 int32_t width, const uint8_t* pixels, int c, const BitmapInputSettings& settings) {
+    c = std::clamp(c, 1, kMaxSizeIndex + 1);
+    // Layer bits of each colour code.
+    uint8_t bitsOf[16] = {};
+    for (int k = 0; k < kBitmapColourCount; ++k) {
+        const BitmapColour& col = BitmapColours[k];
+        int code = kCodes.red[col.r] | kCodes.green[col.g] | kCodes.blue[col.b];
+        bitsOf[code] |= static_cast<uint8_t>(settings.layerMasks[k] & layers & 0x3F);
+    }
+    layers &= bitsOf[1] | bitsOf[2] | bitsOf[3] | bitsOf[4] | bitsOf[5] | bitsOf[6] | bitsOf[7];
+    if (!layers || width < c || height < c) return;
+
+    const std::size_t stride = BitmapPicture::rowStride(width);
+    const int32_t cols = width / c, rows = height / c;
+    const int half = c * c / 2;
+    const int threshold = half > 0 ? half - 1 : 0;
+    std::vector<uint8_t> counts(std::size_t(cols) * kBitmapLayerCount);
+    std::unique_ptr<GroupShape> lines[kBitmapLayerCount];
+    for (int l = 0; l < kBitmapLayerCount; ++l)
+        if (layers & (1u << l)) lines[l] = std::make_unique<GroupShape>(std::string(" LINES"), std::nullopt);
+
+    double y = fill.width / 2;
+    for (int32_t r = 0; r < rows; ++r) {
+        std::fill(counts.begin(), counts.end(), 0);
+        for (int py = r * c; py < (r + 1) * c; ++py) {
+            const uint8_t* p = pixels + std::size_t(py) * stride;
+            uint8_t* count = counts.data();
+            for (int32_t i = 0; i < cols; ++i, count += kBitmapLayerCount) {
+                for (int k = 0; k < c; ++k, p += 3) {
+                    unsigned bits = bitsOf[kCodes.blue[p[0]] | kCodes.green[p[1]] | kCodes.red[p[2]]];
+                    while (bits) {
+                        ++count[__builtin_ctz(bits)];
+                        bits &= bits - 1;
+                    }
+                }
+            }
+        }
+        for (int l = 0; l < kBitmapLayerCount; ++l) {
+            if (!lines[l]) continue;
+            auto stroke = [&](int32_t h, int32_t e) {
+                double x = fill.width / 2 + h * fill.pitch;
+                double x2 = e > h ? e * fill.pitch : x + 0.001;  // a single cell is a dot
+                lines[l]->appendChild(
+                    std::make_unique<LineShape>(Point{x, y}, Point{x2, y}, fill.line, l + 1, 0));
+            };
+            int32_t open = -1;
+            for (int32_t i = 0; i < cols; ++i) {
+                bool filled = counts[std::size_t(i) * kBitmapLayerCount + l] > threshold;
+                if (filled && open < 0) {
+                    open = i;
+                } else if (!filled && open >= 0) {
+                    stroke(open, i - 1);
+                    open = -1;
+                }
+            }
+            if (open >= 0) stroke(open, cols - 1);
+        }
+        y = y + fill.pitch;
+    }
+    for (auto& group : lines)
+        if (group && !group->empty()) painted.appendChild(std::move(group));
+}
+
+}  // namespace
+
+void setBitmapSettingsRunner(BitmapSettingsRunner runner) { settingsRunner() = std::move(runner); }
+
+std::optional<BitmapPicture> loadPicture(const uint8_t* data, std::size_t size, uint64_t maxPixels) {
+    std::optional<BitmapPicture> picture = decodePicture(data, size, maxPixels);
+    if (picture) reduceColours(*picture);
+    return picture;
+}
+
+std::optional<BitmapPicture> loadPicture(LineReader& stream) {
+    stream.setMode(LineReader::Mode::Raw);
+    if (!stream.rewind()) return std::nullopt;
+    std::vector<uint8_t> bytes;
+    constexpr std::size_t kChunk = std::size_t(1) << 20;
+    for (;;) {
+        std::size_t at = bytes.size();
+        if (at > kMaxPictureFileBytes) return std::nullopt;
+        bytes.resize(at + kChunk);
+        std::size_t got = stream.readBytes(bytes.data() + at, kChunk);
+        bytes.resize(at + got);
+        if (got < kChunk) break;
+    }
+    if (bytes.size() > kMaxPictureFileBytes) return std::nullopt;
+    return loadPicture(bytes.data(), bytes.size());
+}
+
+std::string listPicture(LineReader& stream, const std::string& path) {
+    std::string name = fileNameOf(path);
+    if (!settingsRunner()) return name;
+    std::optional<BitmapPicture> picture = loadPicture(stream);
+    if (picture) {
+        CurrentPicture current(*picture);
+        settingsRunner()(*picture, name);
+    }
+    return name;
+}
+
+std::unique_ptr<GroupShape> loadPicturePart(LineReader& stream, const std::string& listedName) {
+    std::optional<BitmapPicture> picture = loadPicture(stream);
+    if (!picture) return nullptr;
+    CurrentPicture current(*picture);
+    return convertPicture(listedName);
+}
+
+std::unique_ptr<GroupShape> convertPicture(const std::string& listedName) {
+    const BitmapInputSettings& settings = bitmapInputSettings();
+    if (!settings.currentPicture) return nullptr;
+    return convertPicture(*settings.currentPicture, settings, listedName);
+}
+
+std::unique_ptr<GroupShape> convertPicture(const BitmapPicture& picture,
+                                           const BitmapInputSettings& settings,
+                                           const std::string& listedName) {
+    if (picture.width <= 0 || picture.height <= 0) return nullptr;
+    Fill fill = fillOf(settings);
+    auto painted = std::make_unique<GroupShape>(std::string(" PAINTED"), std::nullopt);
+    paintLayers(*painted, 0x3F, fill, picture.height, picture.width, picture.pixels(),
+                std::clamp(settings.sizeIndex, 0, kMaxSizeIndex) + 1, settings);
+    if (painted->empty()) return nullptr;
+    auto part = std::make_unique<GroupShape>(std::nullopt, std::nullopt);
+    part->setName(listedName);
+    part->appendChild(std::move(painted));
+    part->appendChild(makeOriginMark());
+    return part;
+}
+
+void paintLayer(GroupShape& painted, int layer, int fillLine, int32_t height, int32_t width,
+                const uint8_t* pixels, int cellSize, const BitmapInputSettings& settings) {
+    if (layer < 1 || layer > kBitmapLayerCount) return;
+    Fill fill;
+    fill.line = fillLine;
+    fill.width = hostConfig().lineDef[fillLine & 0xFF];
+    fill.pitch = 0.84 * fill.width;
+    paintLayers(painted, 1u << (layer - 1), fill, height, width, pixels, cellSize, settings);
+}
+
+}  // namespace tarv

@@ -1,0 +1,63 @@
+#pragma once
+// Turning a picture into a part: the areas painted in one of the seven pure
+// colours become horizontal fill strokes on the input layers the settings
+// assign to that colour. The picture is cut into square cells of
+// sizeIndex + 1 pixels; every row of cells gives one stroke per run of filled
+// cells, the rows one fill pitch (0.84 of the stroke width) apart, the
+// picture's bottom-left corner at (0, 0).
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "base/LineReader.h"
+#include "bitmap/BitmapPicture.h"
+#include "bitmap/BitmapSettings.h"
+#include "model/Shape.h"
+
+namespace tarv {
+
+// Files longer than this are not read as pictures (a 64-megapixel BMP of 32
+// bits per pixel is 256 MiB).
+constexpr std::size_t kMaxPictureFileBytes = std::size_t(320) << 20;
+
+// Reads the open stream from its start, byte for byte, decodes it and reduces
+// it to pure colours; none when it cannot be read or decoded.
+std::optional<BitmapPicture> loadPicture(LineReader& stream);
+// The same from bytes in memory.
+std::optional<BitmapPicture> loadPicture(const uint8_t* data, std::size_t size,
+                                         uint64_t maxPixels = kMaxPicturePixels);
+
+// What runs the settings dialog while a picture is listed; the viewer sets
+// it at start-up, headless programs leave it empty. It receives the loaded
+// picture (also the settings' current picture meanwhile) and the listed name.
+using BitmapSettingsRunner = std::function<void(const BitmapPicture&, const std::string&)>;
+void setBitmapSettingsRunner(BitmapSettingsRunner runner);
+
+// Listing a picture file: returns the entry (the path's file name) for the
+// part list; with a runner set, the picture is loaded and, when that
+// succeeds, the runner edits the settings before the picture is freed.
+std::string listPicture(LineReader& stream, const std::string& path);
+
+// Loads the picture again from the stream (switched to raw bytes) and
+// converts it with the process-wide settings; none when it cannot be
+// decoded or nothing is painted.
+std::unique_ptr<GroupShape> loadPicturePart(LineReader& stream, const std::string& listedName);
+
+// Converts the settings' current picture with the process-wide settings.
+std::unique_ptr<GroupShape> convertPicture(const std::string& listedName);
+// Converts the picture with the given settings: a part named listedName
+// holding a " PAINTED" group of one " LINES" group per input layer that got
+// strokes (layer order), then the origin mark. None when no layer got any.
+std::unique_ptr<GroupShape> convertPicture(const BitmapPicture& picture,
+                                           const BitmapInputSettings& settings,
+                                           const std::string& listedName);
+
+// The strokes of input layer (1..6) over pixels (rows of W pixels bottom
+// first, as in BitmapPicture) cut into cells of c pixels, appended as a
+// " LINES" group to painted when there are any.
+void paintLayer(GroupShape& painted, int layer, int fillLine, int32_t height, int32_t width,
+                const uint8_t* pixels, int cellSize, const BitmapInputSettings& settings);
+
+}  // namespace tarv
