@@ -11,11 +11,6 @@ namespace tarv {
 
 namespace {
 
-BitmapSettingsRunner& settingsRunner() {
-    static BitmapSettingsRunner runner;
-    return runner;
-}
-
 // Sets the settings' current picture for one scope.
 class CurrentPicture {
 public:
@@ -125,8 +120,6 @@ void paintLayers(GroupShape& painted, uint32_t layers, const Fill& fill, int32_t
 
 }  // namespace
 
-void setBitmapSettingsRunner(BitmapSettingsRunner runner) { settingsRunner() = std::move(runner); }
-
 std::optional<BitmapPicture> loadPicture(const uint8_t* data, std::size_t size, uint64_t maxPixels) {
     std::optional<BitmapPicture> picture = decodePicture(data, size, maxPixels);
     if (picture) reduceColours(*picture);
@@ -150,13 +143,13 @@ std::optional<BitmapPicture> loadPicture(LineReader& stream) {
     return loadPicture(bytes.data(), bytes.size());
 }
 
-std::string listPicture(LineReader& stream, const std::string& path) {
+std::string listPicture(LineReader& stream, const std::string& path, const BitmapSettingsRunner& runner) {
     std::string name = fileNameOf(path);
-    if (!settingsRunner()) return name;
+    if (!runner) return name;
     std::optional<BitmapPicture> picture = loadPicture(stream);
     if (picture) {
         CurrentPicture current(*picture);
-        settingsRunner()(*picture, name);
+        runner(*picture, name);
     }
     return name;
 }

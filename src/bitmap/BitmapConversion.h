@@ -29,16 +29,16 @@ std::optional<BitmapPicture> loadPicture(LineReader& stream);
 std::optional<BitmapPicture> loadPicture(const uint8_t* data, std::size_t size,
                                          uint64_t maxPixels = kMaxPicturePixels);
 
-// What runs the settings dialog while a picture is listed; the viewer sets
-// it at start-up, headless programs leave it empty. It receives the loaded
-// picture (also the settings' current picture meanwhile) and the listed name.
+// What runs the settings dialog while a picture is listed. It receives the
+// loaded picture (the settings' current picture meanwhile) and the listed name.
 using BitmapSettingsRunner = std::function<void(const BitmapPicture&, const std::string&)>;
-void setBitmapSettingsRunner(BitmapSettingsRunner runner);
 
 // Listing a picture file: returns the entry (the path's file name) for the
-// part list; with a runner set, the picture is loaded and, when that
-// succeeds, the runner edits the settings before the picture is freed.
-std::string listPicture(LineReader& stream, const std::string& path);
+// part list. With a runner (the viewer's settings dialog) the picture is
+// loaded from the stream and, when that succeeds, the runner edits the
+// settings before the picture is freed; without one nothing is decoded.
+std::string listPicture(LineReader& stream, const std::string& path,
+                        const BitmapSettingsRunner& runner = nullptr);
 
 // Loads the picture again from the stream (switched to raw bytes) and
 // converts it with the process-wide settings; none when it cannot be

@@ -4,7 +4,6 @@
 #include <fstream>
 #include <iterator>
 
-#include "app/AppState.h"
 #include "bitmap/BitmapConversion.h"
 #include "bitmap/PictureDecoder.h"
 #include "config/HostConfig.h"
@@ -78,15 +77,8 @@ protected:
     void SetUp() override {
         hostConfig().reset();
         bitmapInputSettings() = BitmapInputSettings{};
-        setBitmapSettingsRunner(nullptr);
-        appState().hostFolder = dir.path();
-        appState().currentPart.reset();
     }
-    void TearDown() override {
-        setBitmapSettingsRunner(nullptr);
-        bitmapInputSettings() = BitmapInputSettings{};
-        appState().currentPart.reset();
-    }
+    void TearDown() override { bitmapInputSettings() = BitmapInputSettings{}; }
     tarvtest::TempDir dir;
 };
 
@@ -483,42 +475,49 @@ TEST_F(BitmapTest, GifFirstFrameJpegAndPngWithAlpha) {
 TEST_F(BitmapTest, ListingRunsTheSettingsOnlyForADecodedPicture) {
     Image img(4, 2, kRed);
     img.at(0, 0) = kWhite;
-    dir.write("logo.bmp", tarvtest::writeBmp(img, {}));
-    dir.write("icon.ico", std::string("\0\0\1\0\1\0", 6) + std::string(60, '\0'));
-    dir.write("photo.jpeg", tarvtest::writeFlatJpeg(8, 8, kGreen, false));
+    std::string logo = dir.write("logo.bmp", tarvtest::writeBmp(img, {}));
+    std::string icon = dir.write("icon.ico", std::string("\0\0\1\0\1\0", 6) + std::string(60, '\0'));
+    std::string photo = dir.write("photo.jpeg", tarvtest::writeFlatJpeg(8, 8, kGreen, false));
     int runs = 0;
     uint32_t present = 0;
     std::string listed;
-    setBitmapSettingsRunner([&](const BitmapPicture& pic, const std::string& name) {
+    BitmapSettingsRunner runner = [&](const BitmapPicture& pic, const std::string& name) {
         ++runs;
         EXPECT_EQ(bitmapInputSettings().currentPicture, &pic);
         present = presentColours(pic);
         listed = name;
         bitmapInputSettings().layerMasks[6] = 4;  // the user puts white on layer 3
-    });
-    EXPECT_EQ(listParts("logo.bmp"), (std::vector<std::string>{"logo.bmp"}));
-    EXPECT_EQ(appState().libraryKind, PictureFile);
+    };
+    auto listWith = [&](const std::string& path) {
+        LineReader in;
+        EXPECT_TRUE(in.open(path, LineReader::Mode::Raw));
+        EXPECT_EQ(detectLibraryKind(in, path), PictureFile);
+        return listPicture(in, path, runner);
+    };
+    EXPECT_EQ(listWith(logo), "logo.bmp");
     EXPECT_EQ(runs, 1);
     EXPECT_EQ(present, 1u | 64u);
     EXPECT_EQ(listed, "logo.bmp");
     EXPECT_EQ(bitmapInputSettings().currentPicture, nullptr) << "freed after the dialog";
-    loadSelectedPart("logo.bmp");
-    ASSERT_TRUE(appState().currentPart);
-    const auto& painted = static_cast<const GroupShape&>(*appState().currentPart->children[0]);
+    // The dispatch lists the name alone, without decoding.
+    EXPECT_EQ(listParts(logo), (std::vector<std::string>{"logo.bmp"}));
+    EXPECT_EQ(runs, 1);
+    auto part = loadPart(PictureFile, logo, "logo.bmp");
+    ASSERT_TRUE(part);
+    const auto& painted = static_cast<const GroupShape&>(*part->children[0]);
     ASSERT_EQ(painted.children.size(), 2u);
     EXPECT_EQ(strokesOf(*painted.children[1], 3, 0).size(), 1u) << "white on layer 3";
 
     // An icon is listed but gives neither the dialog nor a part.
-    EXPECT_EQ(listParts("icon.ico"), (std::vector<std::string>{"icon.ico"}));
+    EXPECT_EQ(listWith(icon), "icon.ico");
+    EXPECT_EQ(listParts(icon), (std::vector<std::string>{"icon.ico"}));
     EXPECT_EQ(runs, 1);
-    loadSelectedPart("icon.ico");
-    EXPECT_FALSE(appState().currentPart);
+    EXPECT_FALSE(loadPart(PictureFile, icon, "icon.ico"));
 
-    EXPECT_EQ(listParts("photo.jpeg"), (std::vector<std::string>{"photo.jpeg"}));
+    EXPECT_EQ(listWith(photo), "photo.jpeg");
     EXPECT_EQ(runs, 2);
     EXPECT_EQ(present, 2u);
-    loadSelectedPart("photo.jpeg");
-    ASSERT_TRUE(appState().currentPart);
+    EXPECT_TRUE(loadPart(PictureFile, photo, "photo.jpeg"));
 }
 
 TEST_F(BitmapTest, CorpusPicturesDecodeConvertAndCopy) {

@@ -1,0 +1,58 @@
+#include "app/BitmapSettingsController.h"
+
+namespace tarv {
+
+BitmapSettingsController::BitmapSettingsController(BitmapInputSettings& settings,
+                                                   const BitmapPicture& picture)
+    : settings_(settings), width_(picture.width), height_(picture.height) {
+    const uint32_t present = presentColours(picture);
+    for (int r = 0; r < kBitmapColourCount; ++r) {
+        window_.rowEnabled[r] = (present >> r) & 1;
+        for (int k = 0; k < kBitmapLayerCount; ++k)
+            window_.checked[r][k] = window_.rowEnabled[r] && ((settings_.layerMasks[r] >> k) & 1);
+    }
+    window_.fillEntries.assign(FillWidthTexts, FillWidthTexts + kFillWidthCount);
+    window_.fillSelection =
+        settings_.fillIndex >= 0 && settings_.fillIndex < kFillWidthCount ? settings_.fillIndex : -1;
+    refreshSizeList();
+}
+
+void BitmapSettingsController::refreshSizeList() {
+    // Without a fill selection the list's text is empty and reads as 0.
+    std::string fill = window_.fillSelection >= 0 ? window_.fillEntries[window_.fillSelection] : "";
+    window_.sizeEntries = sizeListTexts(fill, width_, height_);
+    window_.sizeSelection = 0;
+}
+
+void BitmapSettingsController::layerToggled(int row, int layer, bool on) {
+    if (window_.closed || row < 0 || row >= kBitmapColourCount || layer < 1 || layer > kBitmapLayerCount)
+        return;
+    if (!window_.rowEnabled[row]) return;
+    window_.checked[row][layer - 1] = on;
+}
+
+void BitmapSettingsController::fillSelected(int index) {
+    if (window_.closed || index < 0 || index >= static_cast<int>(window_.fillEntries.size())) return;
+    window_.fillSelection = index;
+    refreshSizeList();
+}
+
+void BitmapSettingsController::sizeSelected(int index) {
+    if (window_.closed || index < 0 || index >= static_cast<int>(window_.sizeEntries.size())) return;
+    window_.sizeSelection = index;
+}
+
+void BitmapSettingsController::confirm() {
+    if (window_.closed) return;
+    for (int r = 0; r < kBitmapColourCount; ++r) {
+        int32_t mask = 0;
+        for (int k = 0; k < kBitmapLayerCount; ++k)
+            if (window_.checked[r][k]) mask |= 1 << k;
+        settings_.layerMasks[r] = mask;
+    }
+    settings_.fillIndex = window_.fillSelection >= 0 ? window_.fillSelection : 1;
+    settings_.sizeIndex = window_.sizeSelection >= 0 ? window_.sizeSelection : 0;
+    window_.closed = true;
+}
+
+}  // namespace tarv
