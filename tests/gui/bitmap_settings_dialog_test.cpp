@@ -1,0 +1,121 @@
+// The picture settings dialog on the offscreen platform: rows of absent
+// colours disabled, masks stored on "決定", the size list following the
+// fill line, the next picture starting from the stored masks, no way out
+// but "決定".
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include "app/BitmapSettingsDialog.h"
+
+using namespace tarv;
+
+namespace {
+
+BitmapPicture pictureWith(int width, int height, std::initializer_list<int> rows) {
+    BitmapPicture pic = *makeBitmapPicture(width, height);
+    int x = 0;
+    for (int r : rows) {
+        const BitmapColour& c = BitmapColours[r];
+        pic.set(x++, 0, c.r, c.g, c.b);
+    }
+    return pic;
+}
+
+QCheckBox* box(QWidget& dialog, int row, int layer) {
+    return dialog.findChild<QCheckBox*>(QStringLiteral("layerCheck%1").arg(10 * row + 110 + layer));
+}
+
+QStringList items(QComboBox* list) {
+    QStringList out;
+    for (int i = 0; i < list->count(); ++i) out << list->itemText(i);
+    return out;
+}
+
+TEST(BitmapSettingsDialogTest, RowsFillSizesAndConfirm) {
+    BitmapInputSettings settings;
+    BitmapPicture pic = pictureWith(100, 50, {0});  // red and black only
+    BitmapSettingsController controller(settings, pic);
+    BitmapSettingsDialog dialog(controller, nullptr);
+    dialog.show();
+    EXPECT_EQ(dialog.windowTitle(), QString::fromUtf8("ビットマップ入力設定"));
+    EXPECT_FALSE(dialog.windowFlags() & Qt::WindowCloseButtonHint) << "no close box";
+    for (int r = 0; r < 7; ++r) {
+        ASSERT_TRUE(dialog.findChild<QPushButton*>(QStringLiteral("swatch%1").arg(101 + r)));
+        for (int k = 1; k <= 6; ++k) {
+            ASSERT_TRUE(box(dialog, r, k));
+            EXPECT_EQ(box(dialog, r, k)->isEnabled(), r == 0) << r << "," << k;
+            EXPECT_EQ(box(dialog, r, k)->isChecked(), r == 0 && k == 1) << r << "," << k;
+        }
+    }
+    auto* fill = dialog.findChild<QComboBox*>("fillList");
+    auto* size = dialog.findChild<QComboBox*>("sizeList");
+    EXPECT_EQ(items(fill), (QStringList{"0.05", "0.08", "0.1", "0.15", "0.2"}));
+    EXPECT_EQ(fill->currentIndex(), 2);
+    EXPECT_EQ(items(size), (QStringList{"8.4 X 4.2", "4.2 X 2.1", "2.8 X 1.4", "2.1 X 1.1"}));
+    EXPECT_EQ(size->currentIndex(), 0);
+
+    QTest::mouseClick(box(dialog, 0, 4), Qt::LeftButton);
+    QTest::mouseClick(box(dialog, 0, 1), Qt::LeftButton);
+    emit size->activated(2);
+    emit fill->activated(0);  // the size list is made again and starts at its top
+    EXPECT_EQ(items(size), (QStringList{"4.2 X 2.1", "2.1 X 1.1"}));
+    EXPECT_EQ(size->currentIndex(), 0);
+    emit size->activated(1);
+
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    dialog.close();
+    EXPECT_TRUE(dialog.isVisible()) << "neither Escape nor closing leaves the dialog";
+    EXPECT_EQ(settings.layerMasks[0], 1) << "nothing stored before 決定";
+
+    QTest::mouseClick(dialog.findChild<QPushButton*>("confirmButton"), Qt::LeftButton);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(settings.layerMasks, (std::array<int32_t, 7>{8, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(settings.fillIndex, 0);
+    EXPECT_EQ(settings.sizeIndex, 1);
+
+    // The next picture, holding every colour, starts from the stored masks.
+    BitmapPicture all = pictureWith(20, 20, {0, 1, 2, 3, 4, 5, 6});
+    BitmapSettingsController next(settings, all);
+    BitmapSettingsDialog again(next, nullptr);
+    for (int r = 0; r < 7; ++r)
+        for (int k = 1; k <= 6; ++k) {
+            EXPECT_TRUE(box(again, r, k)->isEnabled());
+            EXPECT_EQ(box(again, r, k)->isChecked(), r == 0 && k == 4) << r << "," << k;
+        }
+    EXPECT_EQ(again.findChild<QComboBox*>("fillList")->currentIndex(), 0);
+    EXPECT_EQ(again.findChild<QComboBox*>("sizeList")->currentIndex(), 0);
+}
+
+// runBitmapSettingsDialog returns only after "決定"; writes a picture of the
+// dialog when TARV_BITMAP_SCREENSHOT names a file.
+TEST(BitmapSettingsDialogTest, RunsModallyUntilConfirmed) {
+    BitmapInputSettings settings;
+    BitmapPicture pic = pictureWith(72, 72, {0, 2, 6});
+    BitmapSettingsController controller(settings, pic);
+    QByteArray shot = qgetenv("TARV_BITMAP_SCREENSHOT");
+    int tries = 0;
+    std::function<void()> press = [&] {
+        auto* dialog = qobject_cast<BitmapSettingsDialog*>(QApplication::activeModalWidget());
+        if (!dialog) {
+            if (++tries < 100) QTimer::singleShot(10, press);
+            return;
+        }
+        if (!shot.isEmpty()) {
+            EXPECT_TRUE(dialog->grab().save(QString::fromLocal8Bit(shot)));
+        }
+        QTest::mouseClick(box(*dialog, 6, 6), Qt::LeftButton);
+        QTest::mouseClick(dialog->findChild<QPushButton*>("confirmButton"), Qt::LeftButton);
+    };
+    QTimer::singleShot(0, press);
+    runBitmapSettingsDialog(controller, nullptr);
+    EXPECT_TRUE(controller.window().closed);
+    EXPECT_EQ(settings.layerMasks, (std::array<int32_t, 7>{1, 0, 4, 0, 0, 0, 32}));
+}
+
+}  // namespace
