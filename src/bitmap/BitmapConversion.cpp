@@ -71,46 +71,60 @@ void paintLayers(GroupShape& painted, uint32_t layers, const Fill& fill, int32_t
     const int32_t cols = width / c, rows = height / c;
     const int half = c * c / 2;
     const int threshold = half > 0 ? half - 1 : 0;
-    std::vector<uint8_t> counts(std::size_t(cols) * kBitmapLayerCount);
+    std::vector<uint8_t> counts(c > 1 ? std::size_t(cols) * kBitmapLayerCount : 0);
+    // Layer bits of the filled cells of one row, and a last empty cell that
+    // closes the runs still open at the row's end.
+    std::vector<uint8_t> filled(std::size_t(cols) + 1, 0);
     std::unique_ptr<GroupShape> lines[kBitmapLayerCount];
     for (int l = 0; l < kBitmapLayerCount; ++l)
         if (layers & (1u << l)) lines[l] = std::make_unique<GroupShape>(std::string(" LINES"), std::nullopt);
+    auto bitsAt = [&](const uint8_t* p) {
+        return bitsOf[kCodes.blue[p[0]] | kCodes.green[p[1]] | kCodes.red[p[2]]];
+    };
 
     double y = fill.width / 2;
     for (int32_t r = 0; r < rows; ++r) {
-        std::fill(counts.begin(), counts.end(), 0);
-        for (int py = r * c; py < (r + 1) * c; ++py) {
-            const uint8_t* p = pixels + std::size_t(py) * stride;
-            uint8_t* count = counts.data();
-            for (int32_t i = 0; i < cols; ++i, count += kBitmapLayerCount) {
-                for (int k = 0; k < c; ++k, p += 3) {
-                    unsigned bits = bitsOf[kCodes.blue[p[0]] | kCodes.green[p[1]] | kCodes.red[p[2]]];
-                    while (bits) {
-                        ++count[__builtin_ctz(bits)];
-                        bits &= bits - 1;
+        if (c == 1) {
+            // One pixel per cell: a matching pixel fills it.
+            const uint8_t* p = pixels + std::size_t(r) * stride;
+            for (int32_t i = 0; i < cols; ++i, p += 3) filled[i] = bitsAt(p);
+        } else {
+            std::fill(counts.begin(), counts.end(), 0);
+            for (int py = r * c; py < (r + 1) * c; ++py) {
+                const uint8_t* p = pixels + std::size_t(py) * stride;
+                uint8_t* count = counts.data();
+                for (int32_t i = 0; i < cols; ++i, count += kBitmapLayerCount) {
+                    for (int k = 0; k < c; ++k, p += 3) {
+                        for (unsigned bits = bitsAt(p); bits; bits &= bits - 1) ++count[__builtin_ctz(bits)];
                     }
                 }
             }
+            const uint8_t* count = counts.data();
+            for (int32_t i = 0; i < cols; ++i, count += kBitmapLayerCount) {
+                uint8_t bits = 0;
+                for (int l = 0; l < kBitmapLayerCount; ++l)
+                    if (count[l] > threshold) bits |= static_cast<uint8_t>(1u << l);
+                filled[i] = bits & static_cast<uint8_t>(layers);
+            }
         }
-        for (int l = 0; l < kBitmapLayerCount; ++l) {
-            if (!lines[l]) continue;
-            auto stroke = [&](int32_t h, int32_t e) {
+        // Runs: a layer's bit turning on opens its run, turning off closes
+        // it at the cell before; each layer's strokes come left to right.
+        int32_t open[kBitmapLayerCount] = {};
+        unsigned prev = 0;
+        for (int32_t i = 0; i <= cols; ++i) {
+            unsigned now = filled[i];
+            for (unsigned change = now ^ prev; change; change &= change - 1) {
+                int l = __builtin_ctz(change);
+                if (now & (1u << l)) {
+                    open[l] = i;
+                    continue;
+                }
+                const int32_t h = open[l], e = i - 1;
                 double x = fill.width / 2 + h * fill.pitch;
                 double x2 = e > h ? e * fill.pitch : x + 0.001;  // a single cell is a dot
-                lines[l]->appendChild(
-                    std::make_unique<LineShape>(Point{x, y}, Point{x2, y}, fill.line, l + 1, 0));
-            };
-            int32_t open = -1;
-            for (int32_t i = 0; i < cols; ++i) {
-                bool filled = counts[std::size_t(i) * kBitmapLayerCount + l] > threshold;
-                if (filled && open < 0) {
-                    open = i;
-                } else if (!filled && open >= 0) {
-                    stroke(open, i - 1);
-                    open = -1;
-                }
+                lines[l]->appendChild(std::make_unique<LineShape>(Point{x, y}, Point{x2, y}, fill.line, l + 1, 0));
             }
-            if (open >= 0) stroke(open, cols - 1);
+            prev = now;
         }
         y = y + fill.pitch;
     }

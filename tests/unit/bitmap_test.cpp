@@ -259,6 +259,96 @@ TEST_F(BitmapTest, RowsStepByRepeatedAdditionAndWidthsComeFromTheTable) {
     }
 }
 
+// The conversion as the algorithm reads, one layer at a time, written out
+// plainly: every cell visits its pixels and tests the colours in row order.
+std::vector<std::vector<Stroke>> referenceStrokes(const BitmapPicture& pic, const BitmapInputSettings& s) {
+    const int c = s.sizeIndex + 1;
+    const double w = hostConfig().lineDef[nearestLineDef(nominalFillWidth(s.fillIndex))];
+    const double pitch = 0.84 * w;
+    std::vector<std::vector<Stroke>> out(6);
+    for (int L = 1; L <= 6; ++L) {
+        const int m = 1 << (L - 1);
+        int half = c * c / 2, t = half > 0 ? half - 1 : 0;
+        double y = w / 2;
+        for (int r = 0; (r + 1) * c <= pic.height; ++r) {
+            int h = -1;
+            auto emit = [&](int from, int e) {
+                if (e > from) out[L - 1].push_back({w / 2 + from * pitch, y, e * pitch, y});
+                else out[L - 1].push_back({w / 2 + from * pitch, y, w / 2 + from * pitch + 0.001, y});
+            };
+            int i = 0;
+            for (; (i + 1) * c <= pic.width; ++i) {
+                int count = 0;
+                for (int py = r * c; py < r * c + c; ++py)
+                    for (int px = i * c; px < i * c + c; ++px)
+                        for (int k = 0; k < 7; ++k)
+                            if ((s.layerMasks[k] & m) && pic.value(px, py) == BitmapColours[k].value()) {
+                                ++count;
+                                break;
+                            }
+                bool filled = count > t;
+                if (filled && h < 0) h = i;
+                else if (!filled && h >= 0) {
+                    emit(h, i - 1);
+                    h = -1;
+                }
+            }
+            if (h >= 0) emit(h, i - 1);
+            y = y + pitch;
+        }
+    }
+    return out;
+}
+
+TEST_F(BitmapTest, ConversionMatchesTheAlgorithmOnRandomPictures) {
+    uint32_t seed = 12345;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
+    const Rgba palette[9] = {kRed, kGreen, kBlue, kYellow, kMagenta, kCyan, kWhite, kBlack, {255, 128, 0}};
+    for (int round = 0; round < 40; ++round) {
+        Image img(1 + next() % 40, 1 + next() % 25);
+        // patches of one colour, so that runs of every length occur
+        for (int y = 0; y < img.height; ++y)
+            for (int x = 0; x < img.width; ++x)
+                img.at(x, y) = next() % 4 == 0 ? palette[next() % 9] : (x ? img.at(x - 1, y) : kBlack);
+        BitmapPicture pic = pictureOf(img);
+        BitmapInputSettings s;
+        for (auto& mask : s.layerMasks) mask = static_cast<int32_t>(next() % 64);
+        s.sizeIndex = static_cast<int32_t>(next() % 8);
+        s.fillIndex = static_cast<int32_t>(next() % 5);
+        SCOPED_TRACE("round " + std::to_string(round));
+        auto want = referenceStrokes(pic, s);
+        auto part = convertPicture(pic, s, "r");
+        std::size_t groups = 0;
+        for (const auto& layer : want) groups += !layer.empty();
+        if (!groups) {
+            EXPECT_FALSE(part);
+            continue;
+        }
+        ASSERT_TRUE(part);
+        const auto& painted = static_cast<const GroupShape&>(*part->children[0]);
+        ASSERT_EQ(painted.children.size(), groups);
+        std::size_t g = 0;
+        for (int L = 1; L <= 6; ++L) {
+            if (want[L - 1].empty()) continue;
+            auto got = strokesOf(*painted.children[g++], L, nearestLineDef(nominalFillWidth(s.fillIndex)));
+            ASSERT_EQ(got.size(), want[L - 1].size()) << "layer " << L;
+            for (std::size_t k = 0; k < got.size(); ++k) {
+                ASSERT_EQ(got[k].x1, want[L - 1][k].x1);
+                ASSERT_EQ(got[k].y1, want[L - 1][k].y1);
+                ASSERT_EQ(got[k].x2, want[L - 1][k].x2);
+                ASSERT_EQ(got[k].y2, want[L - 1][k].y2);
+            }
+        }
+        // paintLayer alone gives the same group for one layer
+        for (int L = 1; L <= 6; ++L) {
+            GroupShape one(std::string(" PAINTED"), std::nullopt);
+            paintLayer(one, L, nearestLineDef(nominalFillWidth(s.fillIndex)), pic.height, pic.width,
+                       pic.pixels(), s.sizeIndex + 1, s);
+            ASSERT_EQ(one.children.size(), want[L - 1].empty() ? 0u : 1u);
+        }
+    }
+}
+
 TEST_F(BitmapTest, NothingPaintedGivesNoPart) {
     Image img(4, 4, kWhite);
     BitmapPicture pic = pictureOf(img);
