@@ -11,7 +11,8 @@ std::optional<BitmapPicture> decodePicture(const uint8_t* data, std::size_t size
     bool jpeg = data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF;
     bool png = size >= 8 && std::memcmp(data, "\x89PNG\r\n\x1a\n", 8) == 0;
     // Anything else, icons included, is not a picture we turn into a part.
-    if (gif || jpeg || png) return decodeWithStb(data, size, maxPixels);
+    if (jpeg) return decodeJpeg(data, size, maxPixels);
+    if (gif || png) return decodeWithStb(data, size, maxPixels);
     return std::nullopt;
 }
 

@@ -1,5 +1,5 @@
-// GIF, JPEG and PNG through stb_image (Debian's libstb-dev), compiled here
-// with only those three decoders and no file access.
+// GIF and PNG through stb_image (Debian's libstb-dev), compiled here with
+// only those two decoders and no file access.
 #include <climits>
 
 #include "bitmap/PictureDecoder.h"
@@ -7,7 +7,6 @@
 #define STB_IMAGE_IMPLEMENTATION
 #define STB_IMAGE_STATIC
 #define STBI_ONLY_GIF
-#define STBI_ONLY_JPEG
 #define STBI_ONLY_PNG
 #define STBI_NO_STDIO
 #define STBI_NO_LINEAR

@@ -514,6 +514,11 @@ TEST_F(BitmapTest, DamagedOrHostileFilesGiveNone) {
     std::string jpeg = tarvtest::writeFlatJpeg(16, 16, kRed, false);
     ASSERT_TRUE(decode(jpeg));
     EXPECT_FALSE(decode(jpeg, 255)) << "over the cap";
+    std::string badTable = jpeg;  // a Huffman table claiming 16 x 255 codes
+    std::size_t dht = badTable.find("\xFF\xC4");
+    ASSERT_NE(dht, std::string::npos);
+    for (int i = 0; i < 16; ++i) badTable[dht + 5 + i] = char(0xFF);
+    EXPECT_FALSE(decode(badTable));
     std::string png = tarvtest::writePng(Image(3, 3, kRed));
     ASSERT_TRUE(decode(png));
     for (const std::string* s : {&gif, &jpeg, &png})
