@@ -31,6 +31,8 @@
 #include "readers/font/StrokeFont.h"
 
 using namespace tarv;
+using tarvtest::kSinglePart;
+using tarvtest::kThreeParts;
 
 namespace {
 
@@ -47,28 +49,6 @@ void writeFile(const std::string& path, const std::string& text) {
     std::ofstream out(path, std::ios::binary);
     out << text;
 }
-
-const char* const kSinglePart =
-    "[Libraries]\n"
-    "GROUP:R1,chip\n"
-    "LAND:X=-1,Y=0,SQ=10,LE=1,NO=1,PN=A\n"
-    "LAND:X=1,Y=0,SQ=10,LE=1,NO=2\n"
-    "LINE:XS=-2,YS=1,XE=2,YE=1,AP=2,LE=3\n"
-    "ENDGR:\n";
-
-// Three entries in file order B, a, broken; listed as a, B, broken. The
-// part "broken" holds nothing valid, so it loads as no part.
-const char* const kThreeParts =
-    "[Libraries]\n"
-    "GROUP:B\n"
-    "LINE:XS=0,YS=0,XE=3,YE=0,AP=2,LE=3\n"
-    "ENDGR:\n"
-    "GROUP:a\n"
-    "LAND:X=0,Y=0,AP=5,LE=1\n"
-    "ENDGR:\n"
-    "GROUP:broken\n"
-    "LAND:X=0\n"
-    "ENDGR:\n";
 
 class MainDialogTest : public ::testing::Test {
 protected:

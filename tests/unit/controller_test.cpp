@@ -18,29 +18,10 @@ using namespace tarv;
 using tarvtest::FakeQuestions;
 using tarvtest::FakeServices;
 using tarvtest::FakeView;
+using tarvtest::kSinglePart;
+using tarvtest::kThreeParts;
 
 namespace {
-
-const char* const kSinglePart =
-    "[Libraries]\n"
-    "GROUP:R1,chip\n"
-    "LAND:X=-1,Y=0,SQ=10,LE=1,NO=1,PN=A\n"
-    "LAND:X=1,Y=0,SQ=10,LE=1,NO=2\n"
-    "LINE:XS=-2,YS=1,XE=2,YE=1,AP=2,LE=3\n"
-    "ENDGR:\n";
-
-// Listed as a, B, broken; "broken" holds nothing valid and loads as no part.
-const char* const kThreeParts =
-    "[Libraries]\n"
-    "GROUP:B\n"
-    "LINE:XS=0,YS=0,XE=3,YE=0,AP=2,LE=3\n"
-    "ENDGR:\n"
-    "GROUP:a\n"
-    "LAND:X=0,Y=0,AP=5,LE=1\n"
-    "ENDGR:\n"
-    "GROUP:broken\n"
-    "LAND:X=0\n"
-    "ENDGR:\n";
 
 using Calls = std::vector<std::string>;
 
