@@ -114,10 +114,9 @@ void Controller::runLibraryChoice() {
 void Controller::afterListing() {
     switch (app_.libraryKind) {
     case PictureFile:
-        // The picture settings dialog is asked here before the picture is
+        // The picture settings dialog is asked here, before the picture is
         // offered as a part.
-        autoSelectSinglePart();
-        break;
+        [[fallthrough]];
     default:
         autoSelectSinglePart();
         break;

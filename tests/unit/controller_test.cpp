@@ -83,6 +83,14 @@ TEST_F(ControllerTest, ASecondStartRaisesTheFirstAndEnds) {
     EXPECT_TRUE(ask.messages.empty());
 }
 
+TEST_F(ControllerTest, AStartWithoutTarvIniEndsWhenTheQuestionIsCancelled) {
+    std::filesystem::remove(settings);
+    EXPECT_FALSE(controller.startUp());
+    EXPECT_EQ(ask.messages, std::vector<std::string>{texts::kSelectTarvIni});
+    EXPECT_EQ(ask.openCalls.size(), 1u);
+    EXPECT_TRUE(hostConfig().libraryFiles.empty());
+}
+
 TEST_F(ControllerTest, LibraryChoiceListsAndSelectsASinglePart) {
     start();
     controller.libraryChosen(1);
