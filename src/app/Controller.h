@@ -64,7 +64,11 @@ public:
     void libraryChosen(int index);                   // a combo entry picked
     void libraryTextEntered(const std::string& text); // Enter in the combo's edit field
     void browse();                                    // "..."
-    void onlineLibraryRequest();                      // right click on "..."
+    // Right click on "...": the place of the online library chooser. It
+    // asks through Questions (or a dialog added to MainView), lists the
+    // chosen library with the kind OnlineLibrary and ends as a library
+    // choice does (afterListing); its parts load in loadEntry.
+    void onlineLibraryRequest();
     void partSelected(int row);                       // -1: none
     void mirrorToggled(bool on);
     void copy();                                      // Copy or a double click
@@ -88,7 +92,10 @@ public:
 private:
     void runLibraryChoice();
     void listParts();
+    // The one step every listed library passes, by kind: a picture asks for
+    // its conversion settings here, then a single part selects itself.
     void afterListing();
+    // The one place a listed entry becomes a part, by kind.
     std::unique_ptr<GroupShape> loadEntry(const std::string& entry);
     void clearPreview();
     void autoSelectSinglePart();
