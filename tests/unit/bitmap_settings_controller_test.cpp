@@ -89,3 +89,98 @@ TEST(BitmapSettingsController, AFillIndexOutsideTheListSelectsNothing) {
 }
 
 }  // namespace
+
+// ---- the picture dialog in the viewer's sequences ---------------------------------
+
+#include <filesystem>
+
+#include "ControllerFakes.h"
+#include "PictureFixtures.h"
+#include "TestUtil.h"
+#include "app/Controller.h"
+#include "bitmap/BitmapConversion.h"
+#include "config/HostConfig.h"
+#include "config/ProfileFile.h"
+#include "model/ClipboardWriter.h"
+#include "readers/font/StrokeFont.h"
+
+namespace {
+
+class PictureControllerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::filesystem::create_directories(dir.path("prog"));
+        dir.write("tarv.ini", "; tarv.ini\n[LibraryFiles]\nFileName:single.lib\nFileName:logo.bmp\n"
+                              "FileName:icon.ico\n");
+        dir.write("tarvfont.dat", "font");
+        dir.write("single.lib", tarvtest::kSinglePart);
+        tarvtest::Image img(6, 4, {255, 0, 0, 255});
+        for (int x = 0; x < 6; ++x) img.at(x, 0) = {255, 255, 255, 255};
+        dir.write("logo.bmp", tarvtest::writeBmp(img, {}));
+        dir.write("icon.ico", std::string("\0\0\1\0\1\0", 6) + std::string(60, '\0'));
+        writeProfileString(dir.path("prog/TarvLibView.ini"), "Config", "TarvIni", dir.path("tarv.ini"));
+        hostConfig().reset();
+        bitmapInputSettings() = BitmapInputSettings{};
+        ASSERT_TRUE(controller.startUp());
+        controller.attachView(view);
+        view.calls.clear();
+    }
+    void TearDown() override {
+        setStrokeFontPath("");
+        hostConfig().reset();
+        bitmapInputSettings() = BitmapInputSettings{};
+    }
+    tarvtest::TempDir dir;
+    tarvtest::FakeQuestions ask;
+    tarvtest::FakeServices services;
+    tarvtest::FakeView view;
+    Controller controller{services, ask, dir.path("prog/"), dir.path("prog/TarvLibView.ini")};
+};
+
+TEST_F(PictureControllerTest, ListingAPictureAsksItsSettingsThenLoadsAndCopiesIt) {
+    int asked = 0;
+    view.onBitmapSettings = [&](BitmapSettingsController& dialog) {
+        ++asked;
+        EXPECT_EQ(view.parts, std::vector<std::string>{"logo.bmp"}) << "the list shows the name first";
+        EXPECT_EQ(dialog.window().rowEnabled,
+                  (std::array<bool, 7>{true, false, false, false, false, false, true}));
+        dialog.layerToggled(6, 2, true);  // white on layer 2
+    };
+    controller.libraryChosen(1);
+    EXPECT_EQ(view.calls, (std::vector<std::string>{"fillParts 1", "bitmapSettings", "disableCopy",
+                                                    "clearPreview", "selectPart 0", "clearPreview",
+                                                    "showPart", "enableCopy"}));
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(bitmapInputSettings().layerMasks, (std::array<int32_t, 7>{1, 0, 0, 0, 0, 0, 2}));
+    ASSERT_TRUE(controller.app().currentPart);
+    const auto& painted = static_cast<const GroupShape&>(*controller.app().currentPart->children[0]);
+    ASSERT_EQ(painted.children.size(), 2u) << "red on layer 1, white on layer 2";
+
+    // Copy puts the block of the same conversion on the clipboard.
+    LineReader in;
+    ASSERT_TRUE(in.open(dir.path("logo.bmp"), LineReader::Mode::Raw));
+    auto pic = loadPicture(in);
+    ASSERT_TRUE(pic);
+    auto expected = convertPicture(*pic, bitmapInputSettings(), "logo.bmp");
+    ASSERT_TRUE(expected);
+    controller.copy();
+    EXPECT_EQ(services.clipboard, clipboardBlock(*expected, false));
+
+    // An icon is listed without the dialog and gives no part.
+    view.calls.clear();
+    controller.libraryChosen(2);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(view.parts, std::vector<std::string>{"icon.ico"});
+    EXPECT_FALSE(controller.app().currentPart);
+    EXPECT_FALSE(controller.window().copyEnabled);
+
+    // Choosing the picture again starts the dialog from the stored masks.
+    view.onBitmapSettings = [&](BitmapSettingsController& dialog) {
+        EXPECT_EQ(dialog.window().checked[6], (Row{false, true, false, false, false, false}));
+        EXPECT_EQ(dialog.window().checked[0], (Row{true, false, false, false, false, false}));
+    };
+    controller.libraryChosen(1);
+    EXPECT_TRUE(controller.app().currentPart);
+}
+
+}  // namespace
