@@ -54,7 +54,7 @@ host="$tmp/host"
 mkdir "$host"
 cp "$viewer_bin" "$host/TarvLibView"
 cp "$here/e2e.lib" "$host/e2e.lib"
-sed -e '/^FileName:/d' -e 's/^\[LibraryFiles\].*/[LibraryFiles]\nFileName:e2e.lib/' "$bindir/tarv.ini" >"$host/tarv.ini"
+sed -e '/^FileName:/d' -e 's/^\[LibraryFiles\].*/[LibraryFiles]\nFileName:e2e.lib\nFileName:pic.bmp/' "$bindir/tarv.ini" >"$host/tarv.ini"
 if [ -f "$bindir/tarvfont.dat" ]; then
     cp "$bindir/tarvfont.dat" "$host/tarvfont.dat"
 else
@@ -172,6 +172,45 @@ if "$probe" grab "$win" "$outdir/e2e-screenshot-main.png"; then
     pass "screenshot saved to $outdir/e2e-screenshot-main.png"
 else
     fail "screenshot"
+fi
+
+# ---- a picture: typed into the library field, its settings confirmed, copied ----
+# 4 x 2 pixels, 24 bits: bottom row red red white white, top row red white red red.
+bmp_hdr='\x42\x4d\x4e\x00\x00\x00\x00\x00\x00\x00\x36\x00\x00\x00\x28\x00\x00\x00\x04\x00\x00\x00\x02\x00\x00\x00\x01\x00\x18\x00\x00\x00\x00\x00\x18\x00\x00\x00\x13\x0b\x00\x00\x13\x0b\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00'
+red='\x00\x00\xff' white='\xff\xff\xff'
+printf "$bmp_hdr$red$red$white$white$red$white$red$red" >"$host/pic.bmp"
+# The library combo's second entry (control 102): Down in its field picks it.
+xdotool windowfocus --sync "$win" 2>/dev/null
+click_du 100 11
+xdotool key Down
+dlg=$(timeout 20 xdotool search --sync --onlyvisible --name '^ビットマップ入力設定$' | head -n1)
+if [ -z "$dlg" ]; then
+    fail "the picture settings dialog did not appear"
+else
+    pass "the picture settings dialog appeared"
+    sleep 0.5
+    "$probe" grab "$dlg" "$outdir/e2e-screenshot-bitmap-settings.png" &&
+        pass "screenshot saved to $outdir/e2e-screenshot-bitmap-settings.png"
+    # The focus starts on red's layer 1 box: untick it, tick layer 2, confirm.
+    xdotool windowfocus --sync "$dlg" 2>/dev/null
+    xdotool key space Tab space Return
+    for _ in $(seq 30); do xdotool search --onlyvisible --name '^ビットマップ入力設定$' >/dev/null 2>&1 || break; sleep 0.1; done
+    sleep 1   # the single entry selects itself and loads
+    before=$(host_lines)
+    click_du 290 11   # Copy, still mirrored
+    sleep 0.5
+    xclip -selection clipboard -t TarvClip_t02 -o >"$tmp/got.bin" 2>"$tmp/xclip.err"
+    "$tarvlib" --ini "$host/tarv.ini" clip "$host/pic.bmp" pic.bmp --layers 2,0,0,0,0,0,0 --mirror >"$tmp/want.bin"
+    if [ -s "$tmp/want.bin" ] && cmp -s "$tmp/got.bin" "$tmp/want.bin"; then
+        pass "picture: clipboard equals tarvlib clip --layers 2,0,0,0,0,0,0 --mirror ($(stat -c %s "$tmp/want.bin") bytes)"
+    else
+        fail "picture: clipboard differs from tarvlib clip"
+        cat "$tmp/xclip.err"; cmp "$tmp/got.bin" "$tmp/want.bin"
+    fi
+    for _ in $(seq 30); do [ "$(host_lines)" -gt "$before" ] && break; sleep 0.1; done
+    [ "$(host_lines)" -gt "$before" ] && pass "picture: host told to paste" || fail "picture: no paste message"
+    xdotool windowraise "$win" windowfocus "$win" 2>/dev/null
+    wait_top "$win"
 fi
 
 # ---- closing with the Exit button ends the program ----------------------------

@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include "app/BitmapSettingsDialog.h"
+#include "bitmap/BitmapConversion.h"
 
 using namespace tarv;
 
@@ -116,6 +117,96 @@ TEST(BitmapSettingsDialogTest, RunsModallyUntilConfirmed) {
     runBitmapSettingsDialog(controller, nullptr);
     EXPECT_TRUE(controller.window().closed);
     EXPECT_EQ(settings.layerMasks, (std::array<int32_t, 7>{1, 0, 4, 0, 0, 0, 32}));
+}
+
+}  // namespace
+
+// ---- through the main dialog ------------------------------------------------------
+
+#include <QDir>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTemporaryDir>
+#include <fstream>
+
+#include "../unit/ControllerFakes.h"
+#include "../unit/PictureFixtures.h"
+#include "app/Controller.h"
+#include "app/MainDialog.h"
+#include "config/HostConfig.h"
+#include "config/ProfileFile.h"
+#include "model/ClipboardWriter.h"
+#include "readers/font/StrokeFont.h"
+
+namespace {
+
+TEST(BitmapSettingsDialogTest, APictureTypedIntoTheLibraryFieldIsSetUpLoadedAndCopied) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string host = dir.path().toStdString() + "/";
+    QDir(dir.path()).mkdir("prog");
+    auto write = [&](const std::string& name, const std::string& bytes) {
+        std::ofstream(host + name, std::ios::binary) << bytes;
+    };
+    write("tarv.ini", "; tarv.ini\n[LibraryFiles]\nFileName:single.lib\n");
+    write("tarvfont.dat", "font");
+    write("single.lib", tarvtest::kSinglePart);
+    tarvtest::Image img(4, 2, {255, 0, 0, 255});
+    img.at(1, 0) = {255, 255, 255, 255};
+    write("pic.bmp", tarvtest::writeBmp(img, {}));
+    writeProfileString(host + "prog/viewer.ini", "Config", "TarvIni", host + "tarv.ini");
+    hostConfig().reset();
+    bitmapInputSettings() = BitmapInputSettings{};
+    tarvtest::FakeQuestions questions;
+    tarvtest::FakeServices services;
+    Controller controller(services, questions, host + "prog/", host + "prog/viewer.ini");
+    ASSERT_TRUE(controller.startUp());
+    MainDialog view(controller);
+    controller.attachView(view);
+    view.show();
+
+    int shown = 0;
+    QStringList listedMeanwhile;
+    std::function<void()> answer = [&] {
+        auto* dialog = qobject_cast<BitmapSettingsDialog*>(QApplication::activeModalWidget());
+        if (!dialog) {
+            QTimer::singleShot(10, answer);
+            return;
+        }
+        ++shown;
+        auto* list = view.findChild<QListWidget*>("partList");
+        for (int i = 0; i < list->count(); ++i) listedMeanwhile << list->item(i)->text();
+        QTest::mouseClick(box(*dialog, 0, 1), Qt::LeftButton);  // red off layer 1
+        QTest::mouseClick(box(*dialog, 0, 2), Qt::LeftButton);  // and onto layer 2
+        QTest::mouseClick(box(*dialog, 6, 3), Qt::LeftButton);  // white onto layer 3
+        QTest::mouseClick(dialog->findChild<QPushButton*>("confirmButton"), Qt::LeftButton);
+    };
+    QTimer::singleShot(0, answer);
+    QLineEdit* edit = view.findChild<QComboBox*>("libraryCombo")->lineEdit();
+    edit->setFocus();
+    edit->clear();
+    QTest::keyClicks(edit, QString::fromStdString(host + "pic.bmp"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(listedMeanwhile, QStringList{"pic.bmp"});
+    EXPECT_EQ(bitmapInputSettings().layerMasks, (std::array<int32_t, 7>{2, 0, 0, 0, 0, 0, 4}));
+    ASSERT_TRUE(controller.app().currentPart) << "the single entry loads itself";
+    auto* copy = view.findChild<QPushButton*>("copyButton");
+    ASSERT_TRUE(copy->isEnabled());
+    QTest::mouseClick(copy, Qt::LeftButton);
+    BitmapPicture pic = *makeBitmapPicture(1, 1);
+    {
+        LineReader in;
+        ASSERT_TRUE(in.open(host + "pic.bmp", LineReader::Mode::Raw));
+        pic = *loadPicture(in);
+    }
+    auto part = convertPicture(pic, bitmapInputSettings(), "pic.bmp");
+    ASSERT_TRUE(part);
+    EXPECT_EQ(services.clipboard, clipboardBlock(*part, false));
+    setStrokeFontPath("");
+    hostConfig().reset();
+    bitmapInputSettings() = BitmapInputSettings{};
 }
 
 }  // namespace
