@@ -2,7 +2,8 @@
 # End-to-end test of the viewer on a real X server (Xvfb, no window manager):
 # copy a part plain and mirrored and compare the clipboard with tarvlib, see
 # the fake host editor raised and told to paste, a second start raising the
-# first, the bring-to-front key, and a screenshot of the main dialog.
+# first, the bring-to-front key, a picture through its settings dialog, and
+# screenshots of the main dialog and the picture dialog.
 #   run_e2e.sh TARVLIBVIEW TARVLIB FAKE_HOST E2E_PROBE OUTDIR
 # The fake host sits in the lower right corner, clear of the centred dialog.
 # Exit 0 passed, 1 failed, 77 skipped (no Xvfb, xclip or xdotool).
