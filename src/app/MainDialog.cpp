@@ -420,7 +420,7 @@ void MainDialog::listParts() {
     tarv::listParts(text, entries);
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const std::string entry(entries[i]);
-        auto* item = new QListWidgetItem(shown(entry));
+        auto* item = new QListWidgetItem(shown(partDisplayName(st.libraryKind, entry)));
         item->setData(kRawRole, QByteArray::fromStdString(entry));
         partList_->addItem(item);
     }

@@ -59,6 +59,10 @@ std::string resolveLibraryPath(const std::string& text, const std::string& hostF
 std::vector<std::string> listParts(const std::string& libraryText);
 void listParts(const std::string& libraryText, PartList& entries);
 
+// The entry as the list shows it: an Eagle name with its XML entities
+// decoded (the entry itself stays the key the reader looks up).
+std::string partDisplayName(int kind, std::string_view entry);
+
 // Opens path and calls the reader of kind with the entry text.
 std::unique_ptr<GroupShape> loadPart(int kind, const std::string& path, const std::string& entry);
 
