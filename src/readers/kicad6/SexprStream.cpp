@@ -4,7 +4,7 @@ namespace tarv::kicad6 {
 
 namespace {
 
-// Pieces taken from the line reader at a time.
+// Bytes taken from the line reader at a time.
 constexpr std::size_t kPiece = 1 << 16;
 
 bool isSpace(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
@@ -41,7 +41,7 @@ char escaped(char c) {
 bool SexprStream::refill() {
     if (atEnd_) return false;
     std::string_view piece;
-    if (!in_.nextPiece(piece, kPiece)) {
+    if (!in_.nextBlock(piece, kPiece)) {
         atEnd_ = true;
         p_ = end_ = nullptr;
         return false;
