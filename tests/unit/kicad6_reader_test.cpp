@@ -129,9 +129,9 @@ TEST_F(Kicad6Reader, ModuleAloneOnItsLineListsAndLoadsTheNameOfTheNextLine) {
         "m.kicad_mod",
         "(module\n  Resistors:R_0603 (layer F.Cu) (tedit 5)\n"
         "  (fp_line (start 0 0) (end 1 0) (layer F.SilkS) (width 0.12))\n)\n");
-    const std::vector<std::string> entries = listParts(file);
-    ASSERT_EQ(entries, std::vector<std::string>{"R_0603"});
-    EXPECT_EQ(appState().libraryKind, KicadSexprLibrary);
+    PartList entries;
+    EXPECT_EQ(listParts(file, "", entries).kind, KicadSexprLibrary);
+    ASSERT_EQ(entries.toStrings(), std::vector<std::string>{"R_0603"});
     auto part = loadPart(KicadSexprLibrary, file, "R_0603");
     ASSERT_TRUE(part);
     ASSERT_EQ(part->children.size(), 2u);  // the line and the origin mark
@@ -540,9 +540,9 @@ TEST_F(Kicad6Reader, RealFootprintsLoadWithEveryPadInPlace) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         const std::string path = (dir / (std::string(c.file) + ".kicad_mod")).string();
-        const std::vector<std::string> entries = listParts(path);
-        EXPECT_EQ(appState().libraryKind, KicadFootprintLibrary);
-        ASSERT_EQ(entries, std::vector<std::string>{c.file});
+        PartList entries;
+        EXPECT_EQ(listParts(path, "", entries).kind, KicadFootprintLibrary);
+        ASSERT_EQ(entries.toStrings(), std::vector<std::string>{c.file});
         auto part = loadPart(KicadFootprintLibrary, path, c.file);
         ASSERT_TRUE(part);
         const auto pads = padsOf(*part);
@@ -616,8 +616,7 @@ TEST_F(Kicad6Reader, FiftyMegabyteSingleLinesAreStreamedInBoundedMemory) {
     big.clear();
     big.shrink_to_fit();
     PartList entries;
-    listParts(path, entries);
-    EXPECT_EQ(appState().libraryKind, KicadFootprintLibrary);
+    EXPECT_EQ(listParts(path, "", entries).kind, KicadFootprintLibrary);
     EXPECT_EQ(entries.size(), count + 1);
     auto part = loadPart(KicadFootprintLibrary, path, "Last");
     ASSERT_TRUE(part);
@@ -631,8 +630,7 @@ TEST_F(Kicad6Reader, FiftyMegabyteSingleLinesAreStreamedInBoundedMemory) {
     endless.clear();
     endless.shrink_to_fit();
     PartList none;
-    listParts(endlessPath, none);
-    EXPECT_EQ(appState().libraryKind, KicadFootprintLibrary);
+    EXPECT_EQ(listParts(endlessPath, "", none).kind, KicadFootprintLibrary);
     EXPECT_TRUE(none.empty());
     EXPECT_FALSE(loadPart(KicadFootprintLibrary, endlessPath, "Big"));
     EXPECT_LE(kicad6::lastTreeBytes(), 2 * kicad6::kAtomLimit);
