@@ -3,6 +3,8 @@
 // by counting parentheses, and only the wanted footprint becomes a tree.
 #include "readers/kicad6/Kicad6Reader.h"
 
+#include <cmath>
+
 #include "readers/kicad6/Kicad6Internal.h"
 
 namespace tarv {
@@ -156,7 +158,9 @@ std::unique_ptr<GroupShape> loadKicad6Footprint(LineReader& file, const std::str
         if (!whole) return nullptr;
         kicad6::Placement placement;
         double rotation = 0;
-        if (tree.root().find("at").number(3, rotation)) placement.rotation = rotation;
+        // A rotation past ten turns is no placement KiCad writes.
+        if (tree.root().find("at").number(3, rotation) && std::fabs(rotation) <= 3600)
+            placement.rotation = rotation;
         placement.layers = &walker.layers();
         return kicad6::convertFootprint(tree.root(), name, placement);
     }

@@ -96,17 +96,6 @@ bool SNode::number(int i, double& value) const {
     return parseFinite(buf, value);
 }
 
-bool SNode::hasFlag(std::string_view word) const {
-    for (SNode n = first(); n; n = n.next()) {
-        if (n.isAtom() && !n.quoted() && n.text() == word) return true;
-        if (n.isList() && n.head() == word) {
-            std::string_view v = n.at(1).text();
-            return v.empty() || v == "yes" || v == "true";
-        }
-    }
-    return false;
-}
-
 void SexprTree::putAtom(std::string_view text, bool quoted) {
     if (text.size() <= kShortMax) {
         bytes_.push_back(static_cast<uint8_t>((quoted ? kQuotedShort : 0) + text.size()));

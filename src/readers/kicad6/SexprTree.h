@@ -38,9 +38,6 @@ public:
     // The i-th element read as a number (strtod rules, finite only); false
     // when it is missing or no number.
     bool number(int i, double& value) const;
-    // The child list keyword holds an atom equal to word (as in "(hide yes)"),
-    // or a bare atom word stands among the children.
-    bool hasFlag(std::string_view word) const;
 
 private:
     const uint8_t* p_ = nullptr;
