@@ -44,12 +44,53 @@ bool moduleNameOfLine(std::string_view line, std::string_view& name) {
     return true;
 }
 
+// One entry "(N name type)" of a board's layer table: the copper names of
+// layers 0 and 31 are kept (quotes taken off), the rest is of no use here.
+void readLayerTableLine(std::string_view line, SexprModuleContext& context) {
+    std::size_t p = 0;
+    while (p < line.size() && isWhite(static_cast<unsigned char>(line[p]))) ++p;
+    if (p >= line.size() || line[p] != '(') return;
+    std::size_t digits = ++p;
+    while (p < line.size() && line[p] >= '0' && line[p] <= '9') ++p;
+    std::string_view number = line.substr(digits, p - digits);
+    if (number != "0" && number != "31") return;
+    if (p >= line.size() || line[p] != ' ') return;
+    std::size_t start = ++p;
+    while (p < line.size() && line[p] != ' ' && line[p] != ')') ++p;
+    std::string_view name = line.substr(start, p - start);
+    if (!name.empty() && name.front() == '"') name.remove_prefix(1);
+    if (!name.empty() && name.back() == '"') name.remove_suffix(1);
+    if (name.empty()) return;
+    (number == "0" ? context.topCopperName : context.bottomCopperName).assign(name);
+}
+
+// The line without white space around it.
+std::string_view trimmed(std::string_view line) {
+    while (!line.empty() && isWhite(static_cast<unsigned char>(line.front()))) line.remove_prefix(1);
+    while (!line.empty() && isWhite(static_cast<unsigned char>(line.back()))) line.remove_suffix(1);
+    return line;
+}
+
+// Sets the context for one module load and clears it again afterwards.
+class ModuleContextScope {
+public:
+    ModuleContextScope() { sexprModuleContext() = SexprModuleContext(); }
+    ~ModuleContextScope() { sexprModuleContext() = SexprModuleContext(); }
+    ModuleContextScope(const ModuleContextScope&) = delete;
+    ModuleContextScope& operator=(const ModuleContextScope&) = delete;
+};
+
 template <typename Handler>
 std::unique_ptr<Shape> asShape(Handler handler, char* item) {
     return std::unique_ptr<Shape>(handler(item).release());
 }
 
 }  // namespace
+
+SexprModuleContext& sexprModuleContext() {
+    static SexprModuleContext context;
+    return context;
+}
 
 const SexprItemEntry SexprItemTable[6] = {
     {"(fp_line ", 9, [](char* item) { return asShape(readFpLine, item); }},
@@ -105,6 +146,16 @@ int readNumbers(const char* text, double* a, double* b, double* c) {
 }
 
 int kicadLayer(const char* text) {
+    // KiCad 6 and later quote every layer name; KiCad 5 may.
+    if (text[0] == '"') ++text;
+    const SexprModuleContext& context = sexprModuleContext();
+    auto named = [text](const std::string& name) {
+        if (name.empty() || std::strncmp(text, name.c_str(), name.size()) != 0) return false;
+        const char after = text[name.size()];
+        return after == '\0' || after == ')' || after == ' ' || after == '"';
+    };
+    if (named(context.topCopperName)) return TopCopper;
+    if (named(context.bottomCopperName)) return BottomCopper;
     struct Name {
         const char* text;
         int layer;
@@ -152,9 +203,9 @@ std::string joinedModuleLine(std::string_view nextLine) {
 
 namespace {
 // Reads header pieces, joining a bare "(module" line with the line after it.
-// visit(name) returns true to stop.
-template <typename Visit>
-bool scanModuleLines(LineReader& file, Visit visit) {
+// visit(name) returns true to stop; every other line goes to other(line).
+template <typename Visit, typename Other>
+bool scanModuleLines(LineReader& file, Visit visit, Other other) {
     std::string_view line;
     while (file.nextPiece(line, kModuleLineBuffer)) {
         std::string_view found;
@@ -165,24 +216,37 @@ bool scanModuleLines(LineReader& file, Visit visit) {
             continue;
         }
         if (moduleNameOfLine(line, found) && visit(found)) return true;
+        other(line);
     }
     return false;
 }
 }  // namespace
 
-int findModuleLine(LineReader& file, const std::string& name) {
-    return scanModuleLines(file, [&](std::string_view found) { return equalNoCase(found, name); })
+int findModuleLine(LineReader& file, const std::string& name, SexprModuleContext* context) {
+    bool inLayerTable = false;
+    auto layerTable = [&](std::string_view line) {
+        if (!context) return;
+        // A board's layer table: "(layers" alone on its line, one layer a line.
+        std::string_view t = trimmed(line);
+        if (t == "(layers")
+            inLayerTable = true;
+        else if (inLayerTable && (t.empty() || t[0] == ')'))
+            inLayerTable = false;
+        else if (inLayerTable)
+            readLayerTableLine(t, *context);
+    };
+    return scanModuleLines(
+               file, [&](std::string_view found) { return equalNoCase(found, name); }, layerTable)
                ? 0
                : -1;
 }
 
 int firstModuleName(LineReader& file, std::string& buffer) {
-    return scanModuleLines(file, [&](std::string_view found) {
-               buffer.assign(found);
-               return true;
-           })
-               ? 0
-               : 1;
+    auto take = [&](std::string_view found) {
+        buffer.assign(found);
+        return true;
+    };
+    return scanModuleLines(file, take, [](std::string_view) {}) ? 0 : 1;
 }
 
 char* nextSexprItem(LineReader& file) {
@@ -257,6 +321,9 @@ std::unique_ptr<GroupShape> readFpText(char* item) {
     if (!thickness || !startsWithNoCase(thickness, "(thickness ")) return nullptr;
     double strokeWidth = kMissing;
     readRealField(thickness + 11, strokeWidth);
+    // On a board the angle is written in the board's frame.
+    const double moduleAngle = sexprModuleContext().angle;
+    if (moduleAngle != 0) angle -= moduleAngle;
     return fpTextShape(text, x, y, angle, layer, height, pitch, strokeWidth);
 }
 
@@ -283,11 +350,21 @@ std::unique_ptr<GroupShape> fpTextShape(const char* text, double x, double y, do
 }
 
 std::unique_ptr<GroupShape> readSexprModule(LineReader& file, const std::string& name) {
-    if (findModuleLine(file, name) != 0) return nullptr;
+    ModuleContextScope scope;
+    SexprModuleContext& context = sexprModuleContext();
+    if (findModuleLine(file, name, &context) != 0) return nullptr;
     auto part = std::make_unique<GroupShape>(name, std::nullopt);
     for (;;) {
         char* item = nextSexprItem(file);
         if (item[0] == '\0' || item[0] == ')') break;
+        // The module's own placement: on a board its rotation is taken off
+        // the angles of its pads and texts (a library's module has none).
+        if (startsWithNoCase(item, "(at ")) {
+            double x = 0, y = 0, angle = 0;
+            if (readNumbers(item + 4, &x, &y, &angle) == 3 && std::fabs(angle) <= 3600)
+                context.angle = angle;
+            continue;
+        }
         for (const SexprItemEntry& entry : SexprItemTable) {
             if (!startsWithNoCase(item, entry.keyword)) continue;
             std::unique_ptr<Shape> shape = entry.handler(item);
