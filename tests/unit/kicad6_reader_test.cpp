@@ -524,6 +524,51 @@ TEST_F(Kicad6Reader, BoardFootprintsComeInTheirOwnCoordinates) {
     EXPECT_EQ(backText.text->angle, 0);
 }
 
+TEST_F(Kicad6Reader, RotatedBoardFootprintsMatchTheirKiCad5Boards) {
+    const std::string five =
+        "(kicad_pcb (version 20171130) (host pcbnew 5.1.9)\n"
+        "  (module Resistor_SMD:R_0805 (layer F.Cu) (tedit 5B36C52B) (tstamp 5C0A0001)\n"
+        "    (at 100 50 90)\n"
+        "    (fp_text reference R1 (at 0 -1.65 90) (layer F.SilkS)\n"
+        "      (effects (font (size 1 1) (thickness 0.15))))\n"
+        "    (fp_line (start -1 0.625) (end -1 -0.625) (layer F.Fab) (width 0.1))\n"
+        "    (pad 1 smd rect (at -0.9125 0 90) (size 1.025 1.4) (layers F.Cu F.Paste F.Mask)"
+        " (net 1 N))\n"
+        "    (pad 2 thru_hole oval (at 0.9125 0 135) (size 1.7 2) (drill 1 (offset 0.2 0))"
+        " (layers *.Cu *.Mask))\n"
+        "    (pad 3 thru_hole roundrect (at 3 0 90) (size 1.7 1.7) (drill 1) (layers *.Cu *.Mask)"
+        " (roundrect_rratio 0.25))\n"
+        "    (pad 4 smd circle (at 5 0 90) (size 1 1) (layers F.Cu F.Mask))\n"
+        "    (pad \"\" np_thru_hole circle (at 7 0 90) (size 2 2) (drill 2) (layers *.Cu *.Mask))\n"
+        "  )\n"
+        ")\n";
+    const std::string eight =
+        "(kicad_pcb (version 20240108) (generator \"pcbnew\") (generator_version \"8.0\")\n"
+        "  (footprint \"Resistor_SMD:R_0805\" (layer \"F.Cu\") (uuid \"5c0a0001\") (at 100 50 90)\n"
+        "    (property \"Reference\" \"R1\" (at 0 -1.65 90) (layer \"F.SilkS\")\n"
+        "      (effects (font (size 1 1) (thickness 0.15))))\n"
+        "    (fp_line (start -1 0.625) (end -1 -0.625) (stroke (width 0.1) (type solid))"
+        " (layer \"F.Fab\"))\n"
+        "    (pad \"1\" smd rect (at -0.9125 0 90) (size 1.025 1.4)"
+        " (layers \"F.Cu\" \"F.Paste\" \"F.Mask\") (net 1 \"N\"))\n"
+        "    (pad \"2\" thru_hole oval (at 0.9125 0 135) (size 1.7 2) (drill 1 (offset 0.2 0))"
+        " (layers \"*.Cu\" \"*.Mask\"))\n"
+        "    (pad \"3\" thru_hole roundrect (at 3 0 90) (size 1.7 1.7) (drill 1)"
+        " (layers \"*.Cu\" \"*.Mask\") (roundrect_rratio 0.25))\n"
+        "    (pad \"4\" smd circle (at 5 0 90) (size 1 1) (layers \"F.Cu\" \"F.Mask\"))\n"
+        "    (pad \"\" np_thru_hole circle (at 7 0 90) (size 2 2) (drill 2)"
+        " (layers \"*.Cu\" \"*.Mask\"))\n"
+        "  )\n"
+        ")\n";
+    auto a = load5(five, "R_0805");
+    auto b = load6(eight, "R_0805");
+    ASSERT_TRUE(a);
+    ASSERT_TRUE(b);
+    EXPECT_EQ(padsOf(*b).size(), 5u);
+    EXPECT_EQ(clipboardBlock(*b, false), clipboardBlock(*a, false));
+    EXPECT_EQ(clipboardBlock(*b, true), clipboardBlock(*a, true));
+}
+
 // ---- real files ------------------------------------------------------------------
 
 TEST_F(Kicad6Reader, RealFootprintsLoadWithEveryPadInPlace) {

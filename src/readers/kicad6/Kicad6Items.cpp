@@ -242,6 +242,8 @@ void readPad(GroupShape& part, SNode item, const Reading& r) {
 
     auto group = std::make_unique<GroupShape>(std::nullopt, std::nullopt);
     if (isWord(type, "smd")) {
+        // Only a round SMD pad differs from a rectangle.
+        if (isWord(shape, "circle")) pad.form = FormCircle;
         if (!(std::fabs(pad.x) <= 500 && std::fabs(pad.y) <= 500 && pad.sizeX >= 0.01 &&
               pad.sizeX <= 400 && pad.sizeY >= 0.01 && pad.sizeY <= 400))
             return;
@@ -249,12 +251,8 @@ void readPad(GroupShape& part, SNode item, const Reading& r) {
     } else if (isWord(type, "thru_hole") || isWord(type, "np_thru_hole") ||
                isWord(type, "connect")) {
         pad.drillX = pad.drillY = kMissingDrill;
-        if (isWord(shape, "circle"))
-            pad.form = FormCircle;
-        else if (isWord(shape, "oval"))
-            pad.form = FormOval;
-        else if (isWord(shape, "rect"))
-            pad.form = FormRect;
+        pad.unplated = isWord(type, "np_thru_hole");
+        pad.form = padShapeForm(shape, item.find("options").find("anchor").at(1).text());
         SNode drill = item.find("drill");
         if (drill) {
             pad.form |= FormDrill;
@@ -268,20 +266,20 @@ void readPad(GroupShape& part, SNode item, const Reading& r) {
                 pad.drillX = 0;
                 drill.number(1, pad.drillX);
                 pad.drillY = pad.drillX;
-                SNode offset = value.isList() ? value : value.next();
-                while (offset && !offset.isList()) offset = offset.next();
-                if (offset.head() == "offset") {
-                    pad.form |= FormDrillOffset;
-                    offset.number(1, pad.offsetX);
-                    offset.number(2, pad.offsetY);
-                }
+            }
+            SNode offset = value;
+            while (offset && !offset.isList()) offset = offset.next();
+            if (offset.head() == "offset") {
+                pad.form |= FormDrillOffset;
+                offset.number(1, pad.offsetX);
+                offset.number(2, pad.offsetY);
             }
         }
         if (!(std::fabs(pad.x) <= 500 && std::fabs(pad.y) <= 500)) return;
         if (pad.form & FormRect) {
             const bool drilled = (pad.form & FormDrill) != 0;
             buildRectPad(*group, pad, drilled);
-            if (drilled)
+            if (drilled && padSizeKnown(pad))
                 group->appendChild(std::make_unique<LandShape>(
                     Point{pad.x, pad.y}, nearestLineDef(pad.drillX), Holes));
         } else if (pad.form & (FormCircle | FormOval)) {
