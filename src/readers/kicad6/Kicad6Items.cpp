@@ -244,10 +244,7 @@ void readPad(GroupShape& part, SNode item, const Reading& r) {
     if (isWord(type, "smd")) {
         // Only a round SMD pad differs from a rectangle.
         if (isWord(shape, "circle")) pad.form = FormCircle;
-        if (!(std::fabs(pad.x) <= 500 && std::fabs(pad.y) <= 500 && pad.sizeX >= 0.01 &&
-              pad.sizeX <= 400 && pad.sizeY >= 0.01 && pad.sizeY <= 400))
-            return;
-        buildRectPad(*group, pad, false);
+        if (!buildSmdPad(*group, pad)) return;
     } else if (isWord(type, "thru_hole") || isWord(type, "np_thru_hole") ||
                isWord(type, "connect")) {
         pad.drillX = pad.drillY = kMissingDrill;
@@ -275,21 +272,7 @@ void readPad(GroupShape& part, SNode item, const Reading& r) {
                 offset.number(2, pad.offsetY);
             }
         }
-        if (!(std::fabs(pad.x) <= 500 && std::fabs(pad.y) <= 500)) return;
-        if (pad.form & FormRect) {
-            const bool drilled = (pad.form & FormDrill) != 0;
-            buildRectPad(*group, pad, drilled);
-            if (drilled && padSizeKnown(pad))
-                group->appendChild(std::make_unique<LandShape>(
-                    Point{pad.x, pad.y}, nearestLineDef(pad.drillX), Holes));
-        } else if (pad.form & (FormCircle | FormOval)) {
-            if (pad.form & (FormOval | FormOvalDrill | FormDrillOffset)) {
-                const double a = pad.angle * kPi / 180;
-                pad.cosAngle = std::cos(a);
-                pad.sinAngle = std::sin(a);
-            }
-            buildCircleOrOvalPad(*group, pad);
-        }
+        if (!buildDrilledPad(*group, pad)) return;
     }
     if (!group->empty()) part.appendChild(std::move(group));
 }

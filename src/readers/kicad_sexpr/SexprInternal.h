@@ -164,6 +164,12 @@ bool padHasCopper(const PadRecord& pad);
 Point padCopperCentre(const PadRecord& pad);
 
 uint32_t padLayerSet(const char* text);
+// The shapes of a pad whose record is read (angle already in the module's
+// frame), appended to group: an SMD pad, checked for place and size, or a
+// through-hole, unplated or connector pad (form and drill set), checked for
+// place. False when the pad is rejected.
+bool buildSmdPad(GroupShape& group, PadRecord& pad);
+bool buildDrilledPad(GroupShape& group, PadRecord& pad);
 // Rectangles of a rectangular pad (and of every SMD pad but a round one,
 // pad.form FormCircle, which becomes lands).
 void buildRectPad(GroupShape& group, PadRecord& pad, bool withDrill);
