@@ -70,7 +70,8 @@ std::vector<std::string> listParts(const std::string& libraryText, const std::st
 std::string partDisplayName(int kind, std::string_view entry);
 
 // Opens path and calls the reader of kind with the entry text. Kinds with a
-// loader of their own (pictures, online libraries) give none here.
+// loader of their own (online libraries) give none here; a picture is
+// converted with the process-wide picture settings.
 std::unique_ptr<GroupShape> loadPart(int kind, const std::string& path, const std::string& entry);
 
 }  // namespace tarv
