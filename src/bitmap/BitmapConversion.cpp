@@ -54,8 +54,10 @@ const ColourCodes kCodes;
 // one pass over the pixels. A layer's strokes, and their order, are those a
 // pass of its own would give: each cell row is scanned for every layer, and
 // the rows step by the same repeated addition of the pitch.
-void paintLayers(GroupShape& painted, uint32_t layers, const Fill& fill, int32_t height,
-                 int32_t width, const uint8_t* pixels, int c, const BitmapInputSettings& settings) {
+// False, with nothing appended, when the strokes would pass maxStrokes.
+bool paintLayers(GroupShape& painted, uint32_t layers, const Fill& fill, int32_t height,
+                 int32_t width, const uint8_t* pixels, int c, const BitmapInputSettings& settings,
+                 std::size_t maxStrokes) {
     c = std::clamp(c, 1, kMaxSizeIndex + 1);
     // Layer bits of each colour code.
     uint8_t bitsOf[16] = {};
@@ -65,7 +67,7 @@ void paintLayers(GroupShape& painted, uint32_t layers, const Fill& fill, int32_t
         bitsOf[code] |= static_cast<uint8_t>(settings.layerMasks[k] & layers & 0x3F);
     }
     layers &= bitsOf[1] | bitsOf[2] | bitsOf[3] | bitsOf[4] | bitsOf[5] | bitsOf[6] | bitsOf[7];
-    if (!layers || width < c || height < c) return;
+    if (!layers || width < c || height < c) return true;
 
     const std::size_t stride = BitmapPicture::rowStride(width);
     const int32_t cols = width / c, rows = height / c;
@@ -82,6 +84,7 @@ void paintLayers(GroupShape& painted, uint32_t layers, const Fill& fill, int32_t
         return bitsOf[kCodes.blue[p[0]] | kCodes.green[p[1]] | kCodes.red[p[2]]];
     };
 
+    std::size_t strokes = 0;
     double y = fill.width / 2;
     for (int32_t r = 0; r < rows; ++r) {
         if (c == 1) {
@@ -119,6 +122,7 @@ void paintLayers(GroupShape& painted, uint32_t layers, const Fill& fill, int32_t
                     open[l] = i;
                     continue;
                 }
+                if (++strokes > maxStrokes) return false;
                 const int32_t h = open[l], e = i - 1;
                 double x = fill.width / 2 + h * fill.pitch;
                 double x2 = e > h ? e * fill.pitch : x + 0.001;  // a single cell is a dot
@@ -130,6 +134,7 @@ void paintLayers(GroupShape& painted, uint32_t layers, const Fill& fill, int32_t
     }
     for (auto& group : lines)
         if (group && !group->empty()) painted.appendChild(std::move(group));
+    return true;
 }
 
 }  // namespace
@@ -183,12 +188,13 @@ std::unique_ptr<GroupShape> convertPicture(const std::string& listedName) {
 
 std::unique_ptr<GroupShape> convertPicture(const BitmapPicture& picture,
                                            const BitmapInputSettings& settings,
-                                           const std::string& listedName) {
+                                           const std::string& listedName, std::size_t maxStrokes) {
     if (picture.width <= 0 || picture.height <= 0) return nullptr;
     Fill fill = fillOf(settings);
     auto painted = std::make_unique<GroupShape>(std::string(" PAINTED"), std::nullopt);
-    paintLayers(*painted, 0x3F, fill, picture.height, picture.width, picture.pixels(),
-                std::clamp(settings.sizeIndex, 0, kMaxSizeIndex) + 1, settings);
+    if (!paintLayers(*painted, 0x3F, fill, picture.height, picture.width, picture.pixels(),
+                     std::clamp(settings.sizeIndex, 0, kMaxSizeIndex) + 1, settings, maxStrokes))
+        return nullptr;
     if (painted->empty()) return nullptr;
     auto part = std::make_unique<GroupShape>(std::nullopt, std::nullopt);
     part->setName(listedName);
@@ -204,7 +210,8 @@ void paintLayer(GroupShape& painted, int layer, int fillLine, int32_t height, in
     fill.line = fillLine;
     fill.width = hostConfig().lineDef[fillLine & 0xFF];
     fill.pitch = 0.84 * fill.width;
-    paintLayers(painted, 1u << (layer - 1), fill, height, width, pixels, cellSize, settings);
+    paintLayers(painted, 1u << (layer - 1), fill, height, width, pixels, cellSize, settings,
+                kMaxPictureStrokes);
 }
 
 }  // namespace tarv

@@ -47,16 +47,23 @@ std::unique_ptr<GroupShape> loadPicturePart(LineReader& stream, const std::strin
 
 // Converts the settings' current picture with the process-wide settings.
 std::unique_ptr<GroupShape> convertPicture(const std::string& listedName);
+// More strokes than this make no part: a crafted picture of 64 megapixels
+// in a fine checkerboard would otherwise ask for hundreds of millions of
+// shapes (tens of gigabytes). A 2,000 x 2,000 logo needs about 150,000.
+constexpr std::size_t kMaxPictureStrokes = 4000000;
+
 // Converts the picture with the given settings: a part named listedName
 // holding a " PAINTED" group of one " LINES" group per input layer that got
-// strokes (layer order), then the origin mark. None when no layer got any.
+// strokes (layer order), then the origin mark. None when no layer got any,
+// or when the strokes would pass maxStrokes.
 std::unique_ptr<GroupShape> convertPicture(const BitmapPicture& picture,
                                            const BitmapInputSettings& settings,
-                                           const std::string& listedName);
+                                           const std::string& listedName,
+                                           std::size_t maxStrokes = kMaxPictureStrokes);
 
 // The strokes of input layer (1..6) over pixels (rows of W pixels bottom
 // first, as in BitmapPicture) cut into cells of c pixels, appended as a
-// " LINES" group to painted when there are any.
+// " LINES" group to painted when there are any (none past kMaxPictureStrokes).
 void paintLayer(GroupShape& painted, int layer, int fillLine, int32_t height, int32_t width,
                 const uint8_t* pixels, int cellSize, const BitmapInputSettings& settings);
 

@@ -349,6 +349,19 @@ TEST_F(BitmapTest, ConversionMatchesTheAlgorithmOnRandomPictures) {
     }
 }
 
+TEST_F(BitmapTest, APictureNeedingTooManyStrokesGivesNoPart) {
+    Image img(10, 10);  // a checkerboard: 50 dots of red, one stroke each
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x) img.at(x, y) = (x + y) % 2 ? kRed : kBlack;
+    BitmapPicture pic = pictureOf(img);
+    EXPECT_TRUE(convertPicture(pic, BitmapInputSettings{}, "c", 50));
+    EXPECT_FALSE(convertPicture(pic, BitmapInputSettings{}, "c", 49));
+    BitmapInputSettings twoLayers;
+    twoLayers.layerMasks[0] = 3;
+    EXPECT_FALSE(convertPicture(pic, twoLayers, "c", 99)) << "the strokes of every layer count";
+    EXPECT_TRUE(convertPicture(pic, twoLayers, "c", 100));
+}
+
 TEST_F(BitmapTest, NothingPaintedGivesNoPart) {
     Image img(4, 4, kWhite);
     BitmapPicture pic = pictureOf(img);
