@@ -1,18 +1,31 @@
 // The picture settings dialog on the offscreen platform: rows of absent
 // colours disabled, masks stored on "決定", the size list following the
 // fill line, the next picture starting from the stored masks, no way out
-// but "決定".
+// but "決定"; and a picture taken through the main dialog.
 #include <gtest/gtest.h>
 
-#include <QCheckBox>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <fstream>
 
+#include "../unit/ControllerFakes.h"
+#include "../unit/PictureFixtures.h"
 #include "app/BitmapSettingsDialog.h"
+#include "app/Controller.h"
+#include "app/MainDialog.h"
 #include "bitmap/BitmapConversion.h"
+#include "config/HostConfig.h"
+#include "config/ProfileFile.h"
+#include "model/ClipboardWriter.h"
+#include "readers/font/StrokeFont.h"
 
 using namespace tarv;
 
@@ -122,21 +135,6 @@ TEST(BitmapSettingsDialogTest, RunsModallyUntilConfirmed) {
 }  // namespace
 
 // ---- through the main dialog ------------------------------------------------------
-
-#include <QDir>
-#include <QLineEdit>
-#include <QListWidget>
-#include <QTemporaryDir>
-#include <fstream>
-
-#include "../unit/ControllerFakes.h"
-#include "../unit/PictureFixtures.h"
-#include "app/Controller.h"
-#include "app/MainDialog.h"
-#include "config/HostConfig.h"
-#include "config/ProfileFile.h"
-#include "model/ClipboardWriter.h"
-#include "readers/font/StrokeFont.h"
 
 namespace {
 

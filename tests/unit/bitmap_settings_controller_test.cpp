@@ -1,6 +1,19 @@
+// The picture settings dialog's behaviour without a toolkit, alone and in
+// the viewer's sequences over a fake view.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "ControllerFakes.h"
+#include "PictureFixtures.h"
+#include "TestUtil.h"
 #include "app/BitmapSettingsController.h"
+#include "app/Controller.h"
+#include "bitmap/BitmapConversion.h"
+#include "config/HostConfig.h"
+#include "config/ProfileFile.h"
+#include "model/ClipboardWriter.h"
+#include "readers/font/StrokeFont.h"
 
 using namespace tarv;
 
@@ -91,18 +104,6 @@ TEST(BitmapSettingsController, AFillIndexOutsideTheListSelectsNothing) {
 }  // namespace
 
 // ---- the picture dialog in the viewer's sequences ---------------------------------
-
-#include <filesystem>
-
-#include "ControllerFakes.h"
-#include "PictureFixtures.h"
-#include "TestUtil.h"
-#include "app/Controller.h"
-#include "bitmap/BitmapConversion.h"
-#include "config/HostConfig.h"
-#include "config/ProfileFile.h"
-#include "model/ClipboardWriter.h"
-#include "readers/font/StrokeFont.h"
 
 namespace {
 
