@@ -1,0 +1,21 @@
+// Pictures: the bytes are decoded as a picture (BMP, GIF, JPEG or PNG, told
+// by their first bytes), reduced, and converted with every colour on all six
+// layers at the cell size the input's length picks.
+#include <cstdint>
+
+#include "bitmap/BitmapConversion.h"
+#include "model/ClipboardWriter.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+    // A smaller cap than the viewer's keeps each run within the fuzzer's memory.
+    auto picture = tarv::loadPicture(data, size, uint64_t(1) << 22);
+    if (!picture) return 0;
+    volatile uint32_t sink = tarv::presentColours(*picture);
+    (void)sink;
+    tarv::BitmapInputSettings settings;
+    settings.layerMasks.fill(0x3F);
+    settings.sizeIndex = static_cast<int32_t>(size % 8);
+    auto part = tarv::convertPicture(*picture, settings, "fuzz");
+    if (part) sink = static_cast<uint32_t>(tarv::clipboardBlock(*part, size & 1).size());
+    return 0;
+}
