@@ -247,7 +247,12 @@ void MainDialog::copyCommand() {
 }
 
 int MainDialog::copyPartToClipboard(const GroupShape& part) {
-    return hooks_.putClipboard(clipboardBlock(part, mirrorCheck_->isChecked()));
+    std::vector<uint8_t> block;
+    if (int r = clipboardBlock(part, mirrorCheck_->isChecked(), block); r != 0) {
+        platform::prompts().message(this, QString::fromUtf8(texts::kPartTooLarge));
+        return r;
+    }
+    return hooks_.putClipboard(block);
 }
 
 void MainDialog::browseCommand() {

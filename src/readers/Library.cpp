@@ -6,6 +6,8 @@
 #include "base/Paths.h"
 #include "base/TextUtil.h"
 #include "config/HostConfig.h"
+#include "model/PartBudget.h"
+#include "readers/eagle/EagleReaderInternal.h"
 #include "readers/eagle/EagleReader.h"
 #include "readers/kicad_legacy/KicadLegacyReader.h"
 #include "readers/kicad_sexpr/SexprReader.h"
@@ -44,7 +46,9 @@ void listNative(LineReader& in, PartList& out) {
 void listEagle(LineReader& in, PartList& out) {
     static const std::string_view tag = "<package name=\"";
     std::string_view line;
-    while (in.nextPiece(line, kListBuffer)) {
+    // The pieces of the loader: a long line is cut at the same places, so
+    // that every piece listed as a package is found again when it loads.
+    while (in.nextPiece(line, eagle::kLineBuffer)) {
         if (!startsWith(line, tag)) continue;
         std::string_view rest = line.substr(tag.size());
         std::size_t quote = rest.find('"');
@@ -74,7 +78,12 @@ void listSexpr(LineReader& in, PartList& out) {
         if (colon != std::string_view::npos) start = colon + 1;
         std::size_t blank = rest.find(' ', start);
         if (blank == std::string_view::npos) continue;
-        out.add(rest.substr(start, blank - start));
+        std::string_view name = rest.substr(start, blank - start);
+        // A name the loader reads otherwise (a control character in it, a
+        // blank first) would be listed and never load: it is not listed.
+        std::string_view loaded;
+        if (!sexprModuleName(line, loaded) || loaded != name) continue;
+        out.add(name);
     }
 }
 
@@ -125,6 +134,10 @@ void listPartsOfKind(LibraryKind kind, LineReader& stream, const std::string& pa
 }
 
 void PartList::add(std::string_view name) {
+    if (name.empty()) {  // needs no room, and there may be no block yet
+        entries_.emplace_back();
+        return;
+    }
     if (blockUsed_ + name.size() > blockSize_) {
         blockSize_ = std::max<std::size_t>(std::size_t(1) << 20, name.size());
         blocks_.push_back(std::make_unique<char[]>(blockSize_));
@@ -198,7 +211,8 @@ std::vector<std::string> listParts(const std::string& libraryText) {
     return entries.toStrings();
 }
 
-std::unique_ptr<GroupShape> loadPart(int kind, const std::string& path, const std::string& entry) {
+namespace {
+std::unique_ptr<GroupShape> readPart(int kind, const std::string& path, const std::string& entry) {
     if (kind == NativeLibrary) return loadNativePart(path, entry);
     LineReader in;
     if (!in.open(path, LineReader::Mode::Text)) return nullptr;
@@ -208,6 +222,18 @@ std::unique_ptr<GroupShape> loadPart(int kind, const std::string& path, const st
     case KicadSexprLibrary: return readSexprModule(in, entry);
     default: return nullptr;  // pictures and online libraries have their own loaders
     }
+}
+}  // namespace
+
+std::unique_ptr<GroupShape> loadPart(int kind, const std::string& path, const std::string& entry,
+                                     std::string* why) {
+    PartBudget budget;
+    std::unique_ptr<GroupShape> part = readPart(kind, path, entry);
+    if (budget.exceeded()) {
+        if (why) *why = budget.reason();
+        return nullptr;  // a part cut short is no part
+    }
+    return part;
 }
 
 void loadSelectedPart(const std::string& entry) {

@@ -59,8 +59,10 @@ std::string resolveLibraryPath(const std::string& text, const std::string& hostF
 std::vector<std::string> listParts(const std::string& libraryText);
 void listParts(const std::string& libraryText, PartList& entries);
 
-// Opens path and calls the reader of kind with the entry text.
-std::unique_ptr<GroupShape> loadPart(int kind, const std::string& path, const std::string& entry);
+// Opens path and calls the reader of kind with the entry text. A part that
+// goes over a bound of PartBudget gives none, and why says which bound.
+std::unique_ptr<GroupShape> loadPart(int kind, const std::string& path, const std::string& entry,
+                                     std::string* why = nullptr);
 
 // Loads the entry of the listed library into appState().currentPart.
 void loadSelectedPart(const std::string& entry);

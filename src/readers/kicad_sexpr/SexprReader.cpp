@@ -21,29 +21,6 @@ constexpr std::size_t kModuleLineBuffer = 256;
 
 bool isWhite(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-// The module name of a header line, or false when the line is no usable
-// "(module " line. Board files put "library:" in front of the name.
-bool moduleNameOfLine(std::string_view line, std::string_view& name) {
-    std::size_t p = 0;
-    while (p < line.size() && isWhite(static_cast<unsigned char>(line[p]))) ++p;
-    std::string_view rest = line.substr(p);
-    if (rest.size() < 8 || !equalNoCase(rest.substr(0, 8), "(module ")) return false;
-    rest = rest.substr(8);
-    std::size_t colon = rest.find(':');
-    if (colon != std::string_view::npos) {
-        std::size_t blank = rest.find(' ', colon + 1);
-        if (blank == std::string_view::npos) return false;
-        name = rest.substr(colon + 1, blank - colon - 1);
-        return true;
-    }
-    // The piece is not zero-terminated: look for the end within it.
-    if (rest.empty()) return false;
-    std::size_t end = 1;
-    while (end < rest.size() && static_cast<unsigned char>(rest[end]) > 32) ++end;
-    name = rest.substr(0, end);
-    return true;
-}
-
 template <typename Handler>
 std::unique_ptr<Shape> asShape(Handler handler, char* item) {
     return std::unique_ptr<Shape>(handler(item).release());
@@ -129,11 +106,34 @@ int kicadLayer(const char* text) {
     return -1;
 }
 
+// The module name of a header line, or false when the line is no usable
+// "(module " line. Board files put "library:" in front of the name.
+bool sexprModuleName(std::string_view line, std::string_view& name) {
+    std::size_t p = 0;
+    while (p < line.size() && isWhite(static_cast<unsigned char>(line[p]))) ++p;
+    std::string_view rest = line.substr(p);
+    if (rest.size() < 8 || !equalNoCase(rest.substr(0, 8), "(module ")) return false;
+    rest = rest.substr(8);
+    std::size_t colon = rest.find(':');
+    if (colon != std::string_view::npos) {
+        std::size_t blank = rest.find(' ', colon + 1);
+        if (blank == std::string_view::npos) return false;
+        name = rest.substr(colon + 1, blank - colon - 1);
+        return true;
+    }
+    // The piece is not zero-terminated: look for the end within it.
+    if (rest.empty()) return false;
+    std::size_t end = 1;
+    while (end < rest.size() && static_cast<unsigned char>(rest[end]) > 32) ++end;
+    name = rest.substr(0, end);
+    return true;
+}
+
 int findModuleLine(LineReader& file, const std::string& name) {
     std::string_view line;
     while (file.nextPiece(line, kModuleLineBuffer)) {
         std::string_view found;
-        if (moduleNameOfLine(line, found) && equalNoCase(found, name)) return 0;
+        if (sexprModuleName(line, found) && equalNoCase(found, name)) return 0;
     }
     return -1;
 }
@@ -142,7 +142,7 @@ int firstModuleName(LineReader& file, std::string& buffer) {
     std::string_view line;
     while (file.nextPiece(line, kModuleLineBuffer)) {
         std::string_view found;
-        if (moduleNameOfLine(line, found)) {
+        if (sexprModuleName(line, found)) {
             buffer.assign(found);
             return 0;
         }
