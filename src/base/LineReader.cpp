@@ -9,7 +9,9 @@
 namespace tarv {
 
 namespace {
-constexpr std::size_t kChunk = 1 << 17;
+// 64 KiB reads: large enough for speed, and the buffer stays small enough
+// for the allocators' pooled sizes (no mapping per file opened).
+constexpr std::size_t kChunk = 1 << 16;
 }
 
 LineReader::~LineReader() { close(); }

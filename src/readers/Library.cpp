@@ -61,7 +61,9 @@ void listLegacy(LineReader& in, PartList& out) {
     std::string_view line;
     while (in.nextPiece(line, kListBuffer)) {
         if (!startsWith(line, "$MODULE ")) continue;
-        out.add(withoutLineEnd(line.substr(8)));
+        std::string_view name = withoutLineEnd(line.substr(8));
+        // the loader reads the name as a C string: up to its first zero byte
+        out.add(name.substr(0, name.find('\0')));
     }
 }
 
@@ -139,8 +141,11 @@ void PartList::add(std::string_view name) {
         return;
     }
     if (blockUsed_ + name.size() > blockSize_) {
-        blockSize_ = std::max<std::size_t>(std::size_t(1) << 20, name.size());
-        blocks_.push_back(std::make_unique<char[]>(blockSize_));
+        // Blocks grow from 4 KiB to 1 MiB: a list of a few names stays small.
+        const std::size_t next = std::min<std::size_t>(std::max<std::size_t>(2 * blockSize_, 4096),
+                                                       std::size_t(1) << 20);
+        blockSize_ = std::max(next, name.size());
+        blocks_.push_back(std::unique_ptr<char[]>(new char[blockSize_]));  // not cleared
         blockUsed_ = 0;
     }
     char* at = blocks_.back().get() + blockUsed_;

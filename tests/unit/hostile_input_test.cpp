@@ -81,6 +81,8 @@ TEST_F(HostileInput, EveryListedNameLoads) {
         {"tab-after-name-sexpr.kicad_mod", {}},
         // one long line: only the piece the loader also sees at a piece start
         {"long-line-eagle.lbr", {"P0"}},
+        // the loader reads a legacy name up to a zero byte
+        {"zero-byte-in-name-legacy.mod", {"A"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);

@@ -97,8 +97,21 @@ std::unique_ptr<PrimitiveShape> readFpCircle(char* item) {
 }
 
 std::size_t sortCrossings(double* buffer, std::size_t n) {
-    // Ascending; the values are finite, so any sort gives the same order.
-    if (n > 1) std::sort(buffer, buffer + n);
+    if (n <= 1) return n;
+    if (n > 64) {
+        // Ascending in O(n log n). The values are finite, so only the order
+        // of +0 and -0 among themselves can differ from the selection sort.
+        std::sort(buffer, buffer + n);
+        return n;
+    }
+    // A scan line of a real outline has few crossings: the selection sort,
+    // whose order of equal values the strokes have always had.
+    for (std::size_t i = 0; i + 1 < n; ++i) {
+        std::size_t smallest = i;
+        for (std::size_t j = i + 1; j < n; ++j)
+            if (buffer[j] < buffer[smallest]) smallest = j;
+        if (buffer[smallest] < buffer[i]) std::swap(buffer[smallest], buffer[i]);
+    }
     return n;
 }
 
