@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/AppState.h"
 #include "base/DisplayText.h"
 #include "base/Paths.h"
 #include "cli/RenderPng.h"
@@ -16,6 +15,9 @@
 namespace tarv {
 
 namespace {
+
+// The host folder of this run (CliOptions::hostFolder).
+std::string hostFolder;
 
 int usageError(const std::string& message) {
     std::fprintf(stderr, "tarvlib: %s (see tarvlib --help)\n", message.c_str());
@@ -32,15 +34,16 @@ int fail(int status, const std::string& message) {
 std::string resolveFile(const std::string& file) {
     if (file.find('/') != std::string::npos || file.find('\\') != std::string::npos) return file;
     if (fileOpens(file)) return "./" + file;
-    return resolveLibraryPath(file, appState().hostFolder);
+    return resolveLibraryPath(file, hostFolder);
 }
 
-// Lists FILE into entries; 0 or an exit status.
-int listFile(const std::string& file, PartList& entries) {
+// Lists FILE into entries and tells which library they came from; 0 or an
+// exit status.
+int listFile(const std::string& file, PartList& entries, ListedLibrary& listed) {
     std::string path = resolveFile(file);
     if (!fileOpens(path)) return fail(3, "cannot open " + file);
-    listParts(path, entries);
-    if (appState().libraryKind == NoLibrary) return fail(3, file + " is not a library");
+    listed = listParts(path, hostFolder, entries);
+    if (listed.kind == NoLibrary) return fail(3, file + " is not a library");
     return 0;
 }
 
@@ -116,9 +119,10 @@ int parsePartArgs(const std::string& command, const std::vector<std::string>& ar
 // Loads the chosen part; 0 or an exit status.
 int loadChosenPart(const PartArgs& pa, std::unique_ptr<GroupShape>& part) {
     std::string entry = pa.name;
+    ListedLibrary library;
     if (pa.byIndex) {
         PartList entries;
-        if (int r = listFile(pa.file, entries)) return r;
+        if (int r = listFile(pa.file, entries, library)) return r;
         if (static_cast<std::size_t>(pa.index) >= entries.size())
             return fail(1, "no part with index " + std::to_string(pa.index) + " (the list has " +
                                std::to_string(entries.size()) + ")");
@@ -128,12 +132,12 @@ int loadChosenPart(const PartArgs& pa, std::unique_ptr<GroupShape>& part) {
         std::string path = resolveFile(pa.file);
         LineReader in;
         if (!in.open(path, LineReader::Mode::Raw)) return fail(3, "cannot open " + pa.file);
-        appState().libraryPath = path;
-        appState().libraryKind = detectLibraryKind(in, path);
-        if (appState().libraryKind == NoLibrary) return fail(3, pa.file + " is not a library");
+        library.path = path;
+        library.kind = detectLibraryKind(in, path);
+        if (library.kind == NoLibrary) return fail(3, pa.file + " is not a library");
     }
     std::string why;
-    part = loadPart(appState().libraryKind, appState().libraryPath, entry, &why);
+    part = loadPart(library.kind, library.path, entry, &why);
     if (!part && !why.empty())
         return fail(1, "part \"" + displayText(entry) + "\" not read: " + why);
     if (!part) return fail(1, "no part \"" + displayText(entry) + "\" could be read");
@@ -159,7 +163,8 @@ int cmdList(const std::vector<std::string>& args) {
     }
     if (files.size() != 1) return usageError("list needs exactly one FILE");
     PartList entries;
-    if (int r = listFile(files[0], entries)) return r;
+    ListedLibrary library;
+    if (int r = listFile(files[0], entries, library)) return r;
     // Written through the stdio buffer entry by entry: no second copy of a
     // list that may hold hundreds of thousands of names.
     for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -222,6 +227,7 @@ int cmdRender(const std::vector<std::string>& args) {
 int runCommand(const std::string& command, const std::vector<std::string>& args,
                const CliOptions& options) {
     if (!options.fontPath.empty()) setStrokeFontPath(options.fontPath);
+    hostFolder = options.hostFolder;
     if (command == "kind") return cmdKind(args);
     if (command == "list") return cmdList(args);
     if (command == "dump") return cmdDump(args);

@@ -43,8 +43,6 @@ HostConfig& hostConfig();
 // first kMaxConfigBytes); a file that cannot be opened, or is no regular
 // file, leaves the defaults.
 void loadHostConfig(const std::string& path);
-// The same with the path held in the application state (hostConfigPath).
-void loadHostConfig();
 
 // Index of the LineDefTable entry closest to width (ties: lowest index).
 int nearestLineDef(double width);

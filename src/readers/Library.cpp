@@ -197,22 +197,21 @@ std::string resolveLibraryPath(const std::string& text, const std::string& hostF
     return hostFolder + text;
 }
 
-void listParts(const std::string& libraryText, PartList& entries) {
-    AppState& st = appState();
-    st.libraryPath = resolveLibraryPath(libraryText, st.hostFolder);
-    st.libraryKind = NoLibrary;
+ListedLibrary listParts(const std::string& libraryText, const std::string& hostFolder, PartList& entries) {
+    ListedLibrary listed;
+    listed.path = resolveLibraryPath(libraryText, hostFolder);
     LineReader in;
-    if (libraryText.empty() || !in.open(st.libraryPath, LineReader::Mode::Raw)) return;
-    LibraryKind kind = detectLibraryKind(in, st.libraryPath);
-    st.libraryKind = kind;
+    if (libraryText.empty() || !in.open(listed.path, LineReader::Mode::Raw)) return listed;
+    listed.kind = detectLibraryKind(in, listed.path);
     in.rewind();
-    listPartsOfKind(kind, in, st.libraryPath, entries);
+    listPartsOfKind(listed.kind, in, listed.path, entries);
     entries.sort();
+    return listed;
 }
 
-std::vector<std::string> listParts(const std::string& libraryText) {
+std::vector<std::string> listParts(const std::string& libraryText, const std::string& hostFolder) {
     PartList entries;
-    listParts(libraryText, entries);
+    listParts(libraryText, hostFolder, entries);
     return entries.toStrings();
 }
 
@@ -239,12 +238,6 @@ std::unique_ptr<GroupShape> loadPart(int kind, const std::string& path, const st
         return nullptr;  // a part cut short is no part
     }
     return part;
-}
-
-void loadSelectedPart(const std::string& entry) {
-    AppState& st = appState();
-    st.currentPart.reset();
-    st.currentPart = loadPart(st.libraryKind, st.libraryPath, entry);
 }
 
 }  // namespace tarv

@@ -235,9 +235,9 @@ TEST_F(HostileInput, SpecialFiles) {
         LineReader in;
         EXPECT_FALSE(in.open(path, LineReader::Mode::Raw));
         EXPECT_FALSE(fileOpens(path));
-        std::vector<std::string> names = listParts(path);
+        PartList names;
+        EXPECT_EQ(listParts(path, "", names).kind, NoLibrary);
         EXPECT_TRUE(names.empty());
-        EXPECT_EQ(appState().libraryKind, NoLibrary);
         hostConfig().lineDef[0] = 0.5;
         loadHostConfig(path);
         EXPECT_EQ(hostConfig().lineDef[0], 0.1);  // the defaults
