@@ -215,6 +215,11 @@ std::vector<std::string> listParts(const std::string& libraryText, const std::st
     return entries.toStrings();
 }
 
+std::string partDisplayName(int kind, std::string_view entry) {
+    if (kind == EagleLibrary) return decodeXmlEntities(entry);
+    return std::string(entry);
+}
+
 namespace {
 std::unique_ptr<GroupShape> readPart(int kind, const std::string& path, const std::string& entry) {
     if (kind == NativeLibrary) return loadNativePart(path, entry);

@@ -65,6 +65,10 @@ struct ListedLibrary {
 ListedLibrary listParts(const std::string& libraryText, const std::string& hostFolder, PartList& entries);
 std::vector<std::string> listParts(const std::string& libraryText, const std::string& hostFolder = std::string());
 
+// The entry as the list shows it: an Eagle name with its XML entities
+// decoded (the entry itself stays the key the reader looks up).
+std::string partDisplayName(int kind, std::string_view entry);
+
 // Opens path and calls the reader of kind with the entry text. Kinds with a
 // loader of their own (pictures, online libraries) give none here. A part
 // that goes over a bound of PartBudget gives none, and why says which bound.
