@@ -13,6 +13,7 @@ enum LibraryKind : int32_t {
     KicadSexprLibrary = 4,
     OnlineLibrary = 5,
     PictureFile = 6,
+    KicadFootprintLibrary = 7,  // KiCad 6 to 9: "(footprint" files, boards from 20210000
 };
 
 }  // namespace tarv
