@@ -6,6 +6,7 @@
 #include "base/Paths.h"
 #include "bitmap/PictureDecoder.h"
 #include "config/HostConfig.h"
+#include "model/PartBudget.h"
 
 namespace tarv {
 
@@ -131,6 +132,8 @@ bool paintLayers(GroupShape& painted, uint32_t layers, const Fill& fill, int32_t
             prev = now;
         }
         y = y + fill.pitch;
+        // A load past its part budget is given up: no need to go on.
+        if (!partWithinBudget()) return false;
     }
     for (auto& group : lines)
         if (group && !group->empty()) painted.appendChild(std::move(group));

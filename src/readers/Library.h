@@ -71,7 +71,9 @@ std::string partDisplayName(int kind, std::string_view entry);
 
 // Opens path and calls the reader of kind with the entry text. Kinds with a
 // loader of their own (online libraries) give none here; a picture is
-// converted with the process-wide picture settings.
-std::unique_ptr<GroupShape> loadPart(int kind, const std::string& path, const std::string& entry);
+// converted with the process-wide picture settings. A part that goes over a
+// bound of PartBudget gives none, and why says which bound.
+std::unique_ptr<GroupShape> loadPart(int kind, const std::string& path, const std::string& entry,
+                                     std::string* why = nullptr);
 
 }  // namespace tarv
