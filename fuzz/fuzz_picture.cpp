@@ -8,8 +8,9 @@
 #include "model/PartBudget.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-    // A smaller cap than the viewer's keeps each run within the fuzzer's memory.
-    auto picture = tarv::loadPicture(data, size, uint64_t(1) << 22);
+    // A smaller cap than the viewer's (one megapixel) keeps each run short:
+    // run-length BMPs of a few bytes fill whole pictures.
+    auto picture = tarv::loadPicture(data, size, uint64_t(1) << 20);
     if (!picture) return 0;
     volatile uint32_t sink = tarv::presentColours(*picture);
     (void)sink;
