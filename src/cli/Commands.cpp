@@ -12,6 +12,7 @@
 #include "model/ClipboardWriter.h"
 #include "readers/Library.h"
 #include "readers/font/StrokeFont.h"
+#include "readers/kicad_sexpr/PrettyFolder.h"
 
 namespace tarv {
 
@@ -31,14 +32,29 @@ int fail(int status, const std::string& message) {
 // the current folder first and then in the host folder.
 std::string resolveFile(const std::string& file) {
     if (file.find('/') != std::string::npos || file.find('\\') != std::string::npos) return file;
-    if (fileOpens(file)) return "./" + file;
+    if (fileOpens(file) || isPrettyFolder(file)) return "./" + file;
     return resolveLibraryPath(file, appState().hostFolder);
+}
+
+// A library file, or a KiCad ".pretty" folder.
+bool libraryOpens(const std::string& path) { return fileOpens(path) || isPrettyFolder(path); }
+
+// The kind of the library at path; false when it cannot be opened.
+bool kindOfPath(const std::string& path, LibraryKind& kind) {
+    if (isPrettyFolder(path)) {
+        kind = KicadPrettyFolder;
+        return true;
+    }
+    LineReader in;
+    if (!in.open(path, LineReader::Mode::Raw)) return false;
+    kind = detectLibraryKind(in, path);
+    return true;
 }
 
 // Lists FILE into entries; 0 or an exit status.
 int listFile(const std::string& file, PartList& entries) {
     std::string path = resolveFile(file);
-    if (!fileOpens(path)) return fail(3, "cannot open " + file);
+    if (!libraryOpens(path)) return fail(3, "cannot open " + file);
     listParts(path, entries);
     if (appState().libraryKind == NoLibrary) return fail(3, file + " is not a library");
     return 0;
@@ -126,13 +142,15 @@ int loadChosenPart(const PartArgs& pa, std::unique_ptr<GroupShape>& part) {
     } else {
         // A named part needs only the kind, not the whole list.
         std::string path = resolveFile(pa.file);
-        LineReader in;
-        if (!in.open(path, LineReader::Mode::Raw)) return fail(3, "cannot open " + pa.file);
+        LibraryKind kind = NoLibrary;
+        if (!kindOfPath(path, kind)) return fail(3, "cannot open " + pa.file);
         appState().libraryPath = path;
-        appState().libraryKind = detectLibraryKind(in, path);
+        appState().libraryKind = kind;
         if (appState().libraryKind == NoLibrary) return fail(3, pa.file + " is not a library");
     }
-    part = loadPart(appState().libraryKind, appState().libraryPath, entry);
+    bool crcError = false;
+    part = loadPart(appState().libraryKind, appState().libraryPath, entry, &crcError);
+    if (crcError) return fail(1, "CRC error in the archive entry of \"" + displayText(entry) + "\"");
     if (!part) return fail(1, "no part \"" + displayText(entry) + "\" could be read");
     return 0;
 }
@@ -140,9 +158,8 @@ int loadChosenPart(const PartArgs& pa, std::unique_ptr<GroupShape>& part) {
 int cmdKind(const std::vector<std::string>& args) {
     if (args.size() != 1) return usageError("kind needs exactly one FILE");
     std::string path = resolveFile(args[0]);
-    LineReader in;
-    if (!in.open(path, LineReader::Mode::Raw)) return fail(3, "cannot open " + args[0]);
-    LibraryKind kind = detectLibraryKind(in, path);
+    LibraryKind kind = NoLibrary;
+    if (!kindOfPath(path, kind)) return fail(3, "cannot open " + args[0]);
     std::printf("%s\n", libraryKindName(kind));
     return kind == NoLibrary ? 3 : 0;
 }
@@ -222,6 +239,7 @@ int runCommand(const std::string& command, const std::vector<std::string>& args,
     if (command == "dump") return cmdDump(args);
     if (command == "clip") return cmdClip(args);
     if (command == "render") return cmdRender(args);
+    if (command == "online") return runOnlineCommand(args);
     return usageError("unknown command " + command);
 }
 

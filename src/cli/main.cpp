@@ -28,8 +28,12 @@ const char* kUsage =
     "                                             the clipboard block, byte for byte\n"
     "  render FILE (NAME | --index N) -o OUT.png [--size WxH]\n"
     "                                             the preview as a picture (default 318x318)\n"
-    "FILE is a path; a bare file name that is not in the current folder is\n"
-    "looked for in the host folder (the folder of tarv.ini).\n";
+    "  online [--cache DIR] [--settings INI] list  the online KiCad libraries, one per line\n"
+    "  online [--cache DIR] [--settings INI] get NAME\n"
+    "                                             caches that library's archive, prints its parts\n"
+    "FILE is a library file, a KiCad zip archive or a .pretty folder. A bare\n"
+    "file name that is not in the current folder is looked for in the host\n"
+    "folder (the folder of tarv.ini).\n";
 
 int usage(const char* message) {
     if (message) std::fprintf(stderr, "tarvlib: %s\n", message);

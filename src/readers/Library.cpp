@@ -9,6 +9,8 @@
 #include "readers/eagle/EagleReader.h"
 #include "readers/kicad_legacy/KicadLegacyReader.h"
 #include "readers/kicad_sexpr/SexprReader.h"
+#include "online/ZipArchive.h"
+#include "readers/kicad_sexpr/PrettyFolder.h"
 #include "readers/native/NativeReader.h"
 
 namespace tarv {
@@ -91,6 +93,7 @@ LibraryKind detectLibraryKind(LineReader& stream, const std::string& path) {
     if (isPictureFile(path)) return PictureFile;
     std::string_view line;
     for (int i = 0; i < 1000 && stream.nextPiece(line, 128); ++i) {
+        if (i == 0 && startsWith(line, std::string_view("PK\x03\x04", 4))) return KicadZipLibrary;
         if (startsWithNoCase(line, "[Libraries]")) return NativeLibrary;
         if (startsWithNoCase(line, "<eagle ")) return EagleLibrary;
         if (startsWithNoCase(line, "PCBNEW-BOARD ") || startsWithNoCase(line, "PCBNEW-LibModule"))
@@ -109,6 +112,8 @@ const char* libraryKindName(int kind) {
     case KicadSexprLibrary: return "KicadSexprLibrary";
     case OnlineLibrary: return "OnlineLibrary";
     case PictureFile: return "PictureFile";
+    case KicadZipLibrary: return "KicadZipLibrary";
+    case KicadPrettyFolder: return "KicadPrettyFolder";
     default: return "NoLibrary";
     }
 }
@@ -120,6 +125,8 @@ void listPartsOfKind(LibraryKind kind, LineReader& stream, const std::string& pa
     case KicadLegacyLibrary: listLegacy(stream, out); break;
     case KicadSexprLibrary: listSexpr(stream, out); break;
     case PictureFile: out.add(fileNameOf(path)); break;
+    case KicadZipLibrary: listArchiveParts(path, out); break;
+    case KicadPrettyFolder: listPrettyFolder(path, out); break;
     default: break;
     }
 }
@@ -183,8 +190,15 @@ void listParts(const std::string& libraryText, PartList& entries) {
     AppState& st = appState();
     st.libraryPath = resolveLibraryPath(libraryText, st.hostFolder);
     st.libraryKind = NoLibrary;
+    if (libraryText.empty()) return;
+    if (isPrettyFolder(st.libraryPath)) {
+        st.libraryKind = KicadPrettyFolder;
+        listPrettyFolder(st.libraryPath, entries);
+        entries.sort();
+        return;
+    }
     LineReader in;
-    if (libraryText.empty() || !in.open(st.libraryPath, LineReader::Mode::Raw)) return;
+    if (!in.open(st.libraryPath, LineReader::Mode::Raw)) return;
     LibraryKind kind = detectLibraryKind(in, st.libraryPath);
     st.libraryKind = kind;
     in.rewind();
@@ -198,8 +212,12 @@ std::vector<std::string> listParts(const std::string& libraryText) {
     return entries.toStrings();
 }
 
-std::unique_ptr<GroupShape> loadPart(int kind, const std::string& path, const std::string& entry) {
+std::unique_ptr<GroupShape> loadPart(int kind, const std::string& path, const std::string& entry,
+                                     bool* crcError) {
     if (kind == NativeLibrary) return loadNativePart(path, entry);
+    if (kind == OnlineLibrary || kind == KicadZipLibrary)
+        return readArchiveFootprint(path, entry, crcError);
+    if (kind == KicadPrettyFolder) return loadPrettyFolderPart(path, entry);
     LineReader in;
     if (!in.open(path, LineReader::Mode::Text)) return nullptr;
     switch (kind) {

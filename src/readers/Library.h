@@ -59,8 +59,10 @@ std::string resolveLibraryPath(const std::string& text, const std::string& hostF
 std::vector<std::string> listParts(const std::string& libraryText);
 void listParts(const std::string& libraryText, PartList& entries);
 
-// Opens path and calls the reader of kind with the entry text.
-std::unique_ptr<GroupShape> loadPart(int kind, const std::string& path, const std::string& entry);
+// Opens path and calls the reader of kind with the entry text. For the zip
+// kinds crcError (may be null) reports an entry whose data fail their CRC-32.
+std::unique_ptr<GroupShape> loadPart(int kind, const std::string& path, const std::string& entry,
+                                     bool* crcError = nullptr);
 
 // Loads the entry of the listed library into appState().currentPart.
 void loadSelectedPart(const std::string& entry);
