@@ -98,19 +98,17 @@ void walkEntries(std::FILE* in, long start,
 }  // namespace
 
 uint32_t crc32Update(const void* bytes, std::size_t count, uint32_t crc) {
-    static const struct Table {
-        uint32_t v[256];
-        Table() {
-            for (uint32_t i = 0; i < 256; ++i) {
-                uint32_t c = i;
-                for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-                v[i] = c;
-            }
-        }
-    } table;
-    const unsigned char* p = static_cast<const unsigned char*>(bytes);
-    for (std::size_t i = 0; i < count; ++i) crc = table.v[(crc ^ p[i]) & 0xFF] ^ (crc >> 8);
-    return crc;
+    // zlib's table-driven CRC-32 is the same reflected 0xEDB88320 CRC; it
+    // keeps the register complemented, hence the two complements.
+    const Bytef* p = static_cast<const Bytef*>(bytes);
+    uLong c = ~crc & 0xFFFFFFFFu;
+    while (count > 0) {
+        uInt n = count > 0x40000000u ? 0x40000000u : static_cast<uInt>(count);
+        c = ::crc32(c, p, n);
+        p += n;
+        count -= n;
+    }
+    return ~static_cast<uint32_t>(c);
 }
 
 long findArchiveStart(std::FILE* stream) {

@@ -132,7 +132,7 @@ void listPartsOfKind(LibraryKind kind, LineReader& stream, const std::string& pa
 }
 
 void PartList::add(std::string_view name) {
-    if (blockUsed_ + name.size() > blockSize_) {
+    if (blocks_.empty() || blockUsed_ + name.size() > blockSize_) {
         blockSize_ = std::max<std::size_t>(std::size_t(1) << 20, name.size());
         blocks_.push_back(std::make_unique<char[]>(blockSize_));
         blockUsed_ = 0;
