@@ -4,7 +4,7 @@
 set -euo pipefail
 
 TARV_PACKAGES=(g++ cmake make libgtest-dev qt6-base-dev libxcb1-dev libssl-dev zlib1g-dev
-  fonts-ipafont-gothic xvfb xclip xdotool hershey-fonts-data)
+  fonts-ipafont-gothic xvfb xclip xdotool hershey-fonts-data openssl python3)
 
 tarv_install_deps() {
   local missing=()
