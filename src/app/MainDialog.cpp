@@ -291,15 +291,47 @@ void MainDialog::showUsage() {
     st.helpOpen = 0;
 }
 
-void MainDialog::onlineLibraryRequest() {
-    // The online KiCad libraries are not part of this build yet; the request
-    // is accepted and nothing happens.
+LibraryChooser& MainDialog::chooser() {
+    if (!chooser_) {
+        onlineView_ = std::make_unique<LibraryDialogView>(this);
+        OnlineContext context;
+        context.settings = readOnlineSettings(settingsPath_);
+        chooser_ = std::make_unique<LibraryChooser>(*onlineView_, context);
+    }
+    return *chooser_;
 }
 
-void MainDialog::clearLibraryCache() {
-    // The library cache comes with the online libraries; until then there is
-    // no cache folder and nothing to delete.
+void MainDialog::onlineLibraryRequest() {
+    AppState& st = appState();
+    PartList parts;
+    std::string archive;
+    int r = chooser().chooseAndOpen(parts, archive);
+    if (r == 1) return;  // nothing chosen, or cancelled: the window stays as it was
+    clearPreview();
+    QSignalBlocker block(partList_);
+    partList_->clear();
+    if (r < 0) {
+        setCopyEnabled(false);
+        return;
+    }
+    {
+        QSignalBlocker comboBlock(libraryCombo_);
+        libraryCombo_->setCurrentIndex(-1);
+        libraryCombo_->setEditText(QString());
+    }
+    st.libraryKind = OnlineLibrary;
+    st.libraryPath = archive;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const std::string entry(parts[i]);
+        auto* item = new QListWidgetItem(shown(entry));
+        item->setData(kRawRole, QByteArray::fromStdString(entry));
+        partList_->addItem(item);
+    }
+    setCopyEnabled(false);
+    autoSelectSinglePart();
 }
+
+void MainDialog::clearLibraryCache() { chooser().clearCache(); }
 
 void MainDialog::timerTick() {
     AppState& st = appState();
@@ -388,7 +420,7 @@ void MainDialog::fillLibraryCombo() {
 
 int MainDialog::browseLibrary() {
     AppState& st = appState();
-    QStringList filters{QString::fromUtf8("ライブラリ|*.lib;*.lbr;*.brd;*.mod;*.kicad_mod;*.kicad_pcb"),
+    QStringList filters{QString::fromUtf8("ライブラリ|*.lib;*.lbr;*.brd;*.mod;*.kicad_mod;*.kicad_pcb;*.zip"),
                         QString::fromUtf8("ビットマップ|*.bmp;*.gif;*.jpg"), QString::fromUtf8("全て|*.*")};
     QString chosen = platform::prompts().openFile(this, filters, pathText(st.browseFolder), QString());
     if (chosen.isEmpty()) return -1;
@@ -429,7 +461,11 @@ void MainDialog::listParts() {
 void MainDialog::loadSelectedPart() {
     QListWidgetItem* item = partList_->currentItem();
     if (!item) return;  // nothing selected: no part
-    tarv::loadSelectedPart(item->data(kRawRole).toByteArray().toStdString());
+    AppState& st = appState();
+    bool crcError = false;
+    st.currentPart = loadPart(st.libraryKind, st.libraryPath, item->data(kRawRole).toByteArray().toStdString(),
+                              &crcError);
+    if (crcError) platform::prompts().message(this, QString::fromUtf8(onlinetexts::kCrcError));
 }
 
 void MainDialog::clearPreview() {

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "app/LibraryChooser.h"
+#include "app/LibraryDialog.h"
 #include "model/Shape.h"
 
 class QCheckBox;
@@ -113,6 +115,8 @@ private:
     void runLibraryChoice();
     void setCopyEnabled(bool enabled);
     void clearLibraryCache();
+    // The online library chooser, made on first use.
+    LibraryChooser& chooser();
 
     Hooks hooks_;
     std::string settingsPath_;
@@ -127,6 +131,8 @@ private:
     QTimer timer_;
     double baseX_ = 0, baseY_ = 0;  // dialog base units in pixels
     bool raising_ = false;          // bring-to-front under way
+    std::unique_ptr<LibraryDialogView> onlineView_;
+    std::unique_ptr<LibraryChooser> chooser_;
 };
 
 }  // namespace tarv

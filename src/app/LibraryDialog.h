@@ -1,0 +1,37 @@
+#pragma once
+// The Qt face of the online library chooser: the selection dialog
+// "ライブラリ選択", the progress window of a request (bytes received and
+// Cancel, the request running on a thread of its own) and the message boxes.
+// What they do is decided by LibraryChooser.
+#include <QString>
+#include <functional>
+
+#include "app/LibraryChooser.h"
+
+class QWidget;
+
+namespace tarv {
+
+class LibraryDialogView : public LibraryChooserView {
+public:
+    // The windows are owned by owner (may be null).
+    explicit LibraryDialogView(QWidget* owner);
+
+    void message(const std::string& text) override;
+    bool askYesNo(const std::string& text) override;
+    int runWithProgress(const std::string& title,
+                        const std::function<int(const FetchControl&)>& work) override;
+    LibraryDialogAnswer showLibraryDialog(const std::vector<std::string>& names, int selected,
+                                          const std::function<void(int)>& onRightClick) override;
+
+    // Tests replace the yes/no question and look at the dialogs while they
+    // are open (called once each is shown).
+    std::function<bool(const QString&)> yesNo;
+    std::function<void(QWidget*)> onDialogShown;
+    std::function<void(QWidget*)> onProgressShown;
+
+private:
+    QWidget* owner_;
+};
+
+}  // namespace tarv
