@@ -10,7 +10,9 @@ It binds a free port, writes the port number to DIR/port and answers:
                                  special names: Truncated.pretty (the first
                                  half of DIR/Truncated.source), Stall.pretty
                                  (a header and a few bytes, then silence) and
-                                 Slow.pretty (DIR/Slow.source in slow pieces);
+                                 Slow.pretty (DIR/Slow.source in slow pieces),
+                                 Exact.pretty and Huge.pretty (a response of
+                                 exactly the download limit and one byte more);
                                  anything else a 404 page
 Every request line is appended to DIR/requests.log.
 """
@@ -42,6 +44,14 @@ def answer(conn, folder, path):
     if name == "Stall.pretty":
         conn.sendall(header + b"PK\x03\x04" + b"\0" * 60)
         time.sleep(30)
+        return
+    if name in ("Exact.pretty", "Huge.pretty"):
+        # A response of exactly the download limit (16776704 bytes, header
+        # included) and one byte more.
+        total = 16776704 + (1 if name == "Huge.pretty" else 0)
+        body = b"PK\x03\x04" + b"\0" * (total - len(header) - 4)
+        for at in range(0, len(body), 1 << 20):
+            conn.sendall((header if at == 0 else b"") + body[at:at + (1 << 20)])
         return
     if name in ("Truncated.pretty", "Slow.pretty"):
         with open(os.path.join(folder, name.split(".")[0] + ".source"), "rb") as f:

@@ -193,6 +193,16 @@ TEST_F(OnlineFetchTest, AStalledStreamTimesOutAndACancelEndsAtOnce) {
     EXPECT_EQ(server.requests().size(), 2u);  // no further attempt after the cancel
 }
 
+TEST_F(OnlineFetchTest, AResponseOverTheLimitIsRefusedAndOneAtTheLimitIsStored) {
+    ASSERT_TRUE(context.cache.ensureFolder());
+    EXPECT_EQ(downloadLibraryArchive(context.settings, context.cache, "Huge.pretty", context.control), -12);
+    EXPECT_TRUE(filesIn(context.cache.folder()).empty());
+    EXPECT_EQ(downloadLibraryArchive(context.settings, context.cache, "Exact.pretty", context.control), 0);
+    struct stat st;
+    ASSERT_EQ(::stat(cached("Exact.pretty").c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 16776704 - 50);  // the body: the limit less the 50-byte header
+}
+
 TEST_F(OnlineFetchTest, AnUnverifiedServerIsRefusedBeforeAnyRequest) {
     tarvtest::LocalHttpsServer selfSigned("self");
     ASSERT_TRUE(selfSigned.running());
