@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,14 +43,15 @@ bool writeAll(int fd, const std::string& bytes) {
 
 }  // namespace
 
-std::string defaultCacheFolder() {
-    std::string beside = programFolder();
+std::string defaultCacheFolder() { return cacheFolderFor(programFolder()); }
+
+std::string cacheFolderFor(const std::string& beside) {
     if (!beside.empty() && ::access(beside.c_str(), W_OK) == 0) return beside + "ModCash/";
     const char* xdg = std::getenv("XDG_CACHE_HOME");
     std::string base;
     if (xdg && xdg[0] == '/') base = xdg;
     else if (const char* home = std::getenv("HOME")) base = std::string(home) + "/.cache";
-    else base = "/tmp";
+    else if (const passwd* pw = ::getpwuid(::getuid())) base = std::string(pw->pw_dir) + "/.cache";
     return base + "/TarvLibView/ModCash/";
 }
 

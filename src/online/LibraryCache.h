@@ -19,7 +19,10 @@ struct LibraryList {
 
 // "ModCash" in the program folder when that folder is writable, else
 // $XDG_CACHE_HOME/TarvLibView/ModCash (default ~/.cache/TarvLibView/ModCash).
+// Ends with '/'.
 std::string defaultCacheFolder();
+// The same for a given program folder (ending with '/').
+std::string cacheFolderFor(const std::string& programFolder);
 
 class LibraryCache {
 public:

@@ -124,6 +124,17 @@ TEST(LibraryCache, HandEditedIndexLinesAreCheckedAndCrLfIsRemoved) {
     EXPECT_EQ(list.names, (std::deque<std::string>{"Last.pretty", "Good.pretty"}));
 }
 
+TEST(LibraryCache, BesideTheProgramWhenWritableElseInTheUsersCache) {
+    tarvtest::TempDir dir;
+    EXPECT_EQ(cacheFolderFor(dir.path()), dir.path() + "ModCash/");
+    const char* old = std::getenv("XDG_CACHE_HOME");
+    std::string saved = old ? old : "";
+    ::setenv("XDG_CACHE_HOME", "/x/cache", 1);
+    EXPECT_EQ(cacheFolderFor(dir.path("missing/")), "/x/cache/TarvLibView/ModCash/");
+    if (old) ::setenv("XDG_CACHE_HOME", saved.c_str(), 1);
+    else ::unsetenv("XDG_CACHE_HOME");
+}
+
 TEST(LibraryCache, ClearingOneLibraryOrEverything) {
     tarvtest::TempDir dir;
     LibraryCache cache(dir.path());
