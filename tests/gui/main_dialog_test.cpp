@@ -282,7 +282,7 @@ TEST_F(MainDialogTest, BrowseButtonListsTheChosenFile) {
     ASSERT_EQ(prompts_.openCalls.size(), 1u);
     EXPECT_EQ(prompts_.openCalls[0].initialFolder, dir_.path());
     EXPECT_EQ(prompts_.openCalls[0].filters,
-              (QStringList{QString::fromUtf8("ライブラリ|*.lib;*.lbr;*.brd;*.mod;*.kicad_mod;*.kicad_pcb"),
+              (QStringList{QString::fromUtf8("ライブラリ|*.lib;*.lbr;*.brd;*.mod;*.kicad_mod;*.kicad_pcb;*.zip"),
                            QString::fromUtf8("ビットマップ|*.bmp;*.gif;*.jpg"), QString::fromUtf8("全て|*.*")}));
     EXPECT_EQ(combo_->currentIndex(), 0);
     EXPECT_EQ(listed(), QStringList{"R1,chip"});
