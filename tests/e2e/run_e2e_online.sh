@@ -3,7 +3,8 @@
 # HTTPS test server (127.0.0.1 only): right click on "...", pick a library in
 # the selection dialog, see it downloaded into the cache, select a part,
 # copy it and compare the clipboard with tarvlib clip of the same footprint;
-# then cancel a slow download and find no file left behind.
+# then cancel a slow download and find no file left behind; after a restart
+# the same library comes from the cache without a request.
 #   run_e2e_online.sh TARVLIBVIEW TARVLIB CORPUS_DIR
 # Exit 0 passed, 1 failed, 77 skipped (no Xvfb, xclip, xdotool, python3,
 # openssl, or no corpus).
@@ -153,6 +154,29 @@ n=$(( $(wc -l <"$tmp/server/requests.log") - requests_before ))
 [ "$n" -eq 1 ] && pass "one request for the cancelled download (the list came from memory)" || fail "$n requests after the first library"
 kill -0 "$viewer_pid" 2>/dev/null && pass "the viewer runs on" || fail "the viewer is gone"
 
+kill "$viewer_pid" 2>/dev/null
+wait "$viewer_pid" 2>/dev/null
+
+# ---- a second start within the week: list and library from the cache ------------
+requests_before=$(wc -l <"$tmp/server/requests.log")
+(cd "$host" && exec ./TarvLibView >>"$tmp/viewer.out" 2>&1) &
+viewer_pid=$!
+pids+=($viewer_pid)
+win=$(timeout 30 xdotool search --sync --onlyvisible --name '^TarvLibView$' | head -n1)
+sleep 1
+choose_library 1 || fail "no selection dialog after the restart"
+sleep 2
+xdotool mousemove --sync --window "$win" "$(px 40)" $(( $(py 24) + 7 )) click 1
+sleep 1
+xdotool mousemove --sync --window "$win" "$(px 290)" "$(py 11)" click 1
+sleep 1
+xclip -selection clipboard -t TarvClip_t02 -o >"$tmp/got2.bin" 2>/dev/null
+n=$(( $(wc -l <"$tmp/server/requests.log") - requests_before ))
+if [ "$n" -eq 0 ] && cmp -s "$tmp/got2.bin" "$tmp/want.bin"; then
+    pass "after a restart the library came from the cache without a request"
+else
+    fail "after a restart: $n requests, clipboard $(stat -c %s "$tmp/got2.bin" 2>/dev/null) bytes"
+fi
 kill "$viewer_pid" 2>/dev/null
 wait "$viewer_pid" 2>/dev/null
 if grep -l -E 'ERROR: (Address|Leak)Sanitizer|runtime error:' "$tmp/viewer.out" 2>/dev/null; then
