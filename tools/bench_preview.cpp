@@ -14,7 +14,6 @@
 
 #include <unistd.h>
 
-#include "app/AppState.h"
 #include "base/Paths.h"
 #include "config/HostConfig.h"
 #include "platform/QImageCanvas.h"
@@ -92,7 +91,6 @@ std::string generatedLibrary(int shapes) {
 
 int main(int argc, char** argv) {
     hostConfig().reset();
-    appState().hostFolder = programFolder();
     setStrokeFontPath(programFolder() + "tarvfont.dat");
     std::vector<std::string> libraries(argv + 1, argv + argc);
     if (libraries.empty()) {
@@ -106,10 +104,11 @@ int main(int argc, char** argv) {
     }
     std::vector<Candidate> all;
     for (const std::string& lib : libraries) {
-        std::vector<std::string> entries = listParts(lib);
-        int kind = appState().libraryKind;
-        std::string path = appState().libraryPath;
-        for (const std::string& e : entries) {
+        PartList list;
+        ListedLibrary listed = listParts(lib, programFolder(), list);
+        int kind = listed.kind;
+        std::string path = listed.path;
+        for (const std::string& e : list.toStrings()) {
             std::unique_ptr<GroupShape> part = loadPart(kind, path, e);
             if (part) all.push_back({path, e, kind, countShapes(*part)});
         }
@@ -138,8 +137,9 @@ int main(int argc, char** argv) {
     for (std::size_t i = 0; i < all.size() && i < 5; ++i)
         report(fileNameOf(all[i].path) + " " + all[i].entry, all[i].kind, all[i].path, all[i].entry);
     std::string big = generatedLibrary(20000);
-    std::vector<std::string> entries = listParts(big);
-    if (!entries.empty()) report("generated part", appState().libraryKind, appState().libraryPath, entries[0]);
+    PartList bigList;
+    ListedLibrary bigListed = listParts(big, programFolder(), bigList);
+    if (!bigList.empty()) report("generated part", bigListed.kind, bigListed.path, std::string(bigList[0]));
     std::remove(big.c_str());
     return 0;
 }

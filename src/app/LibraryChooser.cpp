@@ -4,8 +4,8 @@
 
 namespace tarv {
 
-LibraryChooser::LibraryChooser(LibraryChooserView& view, OnlineContext context)
-    : view_(view), context_(std::move(context)) {}
+LibraryChooser::LibraryChooser(Questions& ask, LibraryChooserView& view, OnlineContext context)
+    : ask_(ask), view_(view), context_(std::move(context)) {}
 
 int LibraryChooser::runLibraryDialog(std::string& chosen) {
     std::vector<std::string> names;
@@ -16,7 +16,7 @@ int LibraryChooser::runLibraryDialog(std::string& chosen) {
     context_.control = FetchControl();
     if (r == kOnlineCancelled) return 1;
     if (r < 0) {
-        view_.message(r < -11 ? onlinetexts::kNoLibraries : onlinetexts::kNoNetwork);
+        ask_.message(r < -11 ? onlinetexts::kNoLibraries : onlinetexts::kNoNetwork);
         return 1;
     }
     // The dialog's list box is sorted.
@@ -27,7 +27,7 @@ int LibraryChooser::runLibraryDialog(std::string& chosen) {
     if (!answer.confirmed) return 1;
     remembered_ = answer.index;
     if (answer.index < 0 || answer.index >= static_cast<int>(names.size())) {
-        view_.message(onlinetexts::kNothingSelected);
+        ask_.message(onlinetexts::kNothingSelected);
         return 1;
     }
     chosen = names[static_cast<std::size_t>(answer.index)];
@@ -37,7 +37,7 @@ int LibraryChooser::runLibraryDialog(std::string& chosen) {
 void LibraryChooser::askToClear(const std::vector<std::string>& names, int row) {
     if (row < 0 || row >= static_cast<int>(names.size())) return;
     const std::string& name = names[static_cast<std::size_t>(row)];
-    if (view_.askYesNo(name + onlinetexts::kClearQuestion))
+    if (ask_.askYesNo(name + onlinetexts::kClearQuestion))
         context_.cache.clearLibrary(name + ".pretty");
 }
 
@@ -53,8 +53,8 @@ int LibraryChooser::chooseAndOpen(PartList& parts, std::string& archivePath) {
     context_.control = FetchControl();
     if (r == kOnlineCancelled) return 1;
     if (r < 0) {
-        if (r == -17) view_.message(onlinetexts::kNetworkError);
-        view_.message(r < -9 ? onlinetexts::kNoLibrary : onlinetexts::kNoNetwork);
+        if (r == -17) ask_.message(onlinetexts::kNetworkError);
+        ask_.message(r < -9 ? onlinetexts::kNoLibrary : onlinetexts::kNoNetwork);
         return r;
     }
     found.sort();

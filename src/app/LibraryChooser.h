@@ -4,11 +4,13 @@
 // selection, clearing one cached library by a right click), opening the
 // chosen library with a progress window, clearing the whole cache, and the
 // messages of every failure. A view shows the dialog and the progress
-// window and asks the questions; tests realise it with fakes.
+// window, the questions go through the controller's Questions; tests
+// realise both with fakes.
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "app/ViewInterface.h"
 #include "online/OnlineLibrary.h"
 
 namespace tarv {
@@ -22,10 +24,6 @@ struct LibraryDialogAnswer {
 class LibraryChooserView {
 public:
     virtual ~LibraryChooserView() = default;
-    // A message box captioned "TarvLibView" (text in UTF-8).
-    virtual void message(const std::string& text) = 0;
-    // The same with Yes and No; true for Yes.
-    virtual bool askYesNo(const std::string& text) = 0;
     // Runs work off the user-interface thread behind a modal progress window
     // that shows the bytes received and a Cancel button; Cancel raises the
     // control's cancel flag. Returns work's result once it has ended.
@@ -56,8 +54,8 @@ constexpr const char* kDownloadProgress = "ライブラリをダウンロード�
 
 class LibraryChooser {
 public:
-    // The view is not owned.
-    LibraryChooser(LibraryChooserView& view, OnlineContext context);
+    // Neither the questions nor the view are owned.
+    LibraryChooser(Questions& ask, LibraryChooserView& view, OnlineContext context);
 
     // The selection dialog: 0 with the chosen list text (a name without
     // ".pretty") in chosen, otherwise 1 (cancelled or failed; the messages
@@ -83,6 +81,7 @@ public:
 private:
     void askToClear(const std::vector<std::string>& names, int row);
 
+    Questions& ask_;
     LibraryChooserView& view_;
     OnlineContext context_;
     int remembered_ = -1;

@@ -5,7 +5,6 @@
 #include <QEventLoop>
 #include <QLabel>
 #include <QListWidget>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -17,7 +16,6 @@
 
 #include "app/MainDialog.h"
 #include "base/DisplayText.h"
-#include "platform/Platform.h"
 
 namespace tarv {
 
@@ -48,18 +46,6 @@ private:
 }  // namespace
 
 LibraryDialogView::LibraryDialogView(QWidget* owner) : owner_(owner) {}
-
-void LibraryDialogView::message(const std::string& text) {
-    platform::prompts().message(owner_, fromUtf8(text));
-}
-
-bool LibraryDialogView::askYesNo(const std::string& text) {
-    QString question = fromUtf8(text);
-    if (yesNo) return yesNo(question);
-    QMessageBox box(QMessageBox::Question, QStringLiteral("TarvLibView"), question,
-                    QMessageBox::Yes | QMessageBox::No, owner_);
-    return box.exec() == QMessageBox::Yes;
-}
 
 int LibraryDialogView::runWithProgress(const std::string& title,
                                        const std::function<int(const FetchControl&)>& work) {

@@ -1,8 +1,8 @@
 #pragma once
 // The Qt face of the online library chooser: the selection dialog
-// "ライブラリ選択", the progress window of a request (bytes received and
-// Cancel, the request running on a thread of its own) and the message boxes.
-// What they do is decided by LibraryChooser.
+// "ライブラリ選択" and the progress window of a request (bytes received and
+// Cancel, the request running on a thread of its own). What they do is
+// decided by LibraryChooser.
 #include <QString>
 #include <functional>
 
@@ -17,16 +17,12 @@ public:
     // The windows are owned by owner (may be null).
     explicit LibraryDialogView(QWidget* owner);
 
-    void message(const std::string& text) override;
-    bool askYesNo(const std::string& text) override;
     int runWithProgress(const std::string& title,
                         const std::function<int(const FetchControl&)>& work) override;
     LibraryDialogAnswer showLibraryDialog(const std::vector<std::string>& names, int selected,
                                           const std::function<void(int)>& onRightClick) override;
 
-    // Tests replace the yes/no question and look at the dialogs while they
-    // are open (called once each is shown).
-    std::function<bool(const QString&)> yesNo;
+    // Tests look at the dialogs while they are open (called once each is shown).
     std::function<void(QWidget*)> onDialogShown;
     std::function<void(QWidget*)> onProgressShown;
 

@@ -1,32 +1,29 @@
 #pragma once
-// The viewer's main window: library choice, part list, preview, copy to the
-// host editor, the settings menu, the usage text and the bring-to-front key.
+// The main window with Qt: builds the controls at their dialog-unit places,
+// shows what the controller tells it and reports the user's actions to the
+// controller. It takes no decision of its own.
 #include <QDialog>
 #include <QImage>
 #include <QTimer>
-#include <cstdint>
-#include <functional>
-#include <string>
-#include <vector>
 
-#include "app/LibraryChooser.h"
 #include "app/LibraryDialog.h"
-#include "model/Shape.h"
+#include "app/ViewInterface.h"
 
 class QCheckBox;
 class QComboBox;
 class QListWidget;
-class QMenu;
 class QPushButton;
 
 namespace tarv {
+
+class Controller;
 
 // The owner-drawn preview: the part drawn to fit, black without a part.
 class PreviewWidget : public QWidget {
     Q_OBJECT
 public:
     explicit PreviewWidget(QWidget* parent = nullptr);
-    // Draws the part now (none: black).
+    // Draws the part now (none: black). The part must live until the next call.
     void drawPart(const GroupShape* part);
     // The picture shown.
     const QImage& image() const { return image_; }
@@ -35,74 +32,36 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    const GroupShape* part_ = nullptr;
     QImage image_;
 };
 
-// Command identifiers of the settings menu.
-enum SettingsCommand : int {
-    kCommandHostConfig = 1,
-    kCommandClearCache = 2,
-    kCommandKeyNone = 11,  // 11 + index into TopmostKeyTable, up to 22
-    kCommandUsage = 106,
-};
-
-class MainDialog : public QDialog {
+class MainDialog : public QDialog, public MainView {
     Q_OBJECT
 public:
-    // The platform services the dialog calls; tests replace them.
-    struct Hooks {
-        // Runs the settings menu and returns the chosen command (0: none).
-        std::function<int(QMenu&)> execMenu;
-        // True while the key (Windows virtual-key code) is down.
-        std::function<bool(int)> isKeyDown;
-        // True while the dialog is the foreground window.
-        std::function<bool()> isForeground;
-        // Puts the block on the clipboard; 0 on success.
-        std::function<int(const std::vector<uint8_t>&)> putClipboard;
-        // Brings the host editor forward and asks it to paste.
-        std::function<void()> handOffToHost;
-        // Minimises the dialog, then restores and raises it.
-        std::function<void()> minimise;
-        std::function<void()> restoreAndRaise;
-    };
-
-    explicit MainDialog(QWidget* parent = nullptr);
+    // The controller is not owned; attach the dialog with
+    // Controller::attachView once it is built.
+    explicit MainDialog(Controller& controller, QWidget* parent = nullptr);
     ~MainDialog() override;
 
-    Hooks& hooks() { return hooks_; }
-    // The viewer's own settings file (ownSettingsPath() unless replaced).
-    void setSettingsPath(const std::string& path) { settingsPath_ = path; }
-
-    // The usage text shown by F1 and the settings menu.
-    static QString usageText();
     // The dialog font and its conversion of dialog units to pixels.
     static QFont dialogFont();
     QRect dialogUnitsToPixels(int x, int y, int w, int h) const;
 
-    // Handlers of the controls (also reachable from tests).
-    void copyCommand();
-    void browseCommand();
-    void libraryChosen();
-    void partSelectionChanged();
-    void settingsCommand();
-    void showUsage();
-    void timerTick();
-    // Right click on "...": opens the online library choice.
-    void onlineLibraryRequest();
-
-    // The settings menu: 0 after the host configuration file was changed,
-    // -1, -2 or -3 otherwise (nothing to reload).
-    int showSettingsMenu();
-    // Copies the part, mirrored when the check box is ticked; 0 on success.
-    int copyPartToClipboard(const GroupShape& part);
-
-    // Library and part operations on the controls.
-    void fillLibraryCombo();
-    int browseLibrary();
-    void listParts();
-    void loadSelectedPart();
-    void clearPreview();
-    void autoSelectSinglePart();
+    // ---- MainView ----
+    void fillLibraryCombo(const std::vector<std::string>& entries, int selected) override;
+    void setLibrarySelection(int index, const std::string& editText) override;
+    void fillPartList(const PartList& entries) override;
+    void selectPart(int row) override;
+    void setCopyEnabled(bool enabled) override;
+    void showPart(const GroupShape* part) override;
+    bool isForeground() override;
+    void minimise() override;
+    void restoreAndRaise() override;
+    void startTimer(int periodMs) override;
+    void stopTimer() override;
+    void closeWindow() override;
+    LibraryChooserView* libraryChooserView() override { return &libraryDialog_; }
 
     void reject() override;
 
@@ -112,14 +71,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void runLibraryChoice();
-    void setCopyEnabled(bool enabled);
-    void clearLibraryCache();
-    // The online library chooser, made on first use.
-    LibraryChooser& chooser();
-
-    Hooks hooks_;
-    std::string settingsPath_;
+    Controller& controller_;
     QComboBox* libraryCombo_ = nullptr;
     QPushButton* browseButton_ = nullptr;
     QCheckBox* mirrorCheck_ = nullptr;
@@ -128,11 +80,9 @@ private:
     QPushButton* exitButton_ = nullptr;
     QListWidget* partList_ = nullptr;
     PreviewWidget* preview_ = nullptr;
+    LibraryDialogView libraryDialog_{this};
     QTimer timer_;
     double baseX_ = 0, baseY_ = 0;  // dialog base units in pixels
-    bool raising_ = false;          // bring-to-front under way
-    std::unique_ptr<LibraryDialogView> onlineView_;
-    std::unique_ptr<LibraryChooser> chooser_;
 };
 
 }  // namespace tarv

@@ -1,18 +1,11 @@
 #include "app/Startup.h"
 
-#include <QApplication>
-#include <QFile>
-
-#include "app/AppState.h"
 #include "app/AppTexts.h"
-#include "app/MainDialog.h"
+#include "app/ViewInterface.h"
 #include "base/Paths.h"
 #include "base/TextUtil.h"
-#include "config/HostConfig.h"
 #include "config/ProfileFile.h"
 #include "config/Settings.h"
-#include "platform/Platform.h"
-#include "preview/PreviewRenderer.h"
 
 namespace tarv {
 
@@ -32,8 +25,6 @@ std::string ownSettingsPath() { return settingsPathFor(programPath()); }
 
 namespace {
 
-QString pathText(const std::string& bytes) { return QFile::decodeName(QByteArray::fromStdString(bytes)); }
-
 std::string withoutTrailingSlash(const std::string& folder) {
     if (!folder.empty() && folder.back() == '/') return folder.substr(0, folder.size() - 1);
     return folder;
@@ -41,8 +32,8 @@ std::string withoutTrailingSlash(const std::string& folder) {
 
 }  // namespace
 
-int discoverHostConfig(const std::string& programFolder, const std::string& settingsPath) {
-    AppState& st = appState();
+int discoverHostConfig(AppState& st, Questions& ask, const std::string& programFolder,
+                       const std::string& settingsPath) {
     int current = st.topmostKeyIndex >= 0 && st.topmostKeyIndex < kTopmostKeyCount ? st.topmostKeyIndex : 4;
     st.topmostKeyIndex =
         keyIndexFromName(readProfileString(settingsPath, "Config", "TopViewKey", TopmostKeyTable[current].name, 15));
@@ -68,57 +59,26 @@ int discoverHostConfig(const std::string& programFolder, const std::string& sett
         iniMissing = true;
     }
     bool fontMissing = !fileOpens(folderOf(base) + "tarvfont.dat");
-    // Only here: a file chosen below or later in the settings menu moves
-    // these at the next start.
+    // The folder looked at; a file chosen below moves the host folder with
+    // it once its tables are read (Controller::applyHostConfig).
     st.hostFolder = folderOf(base);
     st.browseFolder = withoutTrailingSlash(st.hostFolder);
     if (!iniMissing && !fontMissing) return 0;
 
-    platform::Prompts& ask = platform::prompts();
-    ask.message(nullptr, QString::fromUtf8(iniMissing ? texts::kSelectTarvIni : texts::kFontMissing));
+    ask.message(iniMissing ? texts::kSelectTarvIni : texts::kFontMissing);
     st.hostConfigPath.clear();
-    QString chosen = ask.openFile(nullptr, texts::hostConfigFilters(), pathText(programFolder), QString());
-    if (chosen.isEmpty()) return -1;
-    std::string path = QFile::encodeName(chosen).toStdString();
+    std::optional<std::string> chosen = ask.openFile(texts::hostConfigFilters(), programFolder, std::string());
+    if (!chosen || chosen->empty()) return -1;
+    const std::string& path = *chosen;
     std::size_t dot = path.find_last_of('.');
     if (dot == std::string::npos || path.compare(dot, 4, ".ini") != 0) {
-        ask.message(nullptr, QString::fromUtf8(texts::kNotIniFile));
+        ask.message(texts::kNotIniFile);
         return -2;
     }
     st.hostConfigPath = path;
     // A settings file that cannot be written only means asking again next time.
     writeProfileString(settingsPath, "Config", "TarvIni", path);
     return 0;
-}
-
-int discoverHostConfig() { return discoverHostConfig(programFolder(), ownSettingsPath()); }
-
-int runViewer(int argc, char** argv) {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("TarvLibView"));
-
-    if (!platform::acquireSingleInstance()) {
-        platform::activateRunningInstance();
-        return 0;
-    }
-    if (discoverHostConfig() != 0) return 0;
-
-    AppState& st = appState();
-    st.instance = &app;
-    loadHostConfig();
-    createLayerPens();
-    nextRandomSeed();  // advanced once; the value is not used here
-
-    MainDialog dialog;
-    st.mainDialog = &dialog;
-    dialog.show();
-    // Qt names the format by its MIME name; the number only records that the
-    // viewer's format is available from now on.
-    st.clipboardFormat = 1;
-
-    int code = app.exec();
-    st.mainDialog = nullptr;
-    return code;
 }
 
 }  // namespace tarv

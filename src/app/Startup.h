@@ -1,9 +1,13 @@
 #pragma once
-// Start-up of the viewer: one running instance, finding the host editor's
-// tarv.ini and tarvfont.dat, the viewer's own settings, then the main dialog.
+// Start-up of the viewer: the keys that bring it to the front, the viewer's
+// own settings file and finding the host editor's tarv.ini and tarvfont.dat.
 #include <string>
 
+#include "app/AppState.h"
+
 namespace tarv {
+
+class Questions;
 
 // The keys that can bring the viewer to the front, by index
 // (AppState::topmostKeyIndex). Codes are Windows virtual-key codes.
@@ -22,15 +26,12 @@ int keyIndexFromName(const std::string& text);
 // extension (TarvLibView -> TarvLibView.ini).
 std::string ownSettingsPath();
 
-// Finds tarv.ini and tarvfont.dat, asking the user when needed. 0 when the
-// program may start, -1 when the file dialog was cancelled, -2 when the
-// chosen file is not an .ini file. Sets hostConfigPath, hostFolder,
-// browseFolder and topmostKeyIndex of the application state.
-int discoverHostConfig();
-// The same for a given program folder (ending with '/') and settings file.
-int discoverHostConfig(const std::string& programFolder, const std::string& settingsPath);
-
-// The whole program: returns the process exit code.
-int runViewer(int argc, char** argv);
+// Finds tarv.ini and tarvfont.dat for a program in programFolder (ending
+// with '/') with the settings file settingsPath, asking the user when
+// needed. 0 when the program may start, -1 when the file dialog was
+// cancelled, -2 when the chosen file is not an .ini file. Sets
+// hostConfigPath, hostFolder, browseFolder and topmostKeyIndex of state.
+int discoverHostConfig(AppState& state, Questions& ask, const std::string& programFolder,
+                       const std::string& settingsPath);
 
 }  // namespace tarv

@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/AppState.h"
 #include "base/DisplayText.h"
 #include "base/Paths.h"
 #include "cli/RenderPng.h"
@@ -17,6 +16,9 @@
 namespace tarv {
 
 namespace {
+
+// The host folder of this run (CliOptions::hostFolder).
+std::string hostFolder;
 
 int usageError(const std::string& message) {
     std::fprintf(stderr, "tarvlib: %s (see tarvlib --help)\n", message.c_str());
@@ -33,7 +35,7 @@ int fail(int status, const std::string& message) {
 std::string resolveFile(const std::string& file) {
     if (file.find('/') != std::string::npos || file.find('\\') != std::string::npos) return file;
     if (fileOpens(file) || isPrettyFolder(file)) return "./" + file;
-    return resolveLibraryPath(file, appState().hostFolder);
+    return resolveLibraryPath(file, hostFolder);
 }
 
 // A library file, or a KiCad ".pretty" folder.
@@ -51,12 +53,13 @@ bool kindOfPath(const std::string& path, LibraryKind& kind) {
     return true;
 }
 
-// Lists FILE into entries; 0 or an exit status.
-int listFile(const std::string& file, PartList& entries) {
+// Lists FILE into entries and tells which library they came from; 0 or an
+// exit status.
+int listFile(const std::string& file, PartList& entries, ListedLibrary& listed) {
     std::string path = resolveFile(file);
     if (!libraryOpens(path)) return fail(3, "cannot open " + file);
-    listParts(path, entries);
-    if (appState().libraryKind == NoLibrary) return fail(3, file + " is not a library");
+    listed = listParts(path, hostFolder, entries);
+    if (listed.kind == NoLibrary) return fail(3, file + " is not a library");
     return 0;
 }
 
@@ -132,9 +135,10 @@ int parsePartArgs(const std::string& command, const std::vector<std::string>& ar
 // Loads the chosen part; 0 or an exit status.
 int loadChosenPart(const PartArgs& pa, std::unique_ptr<GroupShape>& part) {
     std::string entry = pa.name;
+    ListedLibrary library;
     if (pa.byIndex) {
         PartList entries;
-        if (int r = listFile(pa.file, entries)) return r;
+        if (int r = listFile(pa.file, entries, library)) return r;
         if (static_cast<std::size_t>(pa.index) >= entries.size())
             return fail(1, "no part with index " + std::to_string(pa.index) + " (the list has " +
                                std::to_string(entries.size()) + ")");
@@ -144,12 +148,12 @@ int loadChosenPart(const PartArgs& pa, std::unique_ptr<GroupShape>& part) {
         std::string path = resolveFile(pa.file);
         LibraryKind kind = NoLibrary;
         if (!kindOfPath(path, kind)) return fail(3, "cannot open " + pa.file);
-        appState().libraryPath = path;
-        appState().libraryKind = kind;
-        if (appState().libraryKind == NoLibrary) return fail(3, pa.file + " is not a library");
+        library.path = path;
+        library.kind = kind;
+        if (library.kind == NoLibrary) return fail(3, pa.file + " is not a library");
     }
     bool crcError = false;
-    part = loadPart(appState().libraryKind, appState().libraryPath, entry, &crcError);
+    part = loadPart(library.kind, library.path, entry, &crcError);
     if (crcError) return fail(1, "CRC error in the archive entry of \"" + displayText(entry) + "\"");
     if (!part) return fail(1, "no part \"" + displayText(entry) + "\" could be read");
     return 0;
@@ -173,7 +177,8 @@ int cmdList(const std::vector<std::string>& args) {
     }
     if (files.size() != 1) return usageError("list needs exactly one FILE");
     PartList entries;
-    if (int r = listFile(files[0], entries)) return r;
+    ListedLibrary library;
+    if (int r = listFile(files[0], entries, library)) return r;
     // Written through the stdio buffer entry by entry: no second copy of a
     // list that may hold hundreds of thousands of names.
     for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -234,6 +239,7 @@ int cmdRender(const std::vector<std::string>& args) {
 int runCommand(const std::string& command, const std::vector<std::string>& args,
                const CliOptions& options) {
     if (!options.fontPath.empty()) setStrokeFontPath(options.fontPath);
+    hostFolder = options.hostFolder;
     if (command == "kind") return cmdKind(args);
     if (command == "list") return cmdList(args);
     if (command == "dump") return cmdDump(args);

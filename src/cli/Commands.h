@@ -5,7 +5,8 @@
 namespace tarv {
 
 struct CliOptions {
-    std::string fontPath;  // empty: beside the program
+    std::string fontPath;    // empty: beside the program
+    std::string hostFolder;  // bare library names are looked for here; ends with '/'
 };
 
 // Runs one command; returns the process exit status (0 done, 1 no such part

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "app/AppState.h"
 #include "base/DisplayText.h"
 #include "base/LineReader.h"
 #include "base/Paths.h"
@@ -72,13 +71,11 @@ int main(int argc, char** argv) {
     std::string command = args[i++];
     std::vector<std::string> rest(args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
 
-    AppState& st = appState();
     if (!iniGiven) ini = findHostConfigQuietly(viewerSettingsPath());
     if (iniGiven && !fileOpens(ini)) return fail(3, "cannot open host configuration " + ini);
-    st.hostConfigPath = ini;
-    st.hostFolder = ini.empty() ? programFolder() : folderOf(ini);
-    loadHostConfig();
+    loadHostConfig(ini);
     CliOptions options;
     options.fontPath = font;
+    options.hostFolder = ini.empty() ? programFolder() : folderOf(ini);
     return runCommand(command, rest, options);
 }

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/AppState.h"
 #include "base/LineReader.h"
 #include "base/Numbers.h"
 #include "base/TextUtil.h"
@@ -163,8 +162,6 @@ void loadHostConfig(const std::string& path) {
         }
     }
 }
-
-void loadHostConfig() { loadHostConfig(appState().hostConfigPath); }
 
 int nearestLineDef(double width) {
     const double* table = hostConfig().lineDef;

@@ -38,8 +38,6 @@ HostConfig& hostConfig();
 // Resets every table to its default, then reads the file at path; a file
 // that cannot be opened leaves the defaults.
 void loadHostConfig(const std::string& path);
-// The same with the path held in the application state (hostConfigPath).
-void loadHostConfig();
 
 // Index of the LineDefTable entry closest to width (ties: lowest index).
 int nearestLineDef(double width);

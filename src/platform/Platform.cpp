@@ -1,12 +1,8 @@
-// Clipboard, single instance and prompts of the platform layer.
+// Clipboard and single instance of the platform layer.
 #include "platform/Platform.h"
 
 #include <QClipboard>
-#include <QDir>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QGuiApplication>
-#include <QMessageBox>
 #include <QMimeData>
 
 #include <cstdlib>
@@ -49,60 +45,5 @@ bool acquireSingleInstance() {
     // be made at all the viewer still runs, as it would without the mutex.
     return r != LockResult::HeldElsewhere;
 }
-
-namespace {
-
-class QtPrompts : public Prompts {
-public:
-    void message(QWidget* owner, const QString& text) override {
-        QMessageBox box(QMessageBox::NoIcon, QStringLiteral("TarvLibView"), text, QMessageBox::Ok, owner);
-        box.exec();
-    }
-
-    QString openFile(QWidget* owner, const QStringList& filters, const QString& initialFolder,
-                     const QString& initialFile) override {
-        QFileDialog dialog(owner);
-        dialog.setWindowTitle(QString());
-        dialog.setFileMode(QFileDialog::ExistingFile);
-        dialog.setAcceptMode(QFileDialog::AcceptOpen);
-        // Only the filter's name shows, as in the Windows dialog.
-        dialog.setOption(QFileDialog::HideNameFilterDetails, true);
-        QStringList qtFilters;
-        for (const QString& f : filters) {
-            const qsizetype bar = f.indexOf(QLatin1Char('|'));
-            const QString name = bar < 0 ? f : f.left(bar);
-            QString patterns = bar < 0 ? f : f.mid(bar + 1);
-            patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
-            qtFilters << name + QStringLiteral(" (") + patterns + QLatin1Char(')');
-        }
-        if (!qtFilters.isEmpty()) {
-            dialog.setNameFilters(qtFilters);
-            dialog.selectNameFilter(qtFilters.front());
-        }
-        if (!initialFolder.isEmpty())
-            dialog.setDirectory(initialFolder);
-        if (!initialFile.isEmpty()) {
-            const QFileInfo info(initialFile);
-            if (initialFile.contains(QLatin1Char('/')))
-                dialog.setDirectory(info.absolutePath());
-            dialog.selectFile(info.fileName());
-        }
-        if (dialog.exec() != QDialog::Accepted)
-            return QString();
-        const QStringList chosen = dialog.selectedFiles();
-        return chosen.isEmpty() ? QString() : chosen.front();
-    }
-};
-
-Prompts* replacementPrompts = nullptr;
-
-}  // namespace
-
-Prompts& prompts() {
-    static QtPrompts qtPrompts;
-    return replacementPrompts ? *replacementPrompts : qtPrompts;
-}
-
-void setPrompts(Prompts* replacement) { replacementPrompts = replacement; }
 
 }  // namespace tarv::platform

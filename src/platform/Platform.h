@@ -3,8 +3,6 @@
 // Realised with Qt and, for what Qt does not offer, the X server through
 // Qt's native X11 interface (xcb). Without X11 (the offscreen platform)
 // the X11 services do nothing and report so.
-#include <QString>
-#include <QStringList>
 #include <cstdint>
 #include <vector>
 
@@ -52,24 +50,5 @@ bool isForeground(QWidget* window);
 // $XDG_RUNTIME_DIR, else in a per-user 0700 folder in /tmp), held for the
 // life of the process. False when another instance holds it.
 bool acquireSingleInstance();
-
-// ---- prompts (file dialogs, message boxes) -----------------------------------
-// Replaceable so tests answer them.
-class Prompts {
-public:
-    virtual ~Prompts() = default;
-    // A message box captioned "TarvLibView" with an OK button.
-    virtual void message(QWidget* owner, const QString& text) = 0;
-    // An open-file dialog; filters as "name|pattern;pattern" pairs, the
-    // first preselected. Returns the chosen path (local 8-bit) or empty when
-    // cancelled.
-    virtual QString openFile(QWidget* owner, const QStringList& filters, const QString& initialFolder,
-                             const QString& initialFile) = 0;
-};
-
-// The prompts in use (Qt dialogs unless replaced).
-Prompts& prompts();
-// Replaces the prompts (nullptr restores the Qt dialogs). Not owned.
-void setPrompts(Prompts* replacement);
 
 }  // namespace tarv::platform

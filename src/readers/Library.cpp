@@ -186,29 +186,28 @@ std::string resolveLibraryPath(const std::string& text, const std::string& hostF
     return hostFolder + text;
 }
 
-void listParts(const std::string& libraryText, PartList& entries) {
-    AppState& st = appState();
-    st.libraryPath = resolveLibraryPath(libraryText, st.hostFolder);
-    st.libraryKind = NoLibrary;
-    if (libraryText.empty()) return;
-    if (isPrettyFolder(st.libraryPath)) {
-        st.libraryKind = KicadPrettyFolder;
-        listPrettyFolder(st.libraryPath, entries);
+ListedLibrary listParts(const std::string& libraryText, const std::string& hostFolder, PartList& entries) {
+    ListedLibrary listed;
+    listed.path = resolveLibraryPath(libraryText, hostFolder);
+    if (libraryText.empty()) return listed;
+    if (isPrettyFolder(listed.path)) {
+        listed.kind = KicadPrettyFolder;
+        listPrettyFolder(listed.path, entries);
         entries.sort();
-        return;
+        return listed;
     }
     LineReader in;
-    if (!in.open(st.libraryPath, LineReader::Mode::Raw)) return;
-    LibraryKind kind = detectLibraryKind(in, st.libraryPath);
-    st.libraryKind = kind;
+    if (!in.open(listed.path, LineReader::Mode::Raw)) return listed;
+    listed.kind = detectLibraryKind(in, listed.path);
     in.rewind();
-    listPartsOfKind(kind, in, st.libraryPath, entries);
+    listPartsOfKind(listed.kind, in, listed.path, entries);
     entries.sort();
+    return listed;
 }
 
-std::vector<std::string> listParts(const std::string& libraryText) {
+std::vector<std::string> listParts(const std::string& libraryText, const std::string& hostFolder) {
     PartList entries;
-    listParts(libraryText, entries);
+    listParts(libraryText, hostFolder, entries);
     return entries.toStrings();
 }
 
@@ -226,12 +225,6 @@ std::unique_ptr<GroupShape> loadPart(int kind, const std::string& path, const st
     case KicadSexprLibrary: return readSexprModule(in, entry);
     default: return nullptr;  // pictures and online libraries have their own loaders
     }
-}
-
-void loadSelectedPart(const std::string& entry) {
-    AppState& st = appState();
-    st.currentPart.reset();
-    st.currentPart = loadPart(st.libraryKind, st.libraryPath, entry);
 }
 
 }  // namespace tarv

@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "app/AppState.h"
 #include "base/LineReader.h"
 #include "model/Shape.h"
+#include "readers/LibraryKind.h"
 
 namespace tarv {
 
@@ -53,18 +53,23 @@ bool partListLess(std::string_view a, std::string_view b);
 // A text with '/' or '\' is a path; any other text is a file in hostFolder.
 std::string resolveLibraryPath(const std::string& text, const std::string& hostFolder);
 
-// Resolves the library text against the application state's host folder,
-// stores libraryPath and libraryKind there and returns the entries in list
-// order. A file that does not open lists nothing (kind NoLibrary).
-std::vector<std::string> listParts(const std::string& libraryText);
-void listParts(const std::string& libraryText, PartList& entries);
+// The library a listing found: its resolved path and its kind.
+struct ListedLibrary {
+    std::string path;
+    LibraryKind kind = NoLibrary;
+};
 
-// Opens path and calls the reader of kind with the entry text. For the zip
-// kinds crcError (may be null) reports an entry whose data fail their CRC-32.
+// Resolves the library text against hostFolder and returns the entries in
+// list order with the library they came from. A file that does not open, or
+// an empty text, lists nothing (kind NoLibrary).
+ListedLibrary listParts(const std::string& libraryText, const std::string& hostFolder, PartList& entries);
+std::vector<std::string> listParts(const std::string& libraryText, const std::string& hostFolder = std::string());
+
+// Opens path and calls the reader of kind with the entry text. Online
+// libraries and zip archives read their archive at path; crcError (may be
+// null) then reports an entry whose data fail their CRC-32. Pictures have a
+// loader of their own and give none here.
 std::unique_ptr<GroupShape> loadPart(int kind, const std::string& path, const std::string& entry,
                                      bool* crcError = nullptr);
-
-// Loads the entry of the listed library into appState().currentPart.
-void loadSelectedPart(const std::string& entry);
 
 }  // namespace tarv

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/AppState.h"
+#include "base/SeedGenerator.h"
 #include "config/HostConfig.h"
 #include "TestUtil.h"
 
@@ -151,14 +151,14 @@ TEST(StripLineEnd, RemovesEveryTrailingCrAndLf) {
     EXPECT_EQ(only, "");
 }
 
-TEST(AppStateSeed, ReversesBitsAndMixesTheTicks) {
-    appState().seedState = 0;
-    EXPECT_EQ(nextRandomSeed(12345u), 12345u);
-    appState().seedState = 1;
-    EXPECT_EQ(nextRandomSeed(0u), 0x80000000u);
-    appState().seedState = 0x80000001u;
-    EXPECT_EQ(nextRandomSeed(0x2u), 0x80000003u);
-    EXPECT_EQ(appState().seedState, 0x80000003u);
+TEST(SeedGenerator, ReversesBitsAndMixesTheTicks) {
+    SeedGenerator seed;
+    EXPECT_EQ(seed.next(12345u), 12345u);
+    seed.setState(1);
+    EXPECT_EQ(seed.next(0u), 0x80000000u);
+    seed.setState(0x80000001u);
+    EXPECT_EQ(seed.next(0x2u), 0x80000003u);
+    EXPECT_EQ(seed.state(), 0x80000003u);
 }
 
 }  // namespace

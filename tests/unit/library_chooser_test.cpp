@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "ControllerFakes.h"
 #include "LocalHttpsServer.h"
 #include "app/LibraryChooser.h"
 #include "TestUtil.h"
@@ -15,20 +16,17 @@ namespace {
 
 using Names = std::vector<std::string>;
 
-// Answers the dialog as the test says and records what was shown.
+// Answers the dialog as the test says and records what was shown; the
+// messages and questions go to the fake questions.
 struct FakeView : LibraryChooserView {
-    Names messages, questions, dialogNames, progressTitles;
+    Names dialogNames, progressTitles;
     int dialogSelected = -2;
     LibraryDialogAnswer answer;
     int rightClickRow = -1;  // clicked while the dialog is open
-    bool yes = true;
     bool cancelDownloads = false;
+    tarvtest::FakeQuestions ask;
+    Names& messages = ask.messages;
 
-    void message(const std::string& text) override { messages.push_back(text); }
-    bool askYesNo(const std::string& text) override {
-        questions.push_back(text);
-        return yes;
-    }
     int runWithProgress(const std::string& title,
                         const std::function<int(const FetchControl&)>& work) override {
         progressTitles.push_back(title);
@@ -78,7 +76,7 @@ protected:
 tarvtest::LocalHttpsServer* LibraryChooserTest::server = nullptr;
 
 TEST_F(LibraryChooserTest, TheDialogListsSortedNamesAndRemembersTheChoice) {
-    LibraryChooser chooser(view, context);
+    LibraryChooser chooser(view.ask, view, context);
     view.answer = {true, 1};
     std::string chosen;
     EXPECT_EQ(chooser.runLibraryDialog(chosen), 0);
@@ -96,7 +94,7 @@ TEST_F(LibraryChooserTest, TheDialogListsSortedNamesAndRemembersTheChoice) {
 }
 
 TEST_F(LibraryChooserTest, ConfirmingWithoutASelectionSaysSo) {
-    LibraryChooser chooser(view, context);
+    LibraryChooser chooser(view.ask, view, context);
     view.answer = {true, -1};
     std::string chosen;
     EXPECT_EQ(chooser.runLibraryDialog(chosen), 1);
@@ -119,7 +117,7 @@ TEST_F(LibraryChooserTest, ListFailuresCloseTheDialogWithTheirMessage) {
         if (c.port) ctx.settings.port = c.port;
         FakeView v;
         v.answer = {true, 0};
-        LibraryChooser chooser(v, ctx);
+        LibraryChooser chooser(v.ask, v, ctx);
         std::string chosen;
         EXPECT_EQ(chooser.runLibraryDialog(chosen), 1);
         EXPECT_EQ(v.messages, Names{c.message});
@@ -131,22 +129,22 @@ TEST_F(LibraryChooserTest, ARightClickClearsThatLibraryAfterAsking) {
     ASSERT_TRUE(context.cache.ensureFolder());
     dir.write("ModCash/Zeta.pretty.zip", "z");
     dir.write("ModCash/Beta.pretty.zip", "b");
-    LibraryChooser chooser(view, context);
+    LibraryChooser chooser(view.ask, view, context);
     view.rightClickRow = 2;
-    view.yes = false;
+    view.ask.yes = false;
     view.answer = {false, -1};
     std::string chosen;
     chooser.runLibraryDialog(chosen);
-    EXPECT_EQ(view.questions, Names{"Zeta をクリアしますか？"});
+    EXPECT_EQ(view.messages, Names{"Zeta をクリアしますか？"});
     EXPECT_TRUE(std::ifstream(dir.path("ModCash/Zeta.pretty.zip")).good());
-    view.yes = true;
+    view.ask.yes = true;
     chooser.runLibraryDialog(chosen);
     EXPECT_FALSE(std::ifstream(dir.path("ModCash/Zeta.pretty.zip")).good());
     EXPECT_TRUE(std::ifstream(dir.path("ModCash/Beta.pretty.zip")).good());
 }
 
 TEST_F(LibraryChooserTest, OpeningALibraryListsItsPartsOrSaysWhyNot) {
-    LibraryChooser chooser(view, context);
+    LibraryChooser chooser(view.ask, view, context);
     view.answer = {true, 1};  // Beta
     PartList parts;
     std::string archive;

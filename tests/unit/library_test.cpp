@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "app/AppState.h"
 #include "base/LineReader.h"
 #include "config/HostConfig.h"
 #include "readers/Library.h"
@@ -14,11 +13,7 @@ class LibraryTest : public ::testing::Test {
 protected:
     void SetUp() override {
         hostConfig().reset();
-        appState().hostFolder = dir.path();
-        appState().libraryPath.clear();
-        appState().currentPart.reset();
     }
-    void TearDown() override { appState().currentPart.reset(); }
     LibraryKind kindOf(const std::string& text, const std::string& name = "f.txt") {
         LineReader in;
         in.openMemory(text, LineReader::Mode::Raw);
@@ -26,8 +21,11 @@ protected:
     }
     std::vector<std::string> list(const std::string& name, const std::string& text) {
         dir.write(name, text);
-        return listParts(name);
+        PartList entries;
+        listed = listParts(name, dir.path(), entries);
+        return entries.toStrings();
     }
+    ListedLibrary listed;
     tarvtest::TempDir dir;
 };
 
@@ -73,11 +71,11 @@ TEST_F(LibraryTest, NativeListingSkipsNestedGroupsAndStopsAtTheNextSection) {
     EXPECT_EQ(entries[0], "c2");
     EXPECT_EQ(entries[1], std::string(127, 'L'));
     EXPECT_EQ(entries[2], "R1,chip");
-    EXPECT_EQ(appState().libraryKind, NativeLibrary);
-    EXPECT_EQ(appState().libraryPath, dir.path("n.lib"));
+    EXPECT_EQ(listed.kind, NativeLibrary);
+    EXPECT_EQ(listed.path, dir.path("n.lib"));
     // A lower-case header is recognised but lists nothing.
     EXPECT_TRUE(list("lower.lib", "[libraries]\nGROUP:A\nENDGR:\n").empty());
-    EXPECT_EQ(appState().libraryKind, NativeLibrary);
+    EXPECT_EQ(listed.kind, NativeLibrary);
 }
 
 TEST_F(LibraryTest, EagleLegacyAndSexprListings) {
@@ -111,21 +109,19 @@ TEST_F(LibraryTest, PathsAndLoading) {
 
     auto entries = list("p.lib", "[Libraries]\nGROUP:R1\nLAND:X=1,Y=0,AP=0,LE=1\nENDGR:\n");
     ASSERT_EQ(entries.size(), 1u);
-    loadSelectedPart(entries[0]);
-    ASSERT_TRUE(appState().currentPart);
-    EXPECT_EQ(*appState().currentPart->name, "R1");
-    loadSelectedPart("missing");
-    EXPECT_FALSE(appState().currentPart);
+    std::unique_ptr<GroupShape> part = loadPart(listed.kind, listed.path, entries[0]);
+    ASSERT_TRUE(part);
+    EXPECT_EQ(*part->name, "R1");
+    EXPECT_FALSE(loadPart(listed.kind, listed.path, "missing"));
 
-    EXPECT_TRUE(listParts("nothing-here.lib").empty());
+    EXPECT_TRUE(listParts("nothing-here.lib", dir.path()).empty());
     EXPECT_TRUE(list("plain.txt", "just text\n").empty());
-    EXPECT_EQ(appState().libraryKind, NoLibrary);
-    loadSelectedPart("x");
-    EXPECT_FALSE(appState().currentPart);
+    EXPECT_EQ(listed.kind, NoLibrary);
+    EXPECT_FALSE(loadPart(listed.kind, listed.path, "x"));
 
     auto pic = list("photo.BMP", "not really a picture");
     EXPECT_EQ(pic, (std::vector<std::string>{"photo.BMP"}));
-    EXPECT_EQ(appState().libraryKind, PictureFile);
+    EXPECT_EQ(listed.kind, PictureFile);
 }
 
 TEST(LineReaderTest, PiecesAndTextMode) {

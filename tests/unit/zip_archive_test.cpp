@@ -180,22 +180,23 @@ TEST_F(ZipArchiveTest, ALocalZipAndAPrettyFolderOpenAsLibraries) {
     ZipBuilder z;
     z.add("lib/R_0603.kicad_mod", kModule);
     std::string zip = write(z.bytes(), "lib.zip");
-    EXPECT_EQ(listParts(zip), Names{"R_0603"});
-    EXPECT_EQ(appState().libraryKind, KicadZipLibrary);
-    loadSelectedPart("R_0603");
-    EXPECT_NE(appState().currentPart, nullptr);
+    PartList parts;
+    ListedLibrary listed = listParts(zip, "", parts);
+    EXPECT_EQ(parts.toStrings(), Names{"R_0603"});
+    EXPECT_EQ(listed.kind, KicadZipLibrary);
+    EXPECT_NE(loadPart(listed.kind, listed.path, "R_0603"), nullptr);
 
     std::string folder = dir.path("My.pretty");
     ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
     dir.write("My.pretty/R_0603.kicad_mod", kModule);
     dir.write("My.pretty/notes.txt", "x");
     ASSERT_EQ(::mkdir(dir.path("My.pretty/sub.kicad_mod").c_str(), 0755), 0);
-    EXPECT_EQ(listParts(folder + "/"), Names{"R_0603"});
-    EXPECT_EQ(appState().libraryKind, KicadPrettyFolder);
-    loadSelectedPart("R_0603");
-    EXPECT_NE(appState().currentPart, nullptr);
+    PartList inFolder;
+    listed = listParts(folder + "/", "", inFolder);
+    EXPECT_EQ(inFolder.toStrings(), Names{"R_0603"});
+    EXPECT_EQ(listed.kind, KicadPrettyFolder);
+    EXPECT_NE(loadPart(listed.kind, listed.path, "R_0603"), nullptr);
     EXPECT_EQ(loadPart(KicadPrettyFolder, folder, "../My.pretty/R_0603"), nullptr);
-    appState().currentPart.reset();
 }
 
 // Every footprint of the repository snapshot copies exactly as the same

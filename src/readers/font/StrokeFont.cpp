@@ -30,6 +30,14 @@ std::string strokeFontPath() {
     return fontPathSetting().empty() ? programFolder() + "tarvfont.dat" : fontPathSetting();
 }
 
+std::string findStrokeFont(const std::string& hostConfigPath, const std::string& programFolder) {
+    if (!hostConfigPath.empty()) {
+        const std::string beside = folderOf(hostConfigPath) + "tarvfont.dat";
+        if (fileOpens(beside)) return beside;
+    }
+    return programFolder + "tarvfont.dat";
+}
+
 std::unique_ptr<LineReader> openStrokeFont() {
     auto font = std::make_unique<LineReader>();
     if (!font->open(strokeFontPath(), LineReader::Mode::Raw)) return nullptr;

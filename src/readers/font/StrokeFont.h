@@ -25,6 +25,11 @@ struct TextStyle {
 void setStrokeFontPath(const std::string& path);
 std::string strokeFontPath();
 
+// Where the viewer's font lies: tarvfont.dat beside the host configuration
+// file in use when it opens there, else beside the program (folder ending
+// with '/'), whether or not it opens.
+std::string findStrokeFont(const std::string& hostConfigPath, const std::string& programFolder);
+
 // A " TEXT" group of strokes for text starting at (x, y); none for an empty
 // text, a missing font, a non-finite position or size, or a text without
 // any stroke. style is changed in place (angle made non-negative, pitch and
