@@ -191,7 +191,7 @@ void MainDialog::fillPartList(const PartList& entries) {
     partList_->clear();
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const std::string entry(entries[i]);
-        auto* item = new QListWidgetItem(shown(entry));
+        auto* item = new QListWidgetItem(shown(partDisplayName(controller_.app().libraryKind, entry)));
         item->setData(kRawRole, QByteArray::fromStdString(entry));
         partList_->addItem(item);
     }

@@ -184,7 +184,7 @@ int cmdList(const std::vector<std::string>& args) {
     for (std::size_t i = 0; i < entries.size(); ++i) {
         std::string_view e = entries[i];
         if (utf8) {
-            std::string shown = displayText(std::string(e));
+            std::string shown = displayText(partDisplayName(library.kind, e));
             std::fwrite(shown.data(), 1, shown.size(), stdout);
         } else {
             std::fwrite(e.data(), 1, e.size(), stdout);

@@ -211,6 +211,11 @@ std::vector<std::string> listParts(const std::string& libraryText, const std::st
     return entries.toStrings();
 }
 
+std::string partDisplayName(int kind, std::string_view entry) {
+    if (kind == EagleLibrary) return decodeXmlEntities(entry);
+    return std::string(entry);
+}
+
 std::unique_ptr<GroupShape> loadPart(int kind, const std::string& path, const std::string& entry,
                                      bool* crcError) {
     if (kind == NativeLibrary) return loadNativePart(path, entry);

@@ -65,6 +65,10 @@ struct ListedLibrary {
 ListedLibrary listParts(const std::string& libraryText, const std::string& hostFolder, PartList& entries);
 std::vector<std::string> listParts(const std::string& libraryText, const std::string& hostFolder = std::string());
 
+// The entry as the list shows it: an Eagle name with its XML entities
+// decoded (the entry itself stays the key the reader looks up).
+std::string partDisplayName(int kind, std::string_view entry);
+
 // Opens path and calls the reader of kind with the entry text. Online
 // libraries and zip archives read their archive at path; crcError (may be
 // null) then reports an entry whose data fail their CRC-32. Pictures have a

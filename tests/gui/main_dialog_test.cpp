@@ -241,6 +241,22 @@ TEST_F(MainDialogTest, BrowseButtonListsTheChosenFile) {
     EXPECT_EQ(listed(), (QStringList{"a", "B", "broken"}));
 }
 
+TEST_F(MainDialogTest, EagleNamesAreShownWithTheirEntitiesDecoded) {
+    std::string chosen = host_ + "ent.lbr";
+    writeFile(chosen,
+              "<?xml version=\"1.0\"?>\n<eagle version=\"9\">\n<packages>\n"
+              "<package name=\"LED-1&quot;&amp;2\">\n"
+              "<wire x1=\"0\" y1=\"0\" x2=\"1\" y2=\"0\" width=\"0.2\" layer=\"21\"/>\n"
+              "</package>\n</packages>\n</eagle>\n");
+    questions_.answers.push_back(chosen);
+    QTest::mouseClick(dialog_->findChild<QPushButton*>("browseButton"), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(listed(), QStringList{"LED-1\"&2"});
+    // The single entry selects itself and loads by the name as written.
+    ASSERT_NE(app().currentPart, nullptr);
+    EXPECT_EQ(app().currentPart->name.value_or(""), "LED-1\"&2");
+}
+
 TEST_F(MainDialogTest, RightClickOnBrowseDoesNotOpenTheFileDialog) {
     QPushButton* browse = dialog_->findChild<QPushButton*>("browseButton");
     QTest::mouseClick(browse, Qt::RightButton);

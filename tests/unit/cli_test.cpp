@@ -48,6 +48,18 @@ TEST_F(CliTest, KindAndList) {
     EXPECT_EQ(out, "\x95\x94\x95\x69\n") << "raw bytes by default";
     EXPECT_EQ(run("list --utf8 " + sjis, out), 0);
     EXPECT_EQ(out, "\xE9\x83\xA8\xE5\x93\x81\n") << "decoded as CP932 for display";
+    // An Eagle name is listed as written and shown with its entities decoded;
+    // the name as written loads the package.
+    std::string eagle = dir.write("e.lbr", "<?xml version=\"1.0\"?>\n<eagle version=\"9\">\n<packages>\n"
+                                           "<package name=\"1&quot;PTH\">\n"
+                                           "<wire x1=\"0\" y1=\"0\" x2=\"1\" y2=\"0\" width=\"0.2\" layer=\"21\"/>\n"
+                                           "</package>\n</packages>\n</eagle>\n");
+    EXPECT_EQ(run("list " + eagle, out), 0);
+    EXPECT_EQ(out, "1&quot;PTH\n");
+    EXPECT_EQ(run("list --utf8 " + eagle, out), 0);
+    EXPECT_EQ(out, "1\"PTH\n");
+    EXPECT_EQ(run("dump " + eagle + " '1&quot;PTH' --json", out), 0);
+    EXPECT_NE(out.find("\"name\":\"1\\\"PTH\""), std::string::npos) << out;
 }
 
 TEST_F(CliTest, ClipMatchesTheBlockByteForByte) {

@@ -311,10 +311,12 @@ TEST_F(EagleReaderTest, RoundPad) {
     const auto& pad = as<GroupShape>(only(part), Group);
     EXPECT_EQ(pad.name, std::string(" PAD"));
     EXPECT_FALSE(pad.comment);
+    // No diameter: Eagle's automatic one, drill + 2 * clamp(0.25 * 0.8, 0.254,
+    // 0.508) = 0.8 + 0.508 = 1.308, on both coppers; masks 0.2 larger.
     const struct {
         double size;
         int32_t layer;
-    } want[] = {{1.3, BottomCopper}, {1.3, TopCopper}, {1.5, BottomMask}, {1.5, TopMask},
+    } want[] = {{1.308, BottomCopper}, {1.308, TopCopper}, {1.508, BottomMask}, {1.508, TopMask},
                 {0.8, Holes}};
     ASSERT_EQ(pad.children.size(), 5u);
     for (std::size_t i = 0; i < 5; ++i) {
@@ -336,11 +338,19 @@ TEST_F(EagleReaderTest, RoundPadVariants) {
     ASSERT_EQ(pad.children.size(), 4u);
     EXPECT_EQ(landAt(pad, 0).sizeIndex, nearestLineDef(2));
     EXPECT_EQ(landAt(pad, 0).pinName, std::string("K"));
+    // The top copper is the same pad as the bottom one.
+    EXPECT_EQ(landAt(pad, 1).sizeIndex, nearestLineDef(2));
+    EXPECT_EQ(landAt(pad, 1).layer, TopCopper);
     EXPECT_EQ(landAt(pad, 2).sizeIndex, nearestLineDef(2.2));
     EXPECT_EQ(landAt(pad, 2).layer, BottomMask);
     EXPECT_EQ(landAt(pad, 3).layer, Holes);
 
-    for (const char* diameter : {"0", "0.004", "nan", "inf", "x"})
+    // A diameter of 0 is the automatic one, as none at all.
+    auto automatic = loadBody("<pad name=\"1\" x=\"0\" y=\"0\" drill=\"0.8\" diameter=\"0\"/>\n");
+    ASSERT_TRUE(automatic);
+    EXPECT_EQ(landAt(as<GroupShape>(only(automatic), Group), 1).sizeIndex, nearestLineDef(1.308));
+
+    for (const char* diameter : {"0.004", "nan", "inf", "x"})
         EXPECT_FALSE(loadBody(std::string("<pad name=\"1\" x=\"0\" y=\"0\" drill=\"0.8\" "
                                           "diameter=\"") + diameter + "\"/>\n"))
             << diameter;
@@ -349,11 +359,17 @@ TEST_F(EagleReaderTest, RoundPadVariants) {
                           "drill=\"0.8\" diameter="));
 }
 
+TEST_F(EagleReaderTest, AutomaticDiameterFollowsTheRestringRule) {
+    // drill + 2 * clamp(drill / 4, 0.254, 0.508)
+    EXPECT_DOUBLE_EQ(autoPadDiameter(0.6), 0.6 + 0.508);   // a quarter is 0.15: at least 0.254
+    EXPECT_DOUBLE_EQ(autoPadDiameter(1.2), 1.2 + 0.6);     // a quarter, 0.3
+    EXPECT_DOUBLE_EQ(autoPadDiameter(2.4), 2.4 + 1.016);   // a quarter is 0.6: at most 0.508
+}
+
 TEST_F(EagleReaderTest, LongPad) {
-    // drill 1.0: W = 1.57, h = 0.785; strokes 1.6 mm, mask 1.8 mm in the default table.
-    const int w1 = nearestLineDef(1.57), w2 = nearestLineDef(1.77);
-    EXPECT_EQ(w1, nearestLineDef(1.6));
-    EXPECT_EQ(w2, nearestLineDef(1.8));
+    // drill 1.0, no diameter: W = 1.0 + 2 * 0.254 = 1.508, h = 0.754; the
+    // strokes are W wide, the mask strokes W + 0.2.
+    const int w1 = nearestLineDef(1.508), w2 = nearestLineDef(1.708);
     const struct {
         const char* rot;
         bool vertical;
@@ -372,13 +388,19 @@ TEST_F(EagleReaderTest, LongPad) {
         ASSERT_TRUE(part) << c.rot;
         const auto& outer = as<GroupShape>(only(part), Group);
         EXPECT_FALSE(outer.name);
-        ASSERT_EQ(outer.children.size(), 4u);
-        const double h = 0.785;
+        // Strokes on both coppers, then both masks, then the lands.
+        ASSERT_EQ(outer.children.size(), 7u);
+        const double h = 0.754;
         const double ax = c.vertical ? 1 : 1 + h, ay = c.vertical ? 2 + h : 2;
         const double bx = c.vertical ? 1 : 1 - h, by = c.vertical ? 2 - h : 2;
         const LineShape& s1 = lineAt(outer, 0);
         const LineShape& s2 = lineAt(outer, 1);
-        const LineShape& m = lineAt(outer, 2);
+        const LineShape& m = lineAt(outer, 4);
+        EXPECT_EQ(lineAt(outer, 2).layer, TopCopper);
+        EXPECT_EQ(lineAt(outer, 3).layer, TopCopper);
+        EXPECT_DOUBLE_EQ(lineAt(outer, 2).x2, ax);
+        EXPECT_DOUBLE_EQ(lineAt(outer, 3).y2, by);
+        EXPECT_EQ(lineAt(outer, 5).layer, TopMask);
         EXPECT_EQ(s1.x, 1);
         EXPECT_EQ(s1.y, 2);
         EXPECT_DOUBLE_EQ(s1.x2, ax) << c.rot;
@@ -395,7 +417,7 @@ TEST_F(EagleReaderTest, LongPad) {
         EXPECT_EQ(m.sizeIndex, w2);
         EXPECT_EQ(m.layer, BottomMask);
 
-        const auto& pad = groupAt(outer, 3);
+        const auto& pad = groupAt(outer, 6);
         EXPECT_EQ(pad.name, std::string(" PAD"));
         const struct {
             int size;
@@ -411,10 +433,26 @@ TEST_F(EagleReaderTest, LongPad) {
     }
 }
 
+TEST_F(EagleReaderTest, LongPadUsesItsDiameter) {
+    // A long pad of diameter 1.95 is 1.95 wide and 3.9 long: strokes of 1.95
+    // reaching 1.95 / 2 from the centre each way (vertical at R90).
+    auto part = loadBody("<pad name=\"1\" x=\"0\" y=\"0\" drill=\"1.0\" diameter=\"1.95\" "
+                         "shape=\"long\" rot=\"R90\"/>\n");
+    ASSERT_TRUE(part);
+    const auto& outer = as<GroupShape>(only(part), Group);
+    ASSERT_EQ(outer.children.size(), 7u);
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(lineAt(outer, i).sizeIndex, nearestLineDef(1.95));
+        EXPECT_DOUBLE_EQ(std::fabs(lineAt(outer, i).y2), 0.975);
+        EXPECT_EQ(lineAt(outer, i).x2, 0);
+    }
+    EXPECT_EQ(lineAt(outer, 4).sizeIndex, nearestLineDef(2.15));
+}
+
 TEST_F(EagleReaderTest, LongPadWithoutStop) {
     auto g = makeLongPad(0, 0, 1.0, 0, 0, std::string("P1"), kWantCream);
-    ASSERT_EQ(g->children.size(), 3u);  // two strokes, no mask stroke, the pad
-    const auto& pad = groupAt(*g, 2);
+    ASSERT_EQ(g->children.size(), 5u);  // four strokes, no mask strokes, the pad
+    const auto& pad = groupAt(*g, 4);
     ASSERT_EQ(pad.children.size(), 4u);
     EXPECT_EQ(landAt(pad, 0).pinName, std::string("P1"));
     EXPECT_EQ(landAt(pad, 2).layer, TopCopper);
@@ -600,9 +638,43 @@ TEST_F(EagleReaderTest, FindingThePackage) {
     EXPECT_TRUE(loadText(lib, "AB"));
     EXPECT_FALSE(loadText(lib, "IND"));    // indented package line
     EXPECT_FALSE(loadText(lib, "E"));      // nothing to show
-    EXPECT_FALSE(loadText(lib, "AFTER"));  // beyond the package list
+    // A board has one package list per embedded library: the search goes on.
+    EXPECT_TRUE(loadText(lib, "AFTER"));
     EXPECT_FALSE(loadText(lib, "B"));
     EXPECT_FALSE(loadText(lib, ""));
+}
+
+TEST_F(EagleReaderTest, NamesWithXmlEntities) {
+    const std::string lib =
+        "<packages>\n"
+        "<package name=\"1&quot;&amp;&lt;2&gt;&apos;\">\n"
+        "<smd name=\"&#49;\" x=\"0\" y=\"0\" dx=\"1\" dy=\"1\" layer=\"1\" stop=\"no\" cream=\"no\"/>\n"
+        "<smd name=\"K&lt;1&gt;\" x=\"2\" y=\"0\" dx=\"1\" dy=\"1\" layer=\"1\" stop=\"no\" cream=\"no\"/>\n"
+        "</package>\n</packages>\n";
+    // Looked up as it stands in the file, named and copied decoded.
+    auto part = loadText(lib, "1&quot;&amp;&lt;2&gt;&apos;");
+    ASSERT_TRUE(part);
+    EXPECT_EQ(part->name, std::string("1\"&<2>'"));
+    EXPECT_EQ(rectAt(*part, 0).pinNumber, 1);
+    EXPECT_FALSE(rectAt(*part, 0).pinName);
+    EXPECT_EQ(rectAt(*part, 1).pinName, std::string("K<1>"));
+    EXPECT_FALSE(loadText(lib, "1\"&<2>'"));
+    EXPECT_EQ(partDisplayName(EagleLibrary, "1&quot;&amp;&lt;2&gt;&apos;"), "1\"&<2>'");
+    EXPECT_EQ(partDisplayName(KicadSexprLibrary, "a&amp;b"), "a&amp;b");
+
+    const struct {
+        const char* raw;
+        const char* decoded;
+    } cases[] = {
+        {"&#x41;&#66;", "AB"},
+        {"&#233;", "\xC3\xA9"},  // UTF-8, as Eagle writes its files
+        {"&#x20AC;", "\xE2\x82\xAC"},
+        {"a&b", "a&b"},
+        {"&amp", "&amp"},
+        {"&bogus;", "&bogus;"},
+        {"&#;&#x;&#0;&#xD800;&#1114112;", "&#;&#x;&#0;&#xD800;&#1114112;"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(decodeXmlEntities(c.raw), c.decoded) << c.raw;
 }
 
 TEST_F(EagleReaderTest, LongLinesAreReadInPieces) {
@@ -654,7 +726,7 @@ TEST_F(EagleReaderTest, CorpusEveryPackageLoads) {
     for (const std::string& name : names) {
         auto part = loadCorpus(name);
         if (!part) continue;  // a package may hold nothing this reader draws
-        EXPECT_EQ(part->name, name);
+        EXPECT_EQ(part->name, decodeXmlEntities(name));
         expectOriginMark(*part->children.back());
         walkShapes(*part, [](const Shape& s, bool) {
             if (s.kind == Group) return;
@@ -727,6 +799,8 @@ TEST_F(EagleReaderTest, CorpusThroughHolePackages) {
         EXPECT_EQ(landAt(pad, 0).pinName, std::string(pads[i].name));
         EXPECT_EQ(landAt(pad, 0).sizeIndex, nearestLineDef(1.8796));
         EXPECT_EQ(landAt(pad, 0).layer, BottomCopper);
+        EXPECT_EQ(landAt(pad, 1).sizeIndex, nearestLineDef(1.8796));
+        EXPECT_EQ(landAt(pad, 1).layer, TopCopper);
         EXPECT_EQ(landAt(pad, 4).sizeIndex, nearestLineDef(0.8128));
         EXPECT_EQ(landAt(pad, 4).layer, Holes);
     }
@@ -741,16 +815,24 @@ TEST_F(EagleReaderTest, CorpusThroughHolePackages) {
     ASSERT_TRUE(bar);
     ASSERT_EQ(bar->children.size(), 31u);
     const auto& pad1 = groupAt(*bar, 7);
-    ASSERT_EQ(pad1.children.size(), 4u);
-    const double h = 1.314 / 2;  // W = 1.37 * 0.8128 + 0.2 = 1.313536 -> 1.314
+    ASSERT_EQ(pad1.children.size(), 7u);
+    // W = 0.8128 + 2 * 0.254 = 1.3208 wide, 2.6416 long, on both coppers.
+    const double h = 1.3208 / 2;
     EXPECT_DOUBLE_EQ(lineAt(pad1, 0).x2, -11.43);
     EXPECT_DOUBLE_EQ(lineAt(pad1, 0).y2, -3.81 + h);
-    EXPECT_EQ(landAt(groupAt(pad1, 3), 0).pinNumber, 1);
-    EXPECT_FALSE(landAt(groupAt(pad1, 3), 0).pinName);
+    EXPECT_EQ(lineAt(pad1, 0).sizeIndex, nearestLineDef(1.3208));
+    EXPECT_EQ(lineAt(pad1, 2).layer, TopCopper);
+    EXPECT_EQ(landAt(groupAt(pad1, 6), 0).pinNumber, 1);
+    EXPECT_FALSE(landAt(groupAt(pad1, 6), 0).pinName);
     const auto& pad20 = groupAt(*bar, 26);
-    EXPECT_DOUBLE_EQ(landAt(groupAt(pad20, 3), 0).x, -11.43);
-    EXPECT_DOUBLE_EQ(landAt(groupAt(pad20, 3), 0).y, 3.81);
-    EXPECT_EQ(landAt(groupAt(pad20, 3), 0).pinNumber, 20);
+    EXPECT_DOUBLE_EQ(landAt(groupAt(pad20, 6), 0).x, -11.43);
+    EXPECT_DOUBLE_EQ(landAt(groupAt(pad20, 6), 0).y, 3.81);
+    EXPECT_EQ(landAt(groupAt(pad20, 6), 0).pinNumber, 20);
     EXPECT_EQ(groupAt(*bar, 27).children.size(), 3u);  // the triangle
     EXPECT_EQ(landAt(*bar, 28).sizeIndex, nearestLineDef(0.4064));
+
+    // A package whose name holds an entity: listed as written, named decoded.
+    auto seg = loadCorpus("7-SEGMENT-1&quot;PTH");
+    ASSERT_TRUE(seg);
+    EXPECT_EQ(seg->name, std::string("7-SEGMENT-1\"PTH"));
 }

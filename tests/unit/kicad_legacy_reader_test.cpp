@@ -254,7 +254,7 @@ TEST_F(KicadLegacyReaderTest, NothingIsReadFromBeyondTheEndOfAShortLine) {
     EXPECT_FALSE(part);
 }
 
-TEST_F(KicadLegacyReaderTest, CircularThroughHolePadHasFourLands) {
+TEST_F(KicadLegacyReaderTest, CircularThroughHolePadHasLandsOnBothSides) {
     const std::vector<std::string> variants = {
         "Sh 1 C 1.5 1.5 0 0 0\nDr 0.8 0 0\nAt STD N 00E0FFFF\nPo 0 0\n",
         "Sh \"1\" C 1.5 1.5 0 0 0\nDr 0.8 0 0\nAt STD N 00E0FFFF\nNe 0 \"\"\nPo 0 0\n",
@@ -271,14 +271,18 @@ TEST_F(KicadLegacyReaderTest, CircularThroughHolePadHasFourLands) {
         const auto& g = static_cast<const GroupShape&>(onlyShape(part));
         ASSERT_EQ(g.kind, Group);
         EXPECT_EQ(g.name, std::optional<std::string>(" PAD"));
-        ASSERT_EQ(g.children.size(), 4u);
+        // The mask 00E0FFFF holds both copper layers (bits 0 and 15) and both
+        // masks (22, 23), no paste (18, 19).
+        ASSERT_EQ(g.children.size(), 5u);
         expectLand(g.children[0], 0, 0, nearestLineDef(1.5), TopCopper);
         EXPECT_EQ(static_cast<const LandShape&>(*g.children[0]).pinNumber, 1);
         EXPECT_FALSE(static_cast<const LandShape&>(*g.children[0]).pinName.has_value());
-        expectLand(g.children[1], 0, 0, nearestLineDef(1.6), TopMask);
-        expectLand(g.children[2], 0, 0, nearestLineDef(1.5), TopPaste);
-        expectLand(g.children[3], 0, 0, nearestLineDef(0.8), Holes);
-        EXPECT_EQ(static_cast<const LandShape&>(*g.children[3]).pinNumber, 0);
+        expectLand(g.children[1], 0, 0, nearestLineDef(1.5), BottomCopper);
+        EXPECT_EQ(static_cast<const LandShape&>(*g.children[1]).pinNumber, 0);
+        expectLand(g.children[2], 0, 0, nearestLineDef(1.6), TopMask);
+        expectLand(g.children[3], 0, 0, nearestLineDef(1.6), BottomMask);
+        expectLand(g.children[4], 0, 0, nearestLineDef(0.8), Holes);
+        EXPECT_EQ(static_cast<const LandShape&>(*g.children[4]).pinNumber, 0);
     }
 }
 
@@ -287,12 +291,14 @@ TEST_F(KicadLegacyReaderTest, PadPositionIsScaledAndNegated) {
                             "PCBNEW-BOARD Version 1\n"));
     ASSERT_TRUE(part);
     const auto& g = static_cast<const GroupShape&>(onlyShape(part));
-    // Plain set: copper and mask, no paste; the drill 0.762 gives a hole.
-    ASSERT_EQ(g.children.size(), 3u);
+    // Both sides from the layer mask; the drill 0.762 gives a hole.
+    ASSERT_EQ(g.children.size(), 5u);
     expectLand(g.children[0], 2.54, 5.08, nearestLineDef(1.27), TopCopper);
     EXPECT_EQ(static_cast<const LandShape&>(*g.children[0]).pinNumber, 7);
-    expectLand(g.children[1], 2.54, 5.08, nearestLineDef(1.37), TopMask);
-    expectLand(g.children[2], 2.54, 5.08, nearestLineDef(0.762), Holes);
+    expectLand(g.children[1], 2.54, 5.08, nearestLineDef(1.27), BottomCopper);
+    expectLand(g.children[2], 2.54, 5.08, nearestLineDef(1.37), TopMask);
+    expectLand(g.children[3], 2.54, 5.08, nearestLineDef(1.37), BottomMask);
+    expectLand(g.children[4], 2.54, 5.08, nearestLineDef(0.762), Holes);
 }
 
 TEST_F(KicadLegacyReaderTest, RectangularSmdPad) {
@@ -326,43 +332,104 @@ TEST_F(KicadLegacyReaderTest, RectangularPadWithDrillAddsCopperAndHoleLands) {
     auto part = load(module(pad("Sh \"3\" R 1.2 1.6 0 0 0\nDr 0.9 0 0\nAt STD N 00E0FFFF\nPo 1 2\n")));
     ASSERT_TRUE(part);
     const auto& g = static_cast<const GroupShape&>(onlyShape(part));
-    ASSERT_EQ(g.children.size(), 5u);
+    // Rectangles on both coppers and masks, a land on each copper, the hole.
+    ASSERT_EQ(g.children.size(), 7u);
     const auto& r = as<RectShape>(g.children[0], Rect);
     EXPECT_EQ(r.pinNumber, 3);
     EXPECT_FALSE(r.pinName.has_value());
     EXPECT_DOUBLE_EQ(r.angle, kPi / 2);
-    expectLand(g.children[3], 1, -2, nearestLineDef(1.2), TopCopper);
-    expectLand(g.children[4], 1, -2, nearestLineDef(0.9), Holes);
+    EXPECT_EQ(as<RectShape>(g.children[1], Rect).layer, BottomCopper);
+    EXPECT_EQ(as<RectShape>(g.children[1], Rect).pinNumber, 0);
+    EXPECT_EQ(as<RectShape>(g.children[3], Rect).layer, BottomMask);
+    expectLand(g.children[4], 1, -2, nearestLineDef(1.2), TopCopper);
+    expectLand(g.children[5], 1, -2, nearestLineDef(1.2), BottomCopper);
+    expectLand(g.children[6], 1, -2, nearestLineDef(0.9), Holes);
 }
 
-TEST_F(KicadLegacyReaderTest, AtLineChoosesTheLayerSet) {
+TEST_F(KicadLegacyReaderTest, AtLineLayerMaskGivesThePadSides) {
     struct Case {
         const char* at;
-        int copper, mask, paste;  // paste 0: none
+        std::vector<int> layers;
     };
+    // Bits 15/0 top/bottom copper, 19/18 paste, 23/22 mask; the second word
+    // (always N in KiCad's files) only matters without a mask.
     const Case cases[] = {
-        {"At SMD N 00888000", TopCopper, TopMask, TopPaste},
-        {"At smd n 00888000", TopCopper, TopMask, TopPaste},
-        {"At STD N 00E0FFFF", TopCopper, TopMask, TopPaste},
-        {"At SMD B 00440001", BottomCopper, BottomMask, BottomPaste},
-        {"At STD", BottomCopper, BottomMask, BottomPaste},
-        {"At CONN N 00888000", TopCopper, TopMask, 0},
-        {"At HOLE N 00E0FFFF", TopCopper, TopMask, 0},
-        // Words longer than seven characters are held whole.
-        {"At SMDLONGKIND N 00888000", TopCopper, TopMask, TopPaste},
+        {"At SMD N 00888000", {TopCopper, TopMask, TopPaste}},
+        {"At smd n 00888000", {TopCopper, TopMask, TopPaste}},
+        {"At SMD N 00008000", {TopCopper}},
+        {"At SMD N 00440001", {BottomCopper, BottomMask, BottomPaste}},
+        {"At SMD B 00440001", {BottomCopper, BottomMask, BottomPaste}},
+        {"At STD N 00E0FFFF", {TopCopper, BottomCopper, TopMask, BottomMask}},
+        {"At CONN N 00888000", {TopCopper, TopMask, TopPaste}},
+        {"At SMDLONGKIND N 00888000", {TopCopper, TopMask, TopPaste}},
+        // Without a mask the kind and second word decide, as before.
+        {"At STD", {BottomCopper, BottomMask, BottomPaste}},
+        {"At SMD N", {TopCopper, TopMask, TopPaste}},
+        {"At CONN N", {TopCopper, TopMask}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.at);
         auto part = load(module(pad(std::string("Sh 1 R 1 2 0 0 0\nDr 0 0 0\n") + c.at + "\nPo 0 0\n")));
         ASSERT_TRUE(part);
         const auto& g = static_cast<const GroupShape&>(onlyShape(part));
-        ASSERT_EQ(g.children.size(), c.paste ? 3u : 2u);
-        EXPECT_EQ(as<RectShape>(g.children[0], Rect).layer, c.copper);
-        EXPECT_EQ(as<RectShape>(g.children[1], Rect).layer, c.mask);
-        if (c.paste) {
-            EXPECT_EQ(as<RectShape>(g.children[2], Rect).layer, c.paste);
-        }
+        std::vector<int> layers;
+        for (const auto& child : g.children) layers.push_back(as<RectShape>(child, Rect).layer);
+        EXPECT_EQ(layers, c.layers);
+        EXPECT_EQ(as<RectShape>(g.children[0], Rect).pinNumber, 1);
     }
+}
+
+TEST_F(KicadLegacyReaderTest, DrillOffsetsAreLengthsThatMoveTheCopper) {
+    // 'Dr 1.00076 0.24638 0' (mm): the copper sits 0.24638 to the right of
+    // the hole; turned by 90 degrees (Sh angle 900) it sits 0.24638 above.
+    // A KiCad offset of +0.3 in y (downwards) puts it 0.3 below.
+    struct Case {
+        const char* sh;
+        const char* dr;
+        double x, y;
+    };
+    const Case cases[] = {
+        {"Sh 1 R 1.7 1.7 0 0 0", "Dr 1.00076 0.24638 0", 1.24638, -1},
+        {"Sh 1 R 1.7 1.7 0 0 900", "Dr 1.00076 0.24638 0", 1, -1 + 0.24638},
+        {"Sh 1 C 1.7 1.7 0 0 0", "Dr 1 0 0.3", 1, -1.3},
+        {"Sh 1 O 2.5 1.7 0 0 0", "Dr 1 0.2 0", 1.2, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.sh) + " / " + c.dr);
+        auto part = load(module(pad(std::string(c.sh) + "\n" + c.dr + "\nAt STD N 00E0FFFF\nPo 1 1\n")));
+        ASSERT_TRUE(part);
+        const auto& g = static_cast<const GroupShape&>(onlyShape(part));
+        const auto& copper = static_cast<const PrimitiveShape&>(*g.children.at(0));
+        EXPECT_EQ(copper.layer, TopCopper);
+        EXPECT_NEAR(copper.x, c.x, 1e-12);
+        EXPECT_NEAR(copper.y, c.y, 1e-12);
+        // The hole stays at the pad position.
+        const GroupShape& lands = g.children.back()->kind == Group
+                                      ? static_cast<const GroupShape&>(*g.children.back())
+                                      : g;
+        const auto& hole = static_cast<const LandShape&>(*lands.children.back());
+        EXPECT_EQ(hole.layer, Holes);
+        EXPECT_EQ(hole.x, 1);
+        EXPECT_EQ(hole.y, -1);
+    }
+}
+
+TEST_F(KicadLegacyReaderTest, BoardModuleRotationIsTakenOffPadAndTextAngles) {
+    // A module placed at 90 degrees ("Po ... 900") whose pad is written at
+    // 900: in the footprint the 1 x 2 pad stands upright (angle 0 turned by
+    // the constructor to a long side at 90 degrees).
+    const std::string board = "PCBNEW-BOARD Version 1\nUnits mm\n$MODULE M\nPo 10 10 900 15 0 0 ~~\n" +
+                              pad("Sh 1 R 1 2 0 0 900\nDr 0 0 0\nAt SMD N 00888000\nPo 0 0\n") +
+                              "$EndMODULE M\n";
+    auto part = load(board);
+    ASSERT_TRUE(part);
+    const auto& g = static_cast<const GroupShape&>(onlyShape(part));
+    const auto& r = as<RectShape>(g.children[0], Rect);
+    EXPECT_DOUBLE_EQ(r.width, 2);
+    EXPECT_NEAR(r.angle, kPi / 2, 1e-12);
+    LegacyText t;
+    ASSERT_TRUE(readLegacyText("T0 0 0 1 1 900 0.1 N V 21 N x\n", 1, t, 90));
+    EXPECT_EQ(t.style.angle, 0);
 }
 
 TEST_F(KicadLegacyReaderTest, LongPadNamesAndShapeWordsAreHeldWhole) {
@@ -390,13 +457,15 @@ TEST_F(KicadLegacyReaderTest, OvalPadStrokes) {
         {"Sh 2 O 2.4 1.2 0 0 900", 0.6 * std::cos(kPi / 2), 0.6},
         {"Sh 2 O 2.4 1.2 0 0 0", 0.6, 0},
     };
+    // Strokes on both coppers and masks; the inner " PAD" group holds a land
+    // on each copper and mask and the hole.
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sh);
         auto part = load(module(pad(std::string(c.sh) + "\nDr 0.8 0 0\nAt STD N 00E0FFFF\nPo 1 -1\n")));
         ASSERT_TRUE(part);
         const auto& g = static_cast<const GroupShape&>(onlyShape(part));
         EXPECT_FALSE(g.name.has_value());
-        ASSERT_EQ(g.children.size(), 5u);
+        ASSERT_EQ(g.children.size(), 7u);
         const int w = nearestLineDef(1.2), m = nearestLineDef(1.3);
         const struct {
             double x, y, x2, y2;
@@ -404,10 +473,12 @@ TEST_F(KicadLegacyReaderTest, OvalPadStrokes) {
         } lines[] = {
             {1, 1, 1 + c.x2, 1 + c.y2, w, TopCopper},
             {1, 1, 1 - c.x2, 1 - c.y2, w, TopCopper},
+            {1, 1, 1 + c.x2, 1 + c.y2, w, BottomCopper},
+            {1, 1, 1 - c.x2, 1 - c.y2, w, BottomCopper},
             {1 + c.x2, 1 + c.y2, 1 - c.x2, 1 - c.y2, m, TopMask},
-            {1 + c.x2, 1 + c.y2, 1 - c.x2, 1 - c.y2, w, TopPaste},
+            {1 + c.x2, 1 + c.y2, 1 - c.x2, 1 - c.y2, m, BottomMask},
         };
-        for (int i = 0; i < 4; ++i) {
+        for (int i = 0; i < 6; ++i) {
             const auto& l = as<LineShape>(g.children[i], Line);
             EXPECT_DOUBLE_EQ(l.x, lines[i].x) << i;
             EXPECT_DOUBLE_EQ(l.y, lines[i].y) << i;
@@ -416,13 +487,16 @@ TEST_F(KicadLegacyReaderTest, OvalPadStrokes) {
             EXPECT_EQ(l.sizeIndex, lines[i].index) << i;
             EXPECT_EQ(l.layer, lines[i].layer) << i;
         }
-        const auto& inner = as<GroupShape>(g.children[4], Group);
+        const auto& inner = as<GroupShape>(g.children[6], Group);
         EXPECT_EQ(inner.name, std::optional<std::string>(" PAD"));
-        ASSERT_EQ(inner.children.size(), 3u);
+        ASSERT_EQ(inner.children.size(), 5u);
         expectLand(inner.children[0], 1, 1, w, TopCopper);
         EXPECT_EQ(static_cast<const LandShape&>(*inner.children[0]).pinNumber, 2);
-        expectLand(inner.children[1], 1, 1, m, TopMask);
-        expectLand(inner.children[2], 1, 1, nearestLineDef(0.8), Holes);
+        expectLand(inner.children[1], 1, 1, w, BottomCopper);
+        EXPECT_EQ(static_cast<const LandShape&>(*inner.children[1]).pinNumber, 0);
+        expectLand(inner.children[2], 1, 1, m, TopMask);
+        expectLand(inner.children[3], 1, 1, m, BottomMask);
+        expectLand(inner.children[4], 1, 1, nearestLineDef(0.8), Holes);
     }
 }
 
@@ -433,7 +507,7 @@ TEST_F(KicadLegacyReaderTest, IncompleteOrOutOfRangePadsAreDropped) {
     const std::string po = "Po 0 0\n";
     const std::vector<std::string> pads = {
         sh + at + po,                                   // no drill line
-        sh + "Dr 0.8 0.1 0\n" + at + po,                // a fractional offset is too few values
+        sh + "Dr 0.8 0.1\n" + at + po,                  // a missing offset is too few values
         sh + dr + po,                                   // no layer set
         sh + "dr 0.8 0 0\n" + at + po,                  // "Dr" needs its capital D
         sh + dr + at + "At\n" + po,                     // an At line without a word
@@ -489,22 +563,25 @@ TEST_F(KicadLegacyReaderTest, TextLinesGiveTheStyleHandedToTheStrokes) {
         int layer, mirrored;
     };
     const Case cases[] = {
-        {"T0 0 -1.5 1 1.2 0 0.15 N V 21 N REF**\n", 1, 0, 1.5, "REF**", 1.2, 1, 0, 0.15, TopSilk, 0},
-        {"T1 0 -1.5 1 1.2 0 0.15 N I 21 N \"REF**\"\n", 1, 0, 1.5, "REF**", 1.2, 1, 0, 0.15, TopSilk, 0},
-        {"T0 0 -1.5 1 1.2 0 0.15 N V 20 N REF**\n", 1, 0, 1.5, "REF**", 1.2, 1, 0, 0.15, BottomSilk, 1},
-        {"T2 1 2 1 1.2 -900 0.15 M V 0 N \"A B\"\n", 1, 1, -2, "A", 1.2, 1, -90, 0.15, BottomCopper, 1},
-        {"T0 0 0 1 1 0 0.1 N V 22 N x\n", 1, 0, 0, "x", 1, 1, 0, 0.1, BottomMask, 1},
-        {"T0 0 0 1 1 0 0.1 N V 15 N x\n", 1, 0, 0, "x", 1, 1, 0, 0.1, TopCopper, 0},
+        // The sizes are height, then width (the pitch); the position is the
+        // centre, so the strokes start half the text's length before it:
+        // x - cos(angle) * pitch * n / 2, y - sin(angle) * height * n / 2.
+        {"T0 0 -1.5 1 1.2 0 0.15 N V 21 N REF**\n", 1, -3, 1.5, "REF**", 1, 1.2, 0, 0.15, TopSilk, 0},
+        {"T1 0 -1.5 1 1.2 0 0.15 N I 21 N \"REF**\"\n", 1, -3, 1.5, "REF**", 1, 1.2, 0, 0.15, TopSilk, 0},
+        {"T0 0 -1.5 1 1.2 0 0.15 N V 20 N REF**\n", 1, -3, 1.5, "REF**", 1, 1.2, 0, 0.15, BottomSilk, 1},
+        {"T2 1 2 1 1.2 -900 0.15 M V 0 N \"A B\"\n", 1, 1, -1.5, "A", 1, 1.2, -90, 0.15, BottomCopper, 1},
+        {"T0 0 0 1 1 0 0.1 N V 22 N x\n", 1, -0.5, 0, "x", 1, 1, 0, 0.1, BottomMask, 1},
+        {"T0 0 0 1 1 0 0.1 N V 15 N x\n", 1, -0.5, 0, "x", 1, 1, 0, 0.1, TopCopper, 0},
         {"T0 16750 -8750 400 500 2700 80 N V 21 N \"Q2\"\n", 25.4 / 10000, 16750 * (25.4 / 10000),
-         8750 * (25.4 / 10000), "Q2", 500 * (25.4 / 10000), 400 * (25.4 / 10000), 270,
+         (8750 + 400) * (25.4 / 10000), "Q2", 400 * (25.4 / 10000), 500 * (25.4 / 10000), 270,
          80 * (25.4 / 10000), TopSilk, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         LegacyText t;
         ASSERT_TRUE(readLegacyText(c.line, c.scale, t));
-        EXPECT_DOUBLE_EQ(t.x, c.x);
-        EXPECT_DOUBLE_EQ(t.y, c.y);
+        EXPECT_NEAR(t.x, c.x, 1e-12);
+        EXPECT_NEAR(t.y, c.y, 1e-12);
         EXPECT_EQ(t.text, c.text);
         EXPECT_DOUBLE_EQ(t.style.height, c.height);
         EXPECT_DOUBLE_EQ(t.style.pitch, c.pitch);
@@ -540,25 +617,26 @@ TEST_F(KicadLegacyReaderTest, TextLinesBecomeStrokeTexts) {
                             "T2 0 -1.5 1 1.2 0 0.15 N V 25 N REF**\n"));
     ASSERT_TRUE(part);
     ASSERT_EQ(part->children.size(), 3u);
-    // 'R' strokes from grid (0, 0) to (16, 0), scaled by 1.2 / 32; the
+    // Height 1, pitch 1.2: the five characters start 3 before the centre.
+    // 'R' strokes from grid (0, 0) to (16, 0), scaled by 1 / 32; the
     // mirrored text runs towards -x.
     const struct {
         double pitch, x2;
         int layer;
-    } want[] = {{1, 0.6, TopSilk}, {-1, -0.6, BottomSilk}};
+    } want[] = {{1.2, -3 + 0.5, TopSilk}, {-1.2, -3 - 0.5, BottomSilk}};
     for (int i = 0; i < 2; ++i) {
         const auto& g = as<GroupShape>(part->children[i], Group);
         EXPECT_EQ(g.name, std::optional<std::string>(" TEXT"));
         EXPECT_EQ(g.comment, std::optional<std::string>("REF**"));
         ASSERT_TRUE(g.text);
-        EXPECT_EQ(g.text->x, 0);
+        EXPECT_DOUBLE_EQ(g.text->x, -3);
         EXPECT_EQ(g.text->y, 1.5);
-        EXPECT_EQ(g.text->pitch, want[i].pitch);
-        EXPECT_DOUBLE_EQ(g.text->height, 1.2);
+        EXPECT_DOUBLE_EQ(g.text->pitch, want[i].pitch);
+        EXPECT_DOUBLE_EQ(g.text->height, 1);
         EXPECT_EQ(g.text->angle, 0);
         ASSERT_EQ(g.children.size(), 1u);
         const auto& l = as<LineShape>(g.children[0], Line);
-        EXPECT_DOUBLE_EQ(l.x, 0);
+        EXPECT_DOUBLE_EQ(l.x, -3);
         EXPECT_DOUBLE_EQ(l.y, 1.5);
         EXPECT_DOUBLE_EQ(l.x2, want[i].x2);
         EXPECT_DOUBLE_EQ(l.y2, 1.5);
@@ -621,11 +699,42 @@ TEST_F(KicadLegacyReaderTest, CorpusBoardModuleW04) {
         double x, y;
     } want[] = {{1, -1000 * k, 1000 * k}, {2, -1000 * k, -1000 * k}, {4, 1000 * k, 1000 * k}};
     for (int i = 0; i < 3; ++i) {
-        ASSERT_EQ(pads[i]->children.size(), 4u);
+        // Through-hole: copper and mask on both sides, then the hole.
+        ASSERT_EQ(pads[i]->children.size(), 5u);
         expectLand(pads[i]->children[0], want[i].x, want[i].y, nearestLineDef(800 * k), TopCopper);
         EXPECT_EQ(static_cast<const LandShape&>(*pads[i]->children[0]).pinNumber, want[i].pin);
-        expectLand(pads[i]->children[3], want[i].x, want[i].y, nearestLineDef(400 * k), Holes);
+        expectLand(pads[i]->children[1], want[i].x, want[i].y, nearestLineDef(800 * k), BottomCopper);
+        expectLand(pads[i]->children[4], want[i].x, want[i].y, nearestLineDef(400 * k), Holes);
     }
+}
+
+TEST_F(KicadLegacyReaderTest, CorpusBoardModuleD4PlacedUpsideDown) {
+    std::string path = corpusFile("ui_shield.brd");
+    if (path.empty()) GTEST_SKIP() << "corpus file absent";
+    // D4 is placed at 180 degrees; its pads and texts are written at 1800
+    // tenths, so in the footprint they stand at 0.
+    auto part = loadPart(KicadLegacyLibrary, path, "D4");
+    ASSERT_TRUE(part);
+    auto pads = padGroups(*part);
+    ASSERT_EQ(pads.size(), 2u);
+    const double k = 25.4 / 10000;
+    ASSERT_EQ(pads[0]->children.size(), 5u);
+    expectLand(pads[0]->children[0], -2000 * k, 0, nearestLineDef(700 * k), TopCopper);
+    ASSERT_EQ(pads[1]->children.size(), 7u);
+    const auto& r = as<RectShape>(pads[1]->children[0], Rect);
+    EXPECT_DOUBLE_EQ(r.x, 2000 * k);
+    EXPECT_DOUBLE_EQ(r.width, 700 * k);
+    EXPECT_NEAR(r.angle, 0, 1e-12);
+    EXPECT_EQ(r.pinNumber, 2);
+    // Its text line "D1": height 500, pitch 400 (file units), centred at
+    // (-20750, -10250), so it starts one pitch to the left.
+    LegacyText t;
+    ASSERT_TRUE(readLegacyText("T0 -20750 -10250 500 400 1800 80 N V 21 N \"D1\"\n", k, t, 180));
+    EXPECT_NEAR(t.style.angle, 0, 1e-12);
+    EXPECT_DOUBLE_EQ(t.style.height, 500 * k);
+    EXPECT_DOUBLE_EQ(t.style.pitch, 400 * k);
+    EXPECT_NEAR(t.x, (-20750 - 400) * k, 1e-9);
+    EXPECT_NEAR(t.y, 10250 * k, 1e-9);
 }
 
 TEST_F(KicadLegacyReaderTest, CorpusLibraryModuleGpsPatch) {
@@ -643,7 +752,8 @@ TEST_F(KicadLegacyReaderTest, CorpusLibraryModuleGpsPatch) {
                 {0, -16.5, 16, 1.5135}};
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
-        ASSERT_EQ(pads[i]->children.size(), 3u);  // SMD: copper, mask, paste
+        // "At SMD N 00008000": top copper alone, no mask or paste.
+        ASSERT_EQ(pads[i]->children.size(), 1u);
         const auto& r = as<RectShape>(pads[i]->children[0], Rect);
         EXPECT_DOUBLE_EQ(r.x, want[i].x);
         EXPECT_DOUBLE_EQ(r.y, want[i].y);
@@ -651,7 +761,6 @@ TEST_F(KicadLegacyReaderTest, CorpusLibraryModuleGpsPatch) {
         EXPECT_DOUBLE_EQ(r.height, want[i].height);
         EXPECT_EQ(r.pinNumber, 1);
         EXPECT_EQ(r.layer, TopCopper);
-        EXPECT_EQ(as<RectShape>(pads[i]->children[2], Rect).layer, TopPaste);
     }
 }
 

@@ -49,6 +49,12 @@ void expectLine(const LineShape& l, double x1, double y1, double x2, double y2, 
     EXPECT_EQ(l.layer, layer);
 }
 
+std::vector<int> layersOfPad(const GroupShape& g) {
+    std::vector<int> layers;
+    for (const auto& c : g.children) layers.push_back(static_cast<const PrimitiveShape&>(*c).layer);
+    return layers;
+}
+
 }  // namespace
 
 TEST_F(KicadSexprPads, SmdRectangleOnCopperMaskAndPaste) {
@@ -72,14 +78,36 @@ TEST_F(KicadSexprPads, SmdRectangleOnCopperMaskAndPaste) {
         EXPECT_EQ(r.pinNumber, i == 0 ? 1 : 0);
         EXPECT_FALSE(r.pinName.has_value());
     }
-    // Any shape word of an SMD pad gives rectangles; y is negated.
-    auto round = pad("(pad 2 smd circle (at 1 2 90)(size 2 2)(layers B.Cu))");
-    ASSERT_TRUE(round);
-    ASSERT_EQ(round->children.size(), 1u);
-    const RectShape& r = rect(*round, 0);
-    EXPECT_EQ(r.y, -2);
-    EXPECT_EQ(r.layer, BottomCopper);
-    EXPECT_EQ(r.pinNumber, 2);
+    // Every shape word of an SMD pad but circle gives rectangles; y is negated.
+    for (const char* shape : {"oval", "roundrect", "trapezoid", "custom"}) {
+        SCOPED_TRACE(shape);
+        auto other = pad(std::string("(pad 2 smd ") + shape + " (at 1 2 90)(size 2 1)(layers B.Cu))");
+        ASSERT_TRUE(other);
+        ASSERT_EQ(other->children.size(), 1u);
+        const RectShape& r = rect(*other, 0);
+        EXPECT_EQ(r.y, -2);
+        EXPECT_EQ(r.layer, BottomCopper);
+        EXPECT_EQ(r.pinNumber, 2);
+    }
+}
+
+TEST_F(KicadSexprPads, RoundSmdPadIsADiscOfItsSizeX) {
+    // KiCad draws "smd circle" as a disc of diameter sizeX: lands of 2 on the
+    // copper and paste, 2 + 0.1 on the mask, all at (1, -2).
+    auto g = pad("(pad 2 smd circle (at 1 2 90)(size 2 2)(layers B.Cu B.Mask B.Paste))");
+    ASSERT_TRUE(g);
+    ASSERT_EQ(g->children.size(), 3u);
+    const int layers[] = {BottomCopper, BottomMask, BottomPaste};
+    const double sizes[] = {2.0, 2.1, 2.0};
+    for (std::size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const LandShape& l = land(*g, i);
+        EXPECT_EQ(l.x, 1);
+        EXPECT_EQ(l.y, -2);
+        EXPECT_EQ(l.layer, layers[i]);
+        EXPECT_EQ(l.sizeIndex, nearestLineDef(sizes[i]));
+        EXPECT_EQ(l.pinNumber, i == 0 ? 2 : 0);
+    }
 }
 
 TEST_F(KicadSexprPads, SmdLimitsAndUnusablePads) {
@@ -92,7 +120,7 @@ TEST_F(KicadSexprPads, SmdLimitsAndUnusablePads) {
         "(pad 1 smd rect (size 1 1)(layers F.Cu))",               // no position
         "(pad 1 smd rect (at nan 0)(size 1 1)(layers F.Cu))",     // not a finite number
         "(pad 1 smd rect (at 0 0)(size 1 1)(layers Dwgs.User))",  // no pad layer
-        "(pad 1 thru_hole roundrect (at 0 0)(size 1 1)(drill 0.5)(layers *.Cu))",
+        "(pad 1 thru_hole chamfered (at 0 0)(size 1 1)(drill 0.5)(layers *.Cu))",
         "(pad 1 thru_hole circle (at 0 700)(size 1 1)(drill 0.5)(layers *.Cu))",
         "(pad 1 smt rect (at 0 0)(size 1 1)(layers F.Cu))",
         "(pad 1 smd)",
@@ -190,7 +218,10 @@ TEST_F(KicadSexprPads, PadNames) {
         {"A12", 0, "A12"},
         {"7", 7, std::nullopt},
         {"ABCDEFGHIJKLMNOPQRST", 0, "ABCDEFGHIJKLMNO"},
-        {"\"1\"", 0, "\"1\""},
+        // Quotes are no part of the name.
+        {"\"6\"", 6, std::nullopt},
+        {"\"A1\"", 0, "A1"},
+        {"\"\"", 0, std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -230,22 +261,26 @@ TEST_F(KicadSexprPads, PadsWithoutDrillStillGetAHoleLand) {
     }
 }
 
-TEST_F(KicadSexprPads, RectThroughHolePadIgnoresTheDrillOffset) {
+TEST_F(KicadSexprPads, RectThroughHoleCopperFollowsTheDrillOffset) {
+    // KiCad centres the copper at the position plus the offset: (1 + 0.2, -2);
+    // the hole stays at (1, -2).
     auto g = pad("(pad 1 thru_hole rect (at 1 2)(size 2 1.5)(drill 0.8 (offset 0.2 0))(layers *.Cu F.Mask))");
     ASSERT_TRUE(g);
     ASSERT_EQ(g->children.size(), 6u);
     const RectShape& top = rect(*g, 0);
-    EXPECT_EQ(top.x, 1);
+    EXPECT_DOUBLE_EQ(top.x, 1.2);
     EXPECT_EQ(top.y, -2);
     EXPECT_EQ(top.pinNumber, 1);
     EXPECT_EQ(top.sizeIndex, 1);  // fill line 0.15 for the 1.5 side
     const LandShape& topLand = land(*g, 1);
     EXPECT_EQ(topLand.layer, TopCopper);
+    EXPECT_DOUBLE_EQ(topLand.x, 1.2);
     EXPECT_EQ(topLand.sizeIndex, 23);  // the short side 1.5
     EXPECT_EQ(topLand.pinNumber, 0);
     EXPECT_EQ(rect(*g, 2).layer, BottomCopper);
     EXPECT_EQ(land(*g, 3).layer, BottomCopper);
     EXPECT_DOUBLE_EQ(rect(*g, 4).height, 1.6);
+    EXPECT_DOUBLE_EQ(rect(*g, 4).x, 1.2);
     const LandShape& hole = land(*g, 5);
     EXPECT_EQ(hole.layer, Holes);
     EXPECT_EQ(hole.x, 1);
@@ -253,17 +288,118 @@ TEST_F(KicadSexprPads, RectThroughHolePadIgnoresTheDrillOffset) {
     EXPECT_EQ(hole.sizeIndex, 14);  // 0.8
 }
 
+TEST_F(KicadSexprPads, DrillOffsetTurnsWithThePadAndItsYIsNegated) {
+    struct Case {
+        const char* item;
+        double x, y;  // the copper centre
+    };
+    const Case cases[] = {
+        // Turned by 180 degrees, +1.1 along x points back: 5 - 1.1.
+        {"(pad 2 thru_hole rect (at 5 0 180)(size 4.5 3.3)(drill 1.2 (offset 1.1 0))(layers F.Cu))", 3.9, 0},
+        // KiCad's +0.5 in y is downwards, -0.5 with y up; turned by 90
+        // degrees counter-clockwise that points along +x.
+        {"(pad 1 thru_hole circle (at 0 0 90)(size 2 2)(drill 1 (offset 0 0.5))(layers F.Cu))", 0.5, 0},
+        // Unturned, the same offset moves the copper to y = -0.5.
+        {"(pad 1 thru_hole circle (at 0 0)(size 2 2)(drill 1 (offset 0 0.5))(layers F.Cu))", 0, -0.5},
+        // An oval drill's offset is applied as well.
+        {"(pad 1 thru_hole circle (at 0 0)(size 3 3)(drill oval 1 2 (offset 0.3 0))(layers F.Cu))", 0.3, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        auto g = pad(c.item);
+        ASSERT_TRUE(g);
+        const PrimitiveShape& copper = prim(*g, 0);
+        EXPECT_EQ(copper.layer, TopCopper);
+        EXPECT_NEAR(copper.x, c.x, 1e-12);
+        EXPECT_NEAR(copper.y, c.y, 1e-12);
+        // The hole (the first hole land) stays at the pad position.
+        for (const auto& child : g->children) {
+            const auto& p = static_cast<const PrimitiveShape&>(*child);
+            if (p.layer != Holes) continue;
+            EXPECT_NEAR(p.y, 0, 1e-12);
+            break;
+        }
+    }
+}
+
 TEST_F(KicadSexprPads, OvalCopperFollowsTheDrillOffset) {
-    // The copper is shifted so that one end sits on the hole: one stroke.
+    // A 2 x 1.5 oval is a stroke of width 1.5 whose round ends are 0.25 from
+    // its centre; the offset 0.25 puts that centre at (0.25, 0), so the
+    // strokes reach (0.5, 0) and (0, 0); the hole stays at (0, 0).
     auto g = pad("(pad 1 thru_hole oval (at 0 0)(size 2 1.5)(drill 0.8 (offset 0.25 0))(layers F.Cu))");
     ASSERT_TRUE(g);
-    ASSERT_EQ(g->children.size(), 3u);
+    ASSERT_EQ(g->children.size(), 4u);
     EXPECT_EQ(land(*g, 0).sizeIndex, 23);
-    const LineShape& l = line(*g, 1);
-    EXPECT_NEAR(l.x, 0.5, 1e-9);
-    EXPECT_NEAR(l.x2, 0, 1e-9);
-    EXPECT_EQ(land(*g, 2).layer, Holes);
-    EXPECT_EQ(land(*g, 2).x, 0);
+    EXPECT_NEAR(land(*g, 0).x, 0.25, 1e-12);
+    expectLine(line(*g, 1), 0.25, 0, 0.5, 0, 23, TopCopper);
+    expectLine(line(*g, 2), 0.25, 0, 0, 0, 23, TopCopper);
+    EXPECT_EQ(land(*g, 3).layer, Holes);
+    EXPECT_EQ(land(*g, 3).x, 0);
+}
+
+TEST_F(KicadSexprPads, ThroughHoleRoundedTrapezoidAndCustomPads) {
+    struct Case {
+        const char* shape;
+        ShapeType copper;
+    };
+    // Rounded rectangles and trapezoids are drawn as their rectangle, custom
+    // pads as their anchor (a circle unless the options say rect).
+    const Case cases[] = {
+        {"roundrect (at 1 1)(size 2 1.5)(drill 0.8)(roundrect_rratio 0.25)", Rect},
+        {"trapezoid (at 1 1)(size 2 1.5)(rect_delta 0 0.2)(drill 0.8)", Rect},
+        {"custom (at 1 1)(size 2 1.5)(drill 0.8)(options (clearance outline)(anchor rect))", Rect},
+        {"custom (at 1 1)(size 2 2)(drill 0.8)(options (clearance outline)(anchor circle))", Land},
+        {"custom (at 1 1)(size 2 2)(drill 0.8)", Land},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shape);
+        auto g = pad(std::string("(pad 1 thru_hole ") + c.shape + "(layers *.Cu *.Mask))");
+        ASSERT_TRUE(g);
+        EXPECT_EQ(g->children.front()->kind, c.copper);
+        EXPECT_EQ(prim(*g, 0).layer, TopCopper);
+        EXPECT_EQ(prim(*g, 0).x, 1);
+        EXPECT_EQ(prim(*g, 0).y, -1);
+        EXPECT_EQ(prim(*g, 0).pinNumber, 1);
+        if (c.copper == Rect) {
+            EXPECT_DOUBLE_EQ(rect(*g, 0).width, 2);
+            EXPECT_DOUBLE_EQ(rect(*g, 0).height, 1.5);
+        } else {
+            EXPECT_EQ(land(*g, 0).sizeIndex, nearestLineDef(2));
+        }
+        // The hole comes last: 0.8 at the pad position.
+        const auto& hole = static_cast<const LandShape&>(*g->children.back());
+        EXPECT_EQ(hole.layer, Holes);
+        EXPECT_EQ(hole.sizeIndex, 14);
+        EXPECT_EQ(hole.y, -1);
+    }
+}
+
+TEST_F(KicadSexprPads, UnplatedHoleNoLargerThanItsDrillHasNoCopper) {
+    // KiCad leaves no copper around such a hole; its mask and hole stay.
+    auto bare = pad("(pad \"\" np_thru_hole circle (at 0 0)(size 3 3)(drill 3)(layers *.Cu *.Mask))");
+    ASSERT_TRUE(bare);
+    ASSERT_EQ(bare->children.size(), 3u);
+    EXPECT_EQ(land(*bare, 0).layer, TopMask);
+    EXPECT_EQ(land(*bare, 1).layer, BottomMask);
+    EXPECT_EQ(land(*bare, 2).layer, Holes);
+    auto rectBare = pad("(pad \"\" np_thru_hole rect (at 0 0)(size 1 1)(drill 1.2)(layers *.Cu *.Mask))");
+    ASSERT_TRUE(rectBare);
+    EXPECT_EQ(layersOfPad(*rectBare), (std::vector<int>{TopMask, BottomMask, Holes}));
+    // A larger pad keeps its copper, as a plated one always does.
+    auto ringed = pad("(pad \"\" np_thru_hole circle (at 0 0)(size 3.5 3.5)(drill 3)(layers *.Cu *.Mask))");
+    ASSERT_TRUE(ringed);
+    EXPECT_EQ(ringed->children.size(), 5u);
+    auto plated = pad("(pad 1 thru_hole circle (at 0 0)(size 3 3)(drill 3)(layers *.Cu *.Mask))");
+    ASSERT_TRUE(plated);
+    EXPECT_EQ(plated->children.size(), 5u);
+}
+
+TEST_F(KicadSexprPads, PadWithoutSizeGivesNoShape) {
+    for (const char* shape : {"rect", "circle", "oval"}) {
+        SCOPED_TRACE(shape);
+        EXPECT_FALSE(pad(std::string("(pad 1 thru_hole ") + shape +
+                         " (at 0 0)(drill 1)(layers *.Cu *.Mask))"));
+    }
 }
 
 TEST_F(KicadSexprPads, LayerListWords) {
@@ -279,6 +415,10 @@ TEST_F(KicadSexprPads, LayerListWords) {
         {"F.Cu)(net 1 B.Cu))", 0x03},  // the scan runs on while blanks follow
         {"F.Cu", 0x00},                // neither blank nor ")": the word is not compared
         {"F.CrtYd Edge.Cuts B.Fab)", 0x00},
+        // Quoted names are the same layers; F&B.Cu is both copper layers.
+        {"\"F.Cu\" \"B.Mask\")", 0x09},
+        {"\"*.Cu\" \"*.Mask\")", 0x0F},
+        {"F&B.Cu *.Mask)", 0x0F},
         {"", 0x00},
     };
     for (const Case& c : cases) {

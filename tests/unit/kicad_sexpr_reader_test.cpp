@@ -473,6 +473,134 @@ TEST_F(KicadSexprReader, BoardModulesAreFoundByTheirNamesAlone) {
     EXPECT_EQ(c9.pinNumber, 1);
 }
 
+TEST_F(KicadSexprReader, RealFootprintsPadTable) {
+    if (!fs::exists(kCorpus)) GTEST_SKIP() << "no corpus";
+    // Pad count, then the first copper shape of some pads: centre and size as
+    // KiCad shows them in the footprint's own frame (a board module's
+    // rotation taken off its pads' angles).
+    struct PadCheck {
+        std::size_t pad;
+        double x, y, width, height, angle;  // angle in degrees; land: width = diameter
+    };
+    struct Case {
+        std::string file, name;
+        std::size_t pads;
+        std::vector<PadCheck> checks;
+    };
+    const std::string kmod = (kCorpus / "kicad_mod").string();
+    const std::string lna = (kCorpus / "kicad_pcb" / "LNA915.kicad_pcb").string();
+    const Case cases[] = {
+        // 0402 placed at 90 degrees, pads written at 90: upright 0.508 x 0.5588 pads.
+        {lna, "0402", 2, {{0, -0.5334, 0, 0.5588, 0.508, 90}, {1, 0.5334, 0, 0.5588, 0.508, 90}}},
+        // F5Q placed at 270, pads written at 270: 0.4 x 0.25 across, 0.25 x 0.4 upright.
+        {lna, "F5Q", 5, {{0, -0.495, 0, 0.4, 0.25, 0}, {1, 0.395, -0.325, 0.4, 0.25, 90}}},
+        // Placed at 0: as written.
+        {lna, "TSLP-7-1", 21, {{0, 0.45, -0.4, 0.3, 0.3, 0}}},
+        // The copper of a drill offset pad sits at -5 + 1.1; its mirror image at 5 - 1.1.
+        {kmod + "/Diode_SMD.pretty/D_MELF-RM10_Universal_Handsoldering.kicad_mod",
+         "D_MELF-RM10_Universal_Handsoldering", 2,
+         {{0, -3.9, 0, 4.5, 2.7, 0}, {1, 3.9, 0, 4.5, 2.7, 0}}},
+        {kmod + "/Diode_SMD.pretty/D_SOD-123.kicad_mod", "D_SOD-123", 2,
+         {{0, -1.65, 0, 1.2, 0.9, 90}}},
+        {kmod + "/Resistors_ThroughHole.pretty/R_Axial_DIN0204_L3.6mm_D1.6mm_P5.08mm_Horizontal.kicad_mod",
+         "R_Axial_DIN0204_L3.6mm_D1.6mm_P5.08mm_Horizontal", 2,
+         {{0, 0, 0, 1.4, 1.4, 0}, {1, 5.08, 0, 1.4, 1.4, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto part = loadPart(KicadSexprLibrary, c.file, c.name);
+        ASSERT_TRUE(part);
+        auto pads = padGroups(*part);
+        ASSERT_EQ(pads.size(), c.pads);
+        for (const PadCheck& k : c.checks) {
+            SCOPED_TRACE(k.pad);
+            const Shape& first = *groupOf(pads.at(k.pad)).children.at(0);
+            if (first.kind == Rect) {
+                const auto& r = static_cast<const RectShape&>(first);
+                EXPECT_NEAR(r.x, k.x, 1e-9);
+                EXPECT_NEAR(r.y, k.y, 1e-9);
+                EXPECT_NEAR(r.width, k.width, 1e-9);
+                EXPECT_NEAR(r.height, k.height, 1e-9);
+                EXPECT_NEAR(r.angle, k.angle * kPi / 180, 1e-9);
+            } else {
+                ASSERT_EQ(first.kind, Land);
+                const auto& l = static_cast<const LandShape&>(first);
+                EXPECT_NEAR(l.x, k.x, 1e-9);
+                EXPECT_NEAR(l.y, k.y, 1e-9);
+                EXPECT_EQ(l.sizeIndex, nearestLineDef(k.width));
+            }
+        }
+    }
+}
+
+TEST_F(KicadSexprReader, BoardRotationAndRenamedCopperLayers) {
+    const std::string board =
+        "(kicad_pcb (version 20171130) (host pcbnew 5.1)\n"
+        "  (layers\n"
+        "    (0 C1F signal)\n"
+        "    (1 In1.Cu signal)\n"
+        "    (31 \"C16B\" signal)\n"
+        "    (36 B.SilkS user)\n"
+        "  )\n"
+        "  (module Lib:U1 (layer C1F) (tedit 0)\n"
+        "    (at 50 50 90)\n"
+        "    (fp_line (start 0 0) (end 1 0) (layer C1F) (width 0.2))\n"
+        "    (fp_line (start 0 0) (end 1 0) (layer \"B.SilkS\") (width 0.2))\n"
+        "    (pad 1 smd rect (at 1 2 90) (size 1 0.5) (layers C1F F.Paste F.Mask))\n"
+        "    (pad \"2\" smd rect (at -1 2 180) (size 1 0.5) (layers C16B))\n"
+        "    (pad 3 thru_hole circle (at 0 0) (size 1.5 1.5) (drill 0.8) (layers C1F C16B *.Mask))\n"
+        "  )\n"
+        ")\n";
+    auto part = loadText(board, "U1");
+    ASSERT_TRUE(part);
+    ASSERT_EQ(part->children.size(), 6u);
+    EXPECT_EQ(lineAt(*part, 0).layer, TopCopper);
+    EXPECT_EQ(lineAt(*part, 1).layer, BottomSilk);
+    auto pads = padGroups(*part);
+    ASSERT_EQ(pads.size(), 3u);
+    // Pad 1 was written at 90 on a module at 90: a 1 x 0.5 pad lying along x.
+    const GroupShape& p1 = groupOf(pads[0]);
+    EXPECT_EQ(layersOf(p1), (std::vector<int>{TopCopper, TopMask, TopPaste}));
+    const auto& r1 = static_cast<const RectShape&>(*p1.children[0]);
+    EXPECT_EQ(r1.x, 1);
+    EXPECT_EQ(r1.y, -2);
+    EXPECT_DOUBLE_EQ(r1.width, 1);
+    EXPECT_NEAR(r1.angle, 0, 1e-12);
+    EXPECT_EQ(r1.pinNumber, 1);
+    // Pad "2" at 180 on the module at 90: turned by 90 in the footprint.
+    const GroupShape& p2 = groupOf(pads[1]);
+    EXPECT_EQ(layersOf(p2), (std::vector<int>{BottomCopper}));
+    const auto& r2 = static_cast<const RectShape&>(*p2.children[0]);
+    EXPECT_NEAR(r2.angle, kPi / 2, 1e-12);
+    EXPECT_EQ(r2.pinNumber, 2);
+    EXPECT_EQ(layersOf(groupOf(pads[2])),
+              (std::vector<int>{TopCopper, BottomCopper, TopMask, BottomMask, Holes}));
+    // The board's names hold only while its module is read.
+    EXPECT_EQ(padLayerSet("C1F C16B)"), 0u);
+    EXPECT_EQ(kicadLayer("C1F)"), -1);
+}
+
+TEST_F(KicadSexprReader, BoardRotationIsTakenOffTextAngles) {
+    // A text written at 90 on a module placed at 90 runs along x in the
+    // footprint: with (size 1 0.8) and two characters it starts 0.8 left of x.
+    const std::string board =
+        "(kicad_pcb (version 20171130)\n"
+        "  (module Lib:U2 (layer F.Cu)\n"
+        "    (at 10 10 90)\n"
+        "    (fp_text reference \x82\x71\x82\x71 (at 1 2 90) (layer F.SilkS)\n"
+        "      (effects (font (size 1 0.8) (thickness 0.15))))\n"
+        "  )\n"
+        ")\n";
+    auto part = loadText(board, "U2");
+    ASSERT_TRUE(part);
+    ASSERT_EQ(part->children.front()->kind, Group);
+    const auto& text = static_cast<const GroupShape&>(*part->children.front());
+    ASSERT_TRUE(text.text);
+    EXPECT_NEAR(text.text->angle, 0, 1e-12);
+    EXPECT_NEAR(text.text->x, 1 - 0.8 * 4 / 2, 1e-12);
+    EXPECT_NEAR(text.text->y, -2, 1e-12);
+}
+
 TEST_F(KicadSexprReader, CommandLineDumpsARealFootprint) {
     const fs::path file = kCorpus / "kicad_mod" / "Diode_SMD.pretty" / "D_SOD-123.kicad_mod";
     if (!fs::exists(file)) GTEST_SKIP() << "no corpus";

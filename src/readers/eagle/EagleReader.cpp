@@ -126,14 +126,17 @@ std::unique_ptr<Shape> readPad(const char* p) {
         !scanNumberAttr(p, "y=", y) || !scanNumberAttr(p, "drill=", drill))
         return nullptr;
     int flags = padMaskFlags(p);
-    if (std::strstr(p, "shape=\"long\""))
-        return makeLongPad(x, y, drill, pinNumber, searchRotationMod180(p), pinName, flags);
-    double diameter = drill + 0.5;
+    double diameter = 0;
     if (const char* d = std::strstr(p, "diameter=")) {
         // The value starts one character behind the equals sign (its quote);
         // a value that does not read as a number makes no pad.
         if (d[9] == 0 || !readReal(d + 10, diameter, nullptr)) return nullptr;
     }
+    if (std::strstr(p, "shape=\"long\""))
+        return makeLongPad(x, y, drill, pinNumber, searchRotationMod180(p), pinName, flags,
+                           diameter);
+    // No diameter, or 0: Eagle's automatic one.
+    if (diameter == 0) diameter = autoPadDiameter(drill);
     if (!(diameter > 0.0049999)) return nullptr;
     return makeRoundPad(diameter, x, y, drill, pinNumber, pinName, flags);
 }
@@ -244,7 +247,7 @@ bool scanPadName(const char*& pos, int32_t& pinNumber, OptText& pinName) {
     if (*p == 0) return false;
     const char* close = std::strchr(p + 1, '"');
     if (!close) return false;
-    std::string value(p, close);
+    std::string value = decodeXmlEntities(std::string_view(p, static_cast<std::size_t>(close - p)));
     bool digits = true;
     for (char c : value) digits = digits && c >= '0' && c <= '9';
     if (digits) {
@@ -341,20 +344,25 @@ std::unique_ptr<Shape> makeSmd(int32_t layer, double x, double y, double dx, dou
     return group;
 }
 
+double autoPadDiameter(double drill) {
+    return drill + 2 * std::fmin(std::fmax(0.25 * drill, 0.254), 0.508);
+}
+
 std::unique_ptr<GroupShape> makeRoundPad(double diameter, double x, double y, double drill,
                                          int32_t pinNumber, const OptText& pinName, int flags) {
     auto pad = std::make_unique<GroupShape>(std::string(" PAD"), std::nullopt);
     pad->appendChild(pinLand(x, y, nearestLineDef(diameter), BottomCopper, pinNumber, pinName));
-    pad->appendChild(land(x, y, drill + 0.5, TopCopper));
+    pad->appendChild(land(x, y, diameter, TopCopper));
     pad->appendChild(land(x, y, diameter + 0.2, BottomMask));
-    if (flags & kWantStop) pad->appendChild(land(x, y, drill + 0.7, TopMask));
+    if (flags & kWantStop) pad->appendChild(land(x, y, diameter + 0.2, TopMask));
     pad->appendChild(land(x, y, drill, Holes));
     return pad;
 }
 
 std::unique_ptr<GroupShape> makeLongPad(double x, double y, double drill, int32_t pinNumber,
-                                        int32_t angle, const OptText& pinName, int flags) {
-    double W = roundToMicron(1.37 * drill + 0.2);
+                                        int32_t angle, const OptText& pinName, int flags,
+                                        double diameter) {
+    const double W = diameter > 0 ? diameter : autoPadDiameter(drill);
     if (!std::isfinite(W)) return nullptr;  // an absurd drill would put infinities in the strokes
     int32_t w1 = nearestLineDef(W), w2 = nearestLineDef(W + 0.2);
     double h = W / 2;
@@ -365,7 +373,12 @@ std::unique_ptr<GroupShape> makeLongPad(double x, double y, double drill, int32_
     Point b = angle == 90 ? Point{x, y - h} : Point{x - h, y};
     outer->appendChild(std::make_unique<LineShape>(c, a, w1, BottomCopper, 0));
     outer->appendChild(std::make_unique<LineShape>(c, b, w1, BottomCopper, 0));
-    if (stop) outer->appendChild(std::make_unique<LineShape>(a, b, w2, BottomMask, 0));
+    outer->appendChild(std::make_unique<LineShape>(c, a, w1, TopCopper, 0));
+    outer->appendChild(std::make_unique<LineShape>(c, b, w1, TopCopper, 0));
+    if (stop) {
+        outer->appendChild(std::make_unique<LineShape>(a, b, w2, BottomMask, 0));
+        outer->appendChild(std::make_unique<LineShape>(a, b, w2, TopMask, 0));
+    }
 
     auto pad = std::make_unique<GroupShape>(std::string(" PAD"), std::nullopt);
     pad->appendChild(pinLand(x, y, w1, BottomCopper, pinNumber, pinName));
@@ -436,19 +449,78 @@ int readEaglePackage(GroupShape& group, LineReader& file, char* buf) {
 
 }  // namespace eagle
 
+std::string decodeXmlEntities(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t semi = text[i] == '&' ? text.find(';', i + 1) : std::string_view::npos;
+        if (semi == std::string_view::npos || semi - i > 12) {
+            out += text[i++];
+            continue;
+        }
+        const std::string_view name = text.substr(i + 1, semi - i - 1);
+        if (name == "quot") out += '"';
+        else if (name == "amp") out += '&';
+        else if (name == "lt") out += '<';
+        else if (name == "gt") out += '>';
+        else if (name == "apos") out += '\'';
+        else if (name.size() >= 2 && name[0] == '#') {
+            const bool hexForm = name[1] == 'x' || name[1] == 'X';
+            const std::string_view digits = name.substr(hexForm ? 2 : 1);
+            unsigned long code = 0;
+            bool valid = !digits.empty();
+            for (char c : digits) {
+                int v = -1;
+                if (c >= '0' && c <= '9') v = c - '0';
+                else if (hexForm && c >= 'a' && c <= 'f') v = c - 'a' + 10;
+                else if (hexForm && c >= 'A' && c <= 'F') v = c - 'A' + 10;
+                if (v < 0) { valid = false; break; }
+                code = code * (hexForm ? 16 : 10) + static_cast<unsigned long>(v);
+                if (code > 0x10FFFF) { valid = false; break; }
+            }
+            if (!valid || code == 0 || (code >= 0xD800 && code <= 0xDFFF)) {
+                out += text[i++];
+                continue;
+            }
+            // Eagle files are UTF-8.
+            if (code < 0x80) {
+                out += static_cast<char>(code);
+            } else if (code < 0x800) {
+                out += static_cast<char>(0xC0 | (code >> 6));
+                out += static_cast<char>(0x80 | (code & 0x3F));
+            } else if (code < 0x10000) {
+                out += static_cast<char>(0xE0 | (code >> 12));
+                out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+                out += static_cast<char>(0x80 | (code & 0x3F));
+            } else {
+                out += static_cast<char>(0xF0 | (code >> 18));
+                out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+                out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+                out += static_cast<char>(0x80 | (code & 0x3F));
+            }
+        } else {
+            out += text[i++];
+            continue;
+        }
+        i = semi + 1;
+    }
+    return out;
+}
+
 std::unique_ptr<GroupShape> loadEaglePart(LineReader& file, const std::string& partName) {
     static const char kTag[] = "<package name=\"";
     constexpr std::size_t kTagLength = sizeof kTag - 1;
     char buf[eagle::kLineBuffer];
     long n;
     while ((n = file.readPiece(buf, sizeof buf)) >= 0) {
+        // A board holds one packages section per library it embeds: the
+        // search goes on to the end of the file.
         std::string_view line(buf, static_cast<std::size_t>(n));
-        if (line.substr(0, 11) == "</packages>") return nullptr;
         if (line.substr(0, kTagLength) != kTag) continue;
         std::string_view rest = line.substr(kTagLength);
         if (rest.size() > partName.size() && rest.substr(0, partName.size()) == partName &&
             rest[partName.size()] == '"') {
-            auto group = std::make_unique<GroupShape>(partName, std::nullopt);
+            auto group = std::make_unique<GroupShape>(decodeXmlEntities(partName), std::nullopt);
             if (eagle::readEaglePackage(*group, file, buf) != 0) return nullptr;
             return group;
         }

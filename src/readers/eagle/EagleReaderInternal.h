@@ -33,8 +33,8 @@ bool scanIntegerAttr(const char*& pos, const char* key, int32_t& value);
 // A rotation "rot=" with the letter R, read in order like the attributes.
 bool scanRotationAttr(const char*& pos, double& degrees);
 
-// The name attribute of a pad: an all-digit value gives a pin number and no
-// name, anything else pin number 0 and the name as written.
+// The name attribute of a pad, its XML entities decoded: an all-digit value
+// gives a pin number and no name, anything else pin number 0 and the name.
 bool scanPadName(const char*& pos, int32_t& pinNumber, OptText& pinName);
 
 // Flags from the rest of an element line (stop, cream, roundness).
@@ -51,10 +51,17 @@ std::unique_ptr<ArcShape> makeCurvedWire(int32_t layer, int32_t widthIndex, doub
 std::unique_ptr<Shape> makeSmd(int32_t layer, double x, double y, double dx, double dy,
                                double rotation, int32_t pinNumber, const OptText& pinName,
                                int flags);
+// The pad diameter Eagle gives a pad without one (or with 0): the drill
+// plus a restring of a quarter of the drill on each side, 0.254 to 0.508 mm.
+double autoPadDiameter(double drill);
+// The same land on both copper sides, as Eagle has it by default.
 std::unique_ptr<GroupShape> makeRoundPad(double diameter, double x, double y, double drill,
                                          int32_t pinNumber, const OptText& pinName, int flags);
+// A long pad is as wide as its diameter (0: the automatic one) and twice as
+// long, on both copper sides.
 std::unique_ptr<GroupShape> makeLongPad(double x, double y, double drill, int32_t pinNumber,
-                                        int32_t angle, const OptText& pinName, int flags);
+                                        int32_t angle, const OptText& pinName, int flags,
+                                        double diameter = 0);
 std::unique_ptr<RectShape> makeRectangle(int32_t layer, double x1, double y1, double x2,
                                          double y2, double rotation);
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/LineReader.h"
 #include "base/Numbers.h"
@@ -37,6 +38,13 @@ struct LegacyPadRecord {
     double sizeX = kMissing;
     double sizeY = kMissing;
     double drill = kMissing;
+    // The copper's shift from the hole ("Dr" line), mm, as the file writes it (y down).
+    double offsetX = 0;
+    double offsetY = 0;
+    // The host layers of the "At" line's layer mask; empty without a mask,
+    // when the layer set of the status holds.
+    bool hasLayerMask = false;
+    std::vector<int32_t> copperLayers, maskLayers, pasteLayers;
     double angle = 0;  // degrees
     std::string shape;  // held whole, however long the word is
     std::string name;   // empty when the name is all digits
@@ -50,6 +58,12 @@ struct LegacyPadLayers {
 };
 // Only meaningful for the three layer-set states.
 LegacyPadLayers legacyPadLayers(LegacyPadStatus status);
+// Fills the pad's copper, mask and paste layers from an "At" layer mask
+// (bit 0 bottom copper, 15 top copper, 18/19 paste, 22/23 mask, bottom/top).
+void setLegacyPadLayerMask(LegacyPadRecord& pad, uint32_t mask);
+// The centre of the pad's copper: its position plus the drill offset
+// turned by the pad angle.
+Point legacyCopperCentre(const LegacyPadRecord& pad);
 
 void legacyCirclePad(GroupShape& group, const LegacyPadRecord& pad);
 void legacyRectPad(GroupShape& group, const LegacyPadRecord& pad);
@@ -59,6 +73,9 @@ void legacyOvalPad(GroupShape& group, const LegacyPadRecord& pad);
 struct LegacyReaderState {
     double scale = kDeciMilScale;
     bool insidePad = false;
+    // The module's rotation on a board ("Po" line), degrees: pad and text
+    // angles are written in the board's frame.
+    double moduleAngle = 0;
     LegacyPadRecord pad;
 };
 
@@ -78,6 +95,6 @@ struct LegacyText {
 };
 // False when the line has too few fields, its layer is not imported or a
 // value is out of range.
-bool readLegacyText(const char* line, double scale, LegacyText& out);
+bool readLegacyText(const char* line, double scale, LegacyText& out, double moduleAngle = 0);
 
 }  // namespace tarv

@@ -60,8 +60,8 @@ public:
         return *this;
     }
 
-    // A hexadecimal number; its value is not needed.
-    FieldScanner& hex() {
+    // A hexadecimal number.
+    FieldScanner& hex(uint32_t* value = nullptr) {
         if (stopped_) return *this;
         skipBlanks();
         const char* q = p_;
@@ -69,7 +69,12 @@ public:
         if (q[0] == '0' && (q[1] == 'x' || q[1] == 'X') && std::isxdigit(static_cast<unsigned char>(q[2])))
             q += 2;
         if (!std::isxdigit(static_cast<unsigned char>(*q))) return stop();
-        while (std::isxdigit(static_cast<unsigned char>(*q))) ++q;
+        uint32_t v = 0;
+        for (; std::isxdigit(static_cast<unsigned char>(*q)); ++q) {
+            const int c = std::tolower(static_cast<unsigned char>(*q));
+            v = (v << 4) | static_cast<uint32_t>(c <= '9' ? c - '0' : c - 'a' + 10);
+        }
+        if (value) *value = v;
         p_ = q;
         ++count_;
         return *this;
@@ -170,6 +175,8 @@ void readPadLine(const char* line, LegacyReaderState& state) {
         pad.deltaX = deltaX * k;
         pad.deltaY = -deltaY * k;
         pad.angle = angle / 10;
+        // On a board the angle is written in the board's frame.
+        if (state.moduleAngle != 0) pad.angle -= state.moduleAngle;
         stripQuotes(name);
         if (isAllDigits(name)) {
             pad.pinNumber = cAtol(name.c_str());
@@ -178,18 +185,27 @@ void readPadLine(const char* line, LegacyReaderState& state) {
             pad.name = name;
         }
     } else if (c0 == 'D' && c1 == 'R') {
-        double drill = pad.drill;
-        int32_t offsetX, offsetY;
-        if (FieldScanner(rest).number(drill).integer(offsetX).integer(offsetY).count() < 3)
+        // The offsets are lengths like the drill (decimals in mm files).
+        double drill = pad.drill, offsetX = 0, offsetY = 0;
+        if (FieldScanner(rest).number(drill).number(offsetX).number(offsetY).count() < 3)
             pad.status = LegacyPadStatus::Failed;
         pad.drill = drill * k;
+        pad.offsetX = offsetX * k;
+        pad.offsetY = offsetY * k;
+        if (!std::isfinite(pad.offsetX) || !std::isfinite(pad.offsetY))
+            pad.status = LegacyPadStatus::Failed;
     } else if (c0 == 'A' && c1 == 'T') {
         std::string kind, side;
+        uint32_t mask = 0;
         // A line without even the kind says nothing about the pad's side.
-        if (FieldScanner(rest).word(kind).word(side).hex().count() < 1) {
+        const int n = FieldScanner(rest).word(kind).word(side).hex(&mask).count();
+        if (n < 1) {
             pad.status = LegacyPadStatus::Failed;
             return;
         }
+        // KiCad writes the second word as N whatever the pad: the sides are
+        // in the layer mask, when the line has one.
+        if (n >= 3) setLegacyPadLayerMask(pad, mask);
         if (startsWithNoCase(kind.c_str(), "SMD") || startsWithNoCase(kind.c_str(), "STD"))
             pad.status = (side[0] == 'N' || side[0] == 'n') ? LegacyPadStatus::Front
                                                               : LegacyPadStatus::Back;
@@ -255,6 +271,27 @@ bool isAllDigits(const std::string& text) {
     return true;
 }
 
+void setLegacyPadLayerMask(LegacyPadRecord& pad, uint32_t mask) {
+    pad.hasLayerMask = true;
+    pad.copperLayers.clear();
+    pad.maskLayers.clear();
+    pad.pasteLayers.clear();
+    if (mask & (1u << 15)) pad.copperLayers.push_back(TopCopper);
+    if (mask & (1u << 0)) pad.copperLayers.push_back(BottomCopper);
+    if (mask & (1u << 23)) pad.maskLayers.push_back(TopMask);
+    if (mask & (1u << 22)) pad.maskLayers.push_back(BottomMask);
+    if (mask & (1u << 19)) pad.pasteLayers.push_back(TopPaste);
+    if (mask & (1u << 18)) pad.pasteLayers.push_back(BottomPaste);
+}
+
+Point legacyCopperCentre(const LegacyPadRecord& pad) {
+    if (pad.offsetX == 0 && pad.offsetY == 0) return {pad.x, pad.y};
+    // The offset lies in the pad's frame with KiCad's y pointing down.
+    const double a = pad.angle * kPi / 180;
+    const double ox = pad.offsetX, oy = -pad.offsetY;
+    return {pad.x + ox * std::cos(a) - oy * std::sin(a), pad.y + ox * std::sin(a) + oy * std::cos(a)};
+}
+
 LegacyPadLayers legacyPadLayers(LegacyPadStatus status) {
     switch (status) {
     case LegacyPadStatus::Front: return {TopCopper, TopMask, TopPaste};
@@ -263,64 +300,105 @@ LegacyPadLayers legacyPadLayers(LegacyPadStatus status) {
     }
 }
 
-void legacyCirclePad(GroupShape& group, const LegacyPadRecord& pad) {
+namespace {
+
+// The copper, mask and paste layers of a pad, each in top-then-bottom order.
+struct PadLayerLists {
+    std::vector<int32_t> copper, mask, paste;
+};
+
+PadLayerLists padLayerLists(const LegacyPadRecord& pad) {
+    if (pad.hasLayerMask) return {pad.copperLayers, pad.maskLayers, pad.pasteLayers};
     LegacyPadLayers layers = legacyPadLayers(pad.status);
-    Point at{pad.x, pad.y};
-    auto copper = std::make_unique<LandShape>(at, nearestLineDef(pad.sizeX), layers.copper);
-    copper->setPin(pad.pinNumber, pad.name);
-    group.appendChild(std::move(copper));
-    group.appendChild(std::make_unique<LandShape>(at, nearestLineDef(pad.sizeX + 0.1), layers.mask));
-    if (layers.paste)
-        group.appendChild(std::make_unique<LandShape>(at, nearestLineDef(pad.sizeX), layers.paste));
+    PadLayerLists lists{{layers.copper}, {layers.mask}, {}};
+    if (layers.paste) lists.paste.push_back(layers.paste);
+    return lists;
+}
+
+}  // namespace
+
+void legacyCirclePad(GroupShape& group, const LegacyPadRecord& pad) {
+    const PadLayerLists layers = padLayerLists(pad);
+    const Point hole{pad.x, pad.y};
+    const Point at = legacyCopperCentre(pad);
+    bool pin = true;  // on the first copper layer only
+    for (int32_t layer : layers.copper) {
+        auto copper = std::make_unique<LandShape>(at, nearestLineDef(pad.sizeX), layer);
+        if (pin) copper->setPin(pad.pinNumber, pad.name);
+        pin = false;
+        group.appendChild(std::move(copper));
+    }
+    for (int32_t layer : layers.mask)
+        group.appendChild(std::make_unique<LandShape>(at, nearestLineDef(pad.sizeX + 0.1), layer));
+    for (int32_t layer : layers.paste)
+        group.appendChild(std::make_unique<LandShape>(at, nearestLineDef(pad.sizeX), layer));
     if (pad.drill > 0.05)
-        group.appendChild(std::make_unique<LandShape>(at, nearestLineDef(pad.drill), Holes));
+        group.appendChild(std::make_unique<LandShape>(hole, nearestLineDef(pad.drill), Holes));
 }
 
 void legacyRectPad(GroupShape& group, const LegacyPadRecord& pad) {
-    LegacyPadLayers layers = legacyPadLayers(pad.status);
-    Point at{pad.x, pad.y};
+    const PadLayerLists layers = padLayerLists(pad);
+    const Point hole{pad.x, pad.y};
+    const Point at = legacyCopperCentre(pad);
     int32_t fill = padFillLineDef(pad.sizeX, pad.sizeY);
     OptText pinName;
     if (!pad.name.empty()) pinName = pad.name;
-    group.appendChild(std::make_unique<RectShape>(at, fill, layers.copper, pad.sizeX, pad.sizeY,
-                                                  pad.angle, pad.pinNumber, pinName));
-    group.appendChild(std::make_unique<RectShape>(at, fill, layers.mask, pad.sizeX + 0.1,
-                                                  pad.sizeY + 0.1, pad.angle));
-    if (layers.paste)
-        group.appendChild(std::make_unique<RectShape>(at, fill, layers.paste, pad.sizeX, pad.sizeY,
-                                                      pad.angle));
+    bool pin = true;
+    for (int32_t layer : layers.copper) {
+        group.appendChild(std::make_unique<RectShape>(at, fill, layer, pad.sizeX, pad.sizeY,
+                                                      pad.angle, pin ? pad.pinNumber : 0,
+                                                      pin ? pinName : std::nullopt));
+        pin = false;
+    }
+    for (int32_t layer : layers.mask)
+        group.appendChild(std::make_unique<RectShape>(at, fill, layer, pad.sizeX + 0.1,
+                                                      pad.sizeY + 0.1, pad.angle));
+    for (int32_t layer : layers.paste)
+        group.appendChild(
+            std::make_unique<RectShape>(at, fill, layer, pad.sizeX, pad.sizeY, pad.angle));
     if (pad.drill > 0.01) {
         double smaller = pad.sizeX < pad.sizeY ? pad.sizeX : pad.sizeY;
-        group.appendChild(std::make_unique<LandShape>(at, nearestLineDef(smaller), layers.copper));
-        group.appendChild(std::make_unique<LandShape>(at, nearestLineDef(pad.drill), Holes));
+        for (int32_t layer : layers.copper)
+            group.appendChild(std::make_unique<LandShape>(at, nearestLineDef(smaller), layer));
+        group.appendChild(std::make_unique<LandShape>(hole, nearestLineDef(pad.drill), Holes));
     }
 }
 
 void legacyOvalPad(GroupShape& group, const LegacyPadRecord& pad) {
-    LegacyPadLayers layers = legacyPadLayers(pad.status);
+    const PadLayerLists layers = padLayerLists(pad);
     double s = pad.sizeX < pad.sizeY ? pad.sizeX : pad.sizeY;
     double l = pad.sizeX < pad.sizeY ? pad.sizeY : pad.sizeX;
     double half = (l - s) / 2;
     double theta = pad.angle * kPi / 180;
     if (!(pad.sizeX > pad.sizeY)) theta += kPi / 2;
-    Point centre{pad.x, pad.y};
-    Point p2{pad.x + half * std::cos(theta), pad.y + half * std::sin(theta)};
-    Point p1{pad.x - half * std::cos(theta), pad.y - half * std::sin(theta)};
+    const Point hole{pad.x, pad.y};
+    const Point centre = legacyCopperCentre(pad);
+    Point p2{centre.x + half * std::cos(theta), centre.y + half * std::sin(theta)};
+    Point p1{centre.x - half * std::cos(theta), centre.y - half * std::sin(theta)};
     int32_t w = nearestLineDef(s);
     int32_t m = nearestLineDef(s + 0.1);
-    group.appendChild(std::make_unique<LineShape>(centre, p2, w, layers.copper));
-    group.appendChild(std::make_unique<LineShape>(centre, p1, w, layers.copper));
-    group.appendChild(std::make_unique<LineShape>(p2, p1, m, layers.mask));
-    if (layers.paste) group.appendChild(std::make_unique<LineShape>(p2, p1, w, layers.paste));
+    for (int32_t layer : layers.copper) {
+        group.appendChild(std::make_unique<LineShape>(centre, p2, w, layer));
+        group.appendChild(std::make_unique<LineShape>(centre, p1, w, layer));
+    }
+    for (int32_t layer : layers.mask)
+        group.appendChild(std::make_unique<LineShape>(p2, p1, m, layer));
+    for (int32_t layer : layers.paste)
+        group.appendChild(std::make_unique<LineShape>(p2, p1, w, layer));
 
     auto lands = std::make_unique<GroupShape>(std::string(" PAD"), std::nullopt);
-    auto copper = std::make_unique<LandShape>(centre, w, layers.copper);
-    copper->setPin(pad.pinNumber, pad.name);
-    lands->appendChild(std::move(copper));
-    lands->appendChild(std::make_unique<LandShape>(centre, m, layers.mask));
+    bool pin = true;
+    for (int32_t layer : layers.copper) {
+        auto copper = std::make_unique<LandShape>(centre, w, layer);
+        if (pin) copper->setPin(pad.pinNumber, pad.name);
+        pin = false;
+        lands->appendChild(std::move(copper));
+    }
+    for (int32_t layer : layers.mask)
+        lands->appendChild(std::make_unique<LandShape>(centre, m, layer));
     if (pad.drill > 0.05)
-        lands->appendChild(std::make_unique<LandShape>(centre, nearestLineDef(pad.drill), Holes));
-    group.appendChild(std::move(lands));
+        lands->appendChild(std::make_unique<LandShape>(hole, nearestLineDef(pad.drill), Holes));
+    if (!lands->empty()) group.appendChild(std::move(lands));
 }
 
 bool findLegacyModule(LineReader& file, const std::string& partName, LegacyReaderState& state) {
@@ -343,7 +421,7 @@ bool findLegacyModule(LineReader& file, const std::string& partName, LegacyReade
     return false;
 }
 
-bool readLegacyText(const char* line, double scale, LegacyText& out) {
+bool readLegacyText(const char* line, double scale, LegacyText& out, double moduleAngle) {
     int32_t kind, kicadLayer;
     double x, y, s1, s2, angle, thickness;
     std::string mirror, visibility, text;
@@ -359,9 +437,12 @@ bool readLegacyText(const char* line, double scale, LegacyText& out) {
     out.x = x * k;
     out.y = -y * k;
     out.style = TextStyle();
+    // On a board the angle is written in the board's frame.
     out.style.angle = angle / 10;
-    out.style.height = s2 * k;
-    out.style.pitch = s1 * k;
+    if (moduleAngle != 0) out.style.angle -= moduleAngle;
+    // KiCad writes the height first, then the width.
+    out.style.height = s1 * k;
+    out.style.pitch = s2 * k;
     // An overflow on scaling would carry infinity into the strokes.
     if (!allFinite(out.x, out.y, out.style.height, out.style.pitch, thickness * k)) return false;
     out.style.widthIndex = nearestLineDef(thickness * k);
@@ -370,6 +451,12 @@ bool readLegacyText(const char* line, double scale, LegacyText& out) {
     stripLineEnd(text);
     stripQuotes(text);
     out.text = text;
+    // The position is the text's centre; the strokes start at its first
+    // character, shifted as the s-expression reader does.
+    const double length = static_cast<double>(out.text.size());
+    const double theta = out.style.angle * kPi / 180;
+    out.x -= std::cos(theta) * out.style.pitch * length / 2;
+    out.y -= std::sin(theta) * out.style.height * length / 2;
     return true;
 }
 
@@ -389,9 +476,17 @@ std::unique_ptr<Shape> readLegacyLine(const char* line, LegacyReaderState& state
     }
     if (line[0] == 'D' && (line[1] == 'S' || line[1] == 'C' || line[1] == 'A'))
         return readDrawing(line, state.scale);
+    if (line[0] == 'P' && line[1] == 'o' && isBlank(line[2])) {
+        // The module's placement "Po x y orientation ...": tenths of a degree.
+        double x, y, angle;
+        if (FieldScanner(from(line, 3)).number(x).number(y).number(angle).count() == 3 &&
+            std::fabs(angle) <= 36000)
+            state.moduleAngle = angle / 10;
+        return nullptr;
+    }
     if (line[0] == 'T' || line[0] == 't') {
         LegacyText t;
-        if (!readLegacyText(line, state.scale, t)) return nullptr;
+        if (!readLegacyText(line, state.scale, t, state.moduleAngle)) return nullptr;
         return textToStrokes(t.x, t.y, t.text.c_str(), t.style);
     }
     return nullptr;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "base/LineReader.h"
 #include "base/Numbers.h"
@@ -22,9 +23,23 @@ constexpr std::size_t kCrossingCapacity = 2 * kPolyPointLimit;
 
 // ---- reading the file ---------------------------------------------------------
 
+// What the module being read tells its item handlers. A board writes pad
+// and text angles in the board's frame, so the module's own rotation is
+// taken off them; and a board may rename its outer copper layers in its
+// layer table, after which pads and graphics name them so.
+struct SexprModuleContext {
+    double angle = 0;  // degrees
+    std::string topCopperName;     // the board's name of layer 0, empty when none
+    std::string bottomCopperName;  // the board's name of layer 31
+};
+// The context of the module being read; all defaults outside a load.
+SexprModuleContext& sexprModuleContext();
+
 // 0 when the module's header line was found (the file is then positioned at
-// the start of the next line), -1 at end of file.
-int findModuleLine(LineReader& file, const std::string& name);
+// the start of the next line), -1 at end of file. With context, the copper
+// names of a board's layer table met on the way are stored there.
+int findModuleLine(LineReader& file, const std::string& name,
+                   SexprModuleContext* context = nullptr);
 // 0 with the first usable module name in buffer; 1 (buffer untouched) when
 // the file holds none.
 int firstModuleName(LineReader& file, std::string& buffer);
@@ -43,7 +58,8 @@ const char* nextNumberStart(const char* text);
 // The character ending a module name, or null for an empty text.
 const char* moduleNameEnd(const char* text);
 const char* skipSpaces(const char* text);
-// Host layer of a KiCad layer name at the start of text, or -1.
+// Host layer of a KiCad layer name at the start of text (quoted or not,
+// or a name of the board's layer table), or -1.
 int kicadLayer(const char* text);
 
 // text advanced by up to n characters, never past the terminating zero.
@@ -99,10 +115,28 @@ struct PadRecord {
     int32_t pinNumber = 0;
     OptText pinName;
     double drillX = 0, drillY = 0;
+    // The copper's shift from the hole, in the pad's frame as the file writes
+    // it (y down); every builder applies it, the hole stays at (x, y).
     double offsetX = 0, offsetY = 0;
+    // An np_thru_hole pad: no copper when its size does not exceed its drill.
+    bool unplated = false;
 };
 
+// The PadForm of a pad shape word. Rounded rectangles and trapezoids are
+// drawn as their bounding rectangle, a custom pad as its anchor shape
+// (anchor: the word behind "(anchor ", empty when absent: a circle).
+uint32_t padShapeForm(std::string_view shape, std::string_view anchor);
+// Both sides given: a pad whose size is missing gives no shape at all.
+bool padSizeKnown(const PadRecord& pad);
+// False for an unplated pad whose size does not exceed its drill.
+bool padHasCopper(const PadRecord& pad);
+// The centre of the pad's copper, mask and paste: the position (y already
+// negated) plus the drill offset turned by the pad angle.
+Point padCopperCentre(const PadRecord& pad);
+
 uint32_t padLayerSet(const char* text);
+// Rectangles of a rectangular pad (and of every SMD pad but a round one,
+// pad.form FormCircle, which becomes lands).
 void buildRectPad(GroupShape& group, PadRecord& pad, bool withDrill);
 void buildCircleOrOvalPad(GroupShape& group, PadRecord& pad);
 void buildCirclePad(GroupShape& group, const PadRecord& pad);

@@ -84,10 +84,11 @@ uint32_t padLayerSet(const char* text) {
     };
     static const Candidate wild[] = {{"*.Cu", 0x03}, {"*.Mask", 0x0C}, {"*.Paste", 0xC0},
                                      {"*.SilkS", 0x30}};
-    static const Candidate front[] = {{"F.Cu", 0x01}, {"F.Mask", 0x04}, {"F.Paste", 0x40},
-                                      {"F.SilkS", 0x10}};
+    static const Candidate front[] = {{"F&B.Cu", 0x03}, {"F.Cu", 0x01}, {"F.Mask", 0x04},
+                                      {"F.Paste", 0x40}, {"F.SilkS", 0x10}};
     static const Candidate back[] = {{"B.Cu", 0x02}, {"B.Mask", 0x08}, {"B.Paste", 0x80},
                                      {"B.SilkS", 0x20}};
+    const SexprModuleContext& context = sexprModuleContext();
     uint32_t set = 0;
     const char* word = text;
     for (;;) {
@@ -97,16 +98,28 @@ uint32_t padLayerSet(const char* text) {
             end = std::strchr(word, ')');
             if (!end) break;
         }
-        const Candidate* candidates = nullptr;
-        if (word[0] == '*')
-            candidates = wild;
-        else if (word[0] == 'F' || word[0] == 'f')
-            candidates = front;
-        else if (word[0] == 'B' || word[0] == 'b')
-            candidates = back;
-        if (candidates) {
-            for (int i = 0; i < 4; ++i) {
-                if (startsWithNoCase(word, candidates[i].name)) {
+        // KiCad 6 and later quote every layer name; KiCad 5 may.
+        const char* name = word[0] == '"' ? word + 1 : word;
+        std::string_view whole(name, static_cast<std::size_t>(end > name ? end - name : 0));
+        while (!whole.empty() && (whole.back() == ')' || whole.back() == '"'))
+            whole.remove_suffix(1);
+        if (!context.topCopperName.empty() && whole == context.topCopperName) {
+            set |= PadTopCopper;
+        } else if (!context.bottomCopperName.empty() && whole == context.bottomCopperName) {
+            set |= PadBottomCopper;
+        } else {
+            const Candidate* candidates = nullptr;
+            std::size_t count = 4;
+            if (name[0] == '*') {
+                candidates = wild;
+            } else if (name[0] == 'F' || name[0] == 'f') {
+                candidates = front;
+                count = 5;
+            } else if (name[0] == 'B' || name[0] == 'b') {
+                candidates = back;
+            }
+            for (std::size_t i = 0; candidates && i < count; ++i) {
+                if (startsWithNoCase(name, candidates[i].name)) {
                     set |= candidates[i].bits;
                     break;
                 }
@@ -118,15 +131,48 @@ uint32_t padLayerSet(const char* text) {
     return set;
 }
 
+uint32_t padShapeForm(std::string_view shape, std::string_view anchor) {
+    if (wordIs(shape, "circle")) return FormCircle;
+    if (wordIs(shape, "oval")) return FormOval;
+    if (wordIs(shape, "rect") || wordIs(shape, "roundrect") || wordIs(shape, "trapezoid"))
+        return FormRect;
+    if (wordIs(shape, "custom")) return wordIs(anchor, "rect") ? FormRect : FormCircle;
+    return 0;
+}
+
+bool padSizeKnown(const PadRecord& pad) {
+    return std::fabs(pad.sizeX) < 1e99 && std::fabs(pad.sizeY) < 1e99;
+}
+
+bool padHasCopper(const PadRecord& pad) {
+    return !(pad.unplated && pad.sizeX <= pad.drillX && pad.sizeY <= pad.drillY);
+}
+
+Point padCopperCentre(const PadRecord& pad) {
+    if (pad.offsetX == 0 && pad.offsetY == 0) return {pad.x, pad.y};
+    // The offset lies in the pad's frame with KiCad's y pointing down.
+    const double a = pad.angle * kPi / 180;
+    const double ox = pad.offsetX, oy = -pad.offsetY;
+    return {pad.x + ox * std::cos(a) - oy * std::sin(a), pad.y + ox * std::sin(a) + oy * std::cos(a)};
+}
+
 void buildRectPad(GroupShape& group, PadRecord& pad, bool withDrill) {
     pad.y = -pad.y;
-    const Point at{pad.x, pad.y};
+    if (!padSizeKnown(pad)) return;
+    if ((pad.form & FormCircle) && !withDrill) {
+        // A round SMD pad is a disc.
+        buildCirclePad(group, pad);
+        return;
+    }
+    const Point at = padCopperCentre(pad);
+    const bool copper = padHasCopper(pad);
     const int32_t fill = padFillLineDef(pad.sizeX, pad.sizeY);
     const int32_t maskFill = padFillLineDef(pad.sizeX + 0.1, pad.sizeY + 0.1);
     const int32_t land = withDrill ? nearestLineDef(std::fmin(pad.sizeX, pad.sizeY)) : 0;
     for (const LayerBit& lb : kLayerBits) {
         if (!(pad.layers & lb.bit)) continue;
         if (isCopper(lb.bit)) {
+            if (!copper) continue;
             const bool pin = carriesPin(lb.bit, pad);
             group.appendChild(std::make_unique<RectShape>(
                 at, fill, lb.layer, pad.sizeX, pad.sizeY, pad.angle, pin ? pad.pinNumber : 0,
@@ -143,11 +189,13 @@ void buildRectPad(GroupShape& group, PadRecord& pad, bool withDrill) {
 }
 
 void buildCirclePad(GroupShape& group, const PadRecord& pad) {
-    const Point at{pad.x, pad.y};
+    const Point at = padCopperCentre(pad);
+    const bool copper = padHasCopper(pad);
     const int32_t d = nearestLineDef(pad.sizeX);
     const int32_t maskD = nearestLineDef(pad.sizeX + 0.1);
     for (const LayerBit& lb : kLayerBits) {
         if (!(pad.layers & lb.bit)) continue;
+        if (isCopper(lb.bit) && !copper) continue;
         appendLand(group, at, isMask(lb.bit) ? maskD : d, lb.layer,
                    carriesPin(lb.bit, pad) ? &pad : nullptr);
     }
@@ -162,43 +210,18 @@ void buildOvalPad(GroupShape& group, const PadRecord& pad) {
     const double v = pad.sizeX >= pad.sizeY ? 0 : 1;
     const double dx = (pad.cosAngle * u - pad.sinAngle * v) * half;
     const double dy = (pad.sinAngle * u + pad.cosAngle * v) * half;
-    const Point c{pad.x, pad.y};
-    Point p1{pad.x + dx, pad.y + dy};
-    Point p2{pad.x - dx, pad.y - dy};
-    int joined = 0;
-    if (pad.form & FormDrillOffset) {
-        // The copper is shifted against the hole.
-        const double dist = std::sqrt(pad.offsetX * pad.offsetX + pad.offsetY * pad.offsetY);
-        const double beta = std::atan2(pad.offsetY, pad.offsetX);
-        const double ex = (pad.cosAngle * std::cos(beta) - pad.sinAngle * std::sin(beta)) * dist;
-        const double ey = (pad.sinAngle * std::cos(beta) + pad.cosAngle * std::sin(beta)) * dist;
-        p1 = {p1.x + ex, p1.y + ey};
-        p2 = {p2.x + ex, p2.y + ey};
-        auto same = [&](Point p) {
-            return std::fabs(p.x - c.x) < 1e-9 && std::fabs(p.y - c.y) < 1e-9;
-        };
-        joined = same(p1) ? 1 : (same(p2) ? 2 : 0);
-        auto sq = [](Point a, Point b) {
-            return (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y);
-        };
-        // Stretch the stroke to the hole centre when the shift moved it past.
-        if (sq(p2, c) < sq(p1, c)) {
-            if (sq(p2, p1) < sq(p1, c)) p2 = c;
-        } else {
-            if (sq(p2, p1) < sq(p2, c)) p1 = c;
-        }
-    }
+    const Point c = padCopperCentre(pad);
+    const Point p1{c.x + dx, c.y + dy};
+    const Point p2{c.x - dx, c.y - dy};
+    const bool copper = padHasCopper(pad);
     const int32_t maskIdx = nearestLineDef(lineWidth(idx) + 0.1);
     for (const LayerBit& lb : kLayerBits) {
         if (!(pad.layers & lb.bit)) continue;
         if (isCopper(lb.bit)) {
+            if (!copper) continue;
             appendLand(group, c, idx, lb.layer, carriesPin(lb.bit, pad) ? &pad : nullptr);
-            if (joined == 0) {
-                appendLine(group, c, p1, idx, lb.layer);
-                appendLine(group, c, p2, idx, lb.layer);
-            } else {
-                appendLine(group, p1, p2, idx, lb.layer);
-            }
+            appendLine(group, c, p1, idx, lb.layer);
+            appendLine(group, c, p2, idx, lb.layer);
         } else {
             appendLine(group, p1, p2, isMask(lb.bit) ? maskIdx : idx, lb.layer);
         }
@@ -208,6 +231,7 @@ void buildOvalPad(GroupShape& group, const PadRecord& pad) {
 void buildCircleOrOvalPad(GroupShape& group, PadRecord& pad) {
     const int32_t hairline = hairlineIndex();
     pad.y = -pad.y;
+    if (!padSizeKnown(pad)) return;
     if ((pad.form & FormOval) && std::fabs(pad.sizeX - pad.sizeY) > 1e-6)
         buildOvalPad(group, pad);
     else
@@ -246,18 +270,25 @@ std::unique_ptr<GroupShape> readPad(char* item) {
     const char* blank = nullptr;
     if (!wordToBlank(p, name, blank)) return nullptr;
     PadRecord pad;
+    // A quoted name is the same name: "6" is pin 6, "" no name at all.
+    if (!name.empty() && name.front() == '"') name.remove_prefix(1);
+    if (!name.empty() && name.back() == '"') name.remove_suffix(1);
     bool digits = true;
     for (char ch : name) digits = digits && ch >= '0' && ch <= '9';
     if (digits)
-        pad.pinNumber = name.empty() ? 0 : cAtol(p);
+        pad.pinNumber = name.empty() ? 0 : cAtol(std::string(name).c_str());
     else
         pad.pinName = std::string(name.substr(0, kPadNameChars));
     if (!wordToBlank(blank + 1, type, blank)) return nullptr;
     if (!wordToBlank(blank + 1, shape, blank)) return nullptr;
     const char* rest = blank;
+    // On a board the angle is written in the board's frame.
+    const double moduleAngle = sexprModuleContext().angle;
 
     auto group = std::make_unique<GroupShape>(std::nullopt, std::nullopt);
     if (wordIs(type, "smd")) {
+        // Only a round SMD pad differs from a rectangle.
+        if (wordIs(shape, "circle")) pad.form = FormCircle;
         for (const char* k = std::strchr(rest, '('); k; k = std::strchr(k + 1, '(')) {
             const char* key = k + 1;
             if (startsWithNoCase(key, "at "))
@@ -270,16 +301,20 @@ std::unique_ptr<GroupShape> readPad(char* item) {
         if (!(std::fabs(pad.x) <= 500 && std::fabs(pad.y) <= 500 && pad.sizeX >= 0.01 &&
               pad.sizeX <= 400 && pad.sizeY >= 0.01 && pad.sizeY <= 400))
             return nullptr;
+        if (moduleAngle != 0) pad.angle -= moduleAngle;
         buildRectPad(*group, pad, false);
     } else if (wordIs(type, "thru_hole") || wordIs(type, "np_thru_hole") ||
                wordIs(type, "connect")) {
         pad.drillX = pad.drillY = kMissingDrill;
-        if (wordIs(shape, "circle"))
-            pad.form = FormCircle;
-        else if (wordIs(shape, "oval"))
-            pad.form = FormOval;
-        else if (wordIs(shape, "rect"))
-            pad.form = FormRect;
+        pad.unplated = wordIs(type, "np_thru_hole");
+        std::string_view anchor;
+        if (const char* a = std::strstr(rest, "(anchor ")) {
+            a += 8;
+            std::size_t n = 0;
+            while (a[n] != '\0' && a[n] != ')' && a[n] != ' ') ++n;
+            anchor = std::string_view(a, n);
+        }
+        pad.form = padShapeForm(shape, anchor);
         for (const char* k = std::strchr(rest, '('); k; k = std::strchr(k + 1, '(')) {
             const char* key = k + 1;
             if (startsWithNoCase(key, "at ")) {
@@ -297,19 +332,23 @@ std::unique_ptr<GroupShape> readPad(char* item) {
                 } else {
                     readRealField(value, pad.drillX);
                     pad.drillY = pad.drillX;
-                    const char* offset = std::strchr(value, '(');
-                    if (offset && startsWithNoCase(offset, "(offset ")) {
-                        pad.form |= FormDrillOffset;
-                        readNumbers(offset + 8, &pad.offsetX, &pad.offsetY, nullptr);
-                    }
+                }
+                const char* offset = std::strchr(value, '(');
+                if (offset && startsWithNoCase(offset, "(offset ")) {
+                    pad.form |= FormDrillOffset;
+                    readNumbers(offset + 8, &pad.offsetX, &pad.offsetY, nullptr);
                 }
             }
         }
         if (!(std::fabs(pad.x) <= 500 && std::fabs(pad.y) <= 500)) return nullptr;
+        // An offset that is no number would carry infinity into the copper.
+        if (!std::isfinite(pad.offsetX) || !std::isfinite(pad.offsetY)) return nullptr;
+        if (moduleAngle != 0) pad.angle -= moduleAngle;
         if (pad.form & FormRect) {
             const bool drilled = (pad.form & FormDrill) != 0;
             buildRectPad(*group, pad, drilled);
-            if (drilled) appendLand(*group, {pad.x, pad.y}, nearestLineDef(pad.drillX), Holes);
+            if (drilled && padSizeKnown(pad))
+                appendLand(*group, {pad.x, pad.y}, nearestLineDef(pad.drillX), Holes);
         } else if (pad.form & (FormCircle | FormOval)) {
             if (pad.form & (FormOval | FormOvalDrill | FormDrillOffset)) {
                 const double a = pad.angle * kPi / 180;

@@ -44,12 +44,53 @@ bool moduleNameOfLine(std::string_view line, std::string_view& name) {
     return true;
 }
 
+// One entry "(N name type)" of a board's layer table: the copper names of
+// layers 0 and 31 are kept (quotes taken off), the rest is of no use here.
+void readLayerTableLine(std::string_view line, SexprModuleContext& context) {
+    std::size_t p = 0;
+    while (p < line.size() && isWhite(static_cast<unsigned char>(line[p]))) ++p;
+    if (p >= line.size() || line[p] != '(') return;
+    std::size_t digits = ++p;
+    while (p < line.size() && line[p] >= '0' && line[p] <= '9') ++p;
+    std::string_view number = line.substr(digits, p - digits);
+    if (number != "0" && number != "31") return;
+    if (p >= line.size() || line[p] != ' ') return;
+    std::size_t start = ++p;
+    while (p < line.size() && line[p] != ' ' && line[p] != ')') ++p;
+    std::string_view name = line.substr(start, p - start);
+    if (!name.empty() && name.front() == '"') name.remove_prefix(1);
+    if (!name.empty() && name.back() == '"') name.remove_suffix(1);
+    if (name.empty()) return;
+    (number == "0" ? context.topCopperName : context.bottomCopperName).assign(name);
+}
+
+// The line without white space around it.
+std::string_view trimmed(std::string_view line) {
+    while (!line.empty() && isWhite(static_cast<unsigned char>(line.front()))) line.remove_prefix(1);
+    while (!line.empty() && isWhite(static_cast<unsigned char>(line.back()))) line.remove_suffix(1);
+    return line;
+}
+
+// Sets the context for one module load and clears it again afterwards.
+class ModuleContextScope {
+public:
+    ModuleContextScope() { sexprModuleContext() = SexprModuleContext(); }
+    ~ModuleContextScope() { sexprModuleContext() = SexprModuleContext(); }
+    ModuleContextScope(const ModuleContextScope&) = delete;
+    ModuleContextScope& operator=(const ModuleContextScope&) = delete;
+};
+
 template <typename Handler>
 std::unique_ptr<Shape> asShape(Handler handler, char* item) {
     return std::unique_ptr<Shape>(handler(item).release());
 }
 
 }  // namespace
+
+SexprModuleContext& sexprModuleContext() {
+    static SexprModuleContext context;
+    return context;
+}
 
 const SexprItemEntry SexprItemTable[6] = {
     {"(fp_line ", 9, [](char* item) { return asShape(readFpLine, item); }},
@@ -105,6 +146,16 @@ int readNumbers(const char* text, double* a, double* b, double* c) {
 }
 
 int kicadLayer(const char* text) {
+    // KiCad 6 and later quote every layer name; KiCad 5 may.
+    if (text[0] == '"') ++text;
+    const SexprModuleContext& context = sexprModuleContext();
+    auto named = [text](const std::string& name) {
+        if (name.empty() || std::strncmp(text, name.c_str(), name.size()) != 0) return false;
+        const char after = text[name.size()];
+        return after == '\0' || after == ')' || after == ' ' || after == '"';
+    };
+    if (named(context.topCopperName)) return TopCopper;
+    if (named(context.bottomCopperName)) return BottomCopper;
     struct Name {
         const char* text;
         int layer;
@@ -129,11 +180,21 @@ int kicadLayer(const char* text) {
     return -1;
 }
 
-int findModuleLine(LineReader& file, const std::string& name) {
+int findModuleLine(LineReader& file, const std::string& name, SexprModuleContext* context) {
     std::string_view line;
+    bool inLayerTable = false;
     while (file.nextPiece(line, kModuleLineBuffer)) {
         std::string_view found;
         if (moduleNameOfLine(line, found) && equalNoCase(found, name)) return 0;
+        if (!context) continue;
+        // A board's layer table: "(layers" alone on its line, one layer a line.
+        std::string_view t = trimmed(line);
+        if (t == "(layers")
+            inLayerTable = true;
+        else if (inLayerTable && (t.empty() || t[0] == ')'))
+            inLayerTable = false;
+        else if (inLayerTable)
+            readLayerTableLine(t, *context);
     }
     return -1;
 }
@@ -224,6 +285,9 @@ std::unique_ptr<GroupShape> readFpText(char* item) {
     readRealField(thickness + 11, strokeWidth);
 
     if (x > 100 || y > 100 || height > 100 || pitch > 100) return nullptr;
+    // On a board the angle is written in the board's frame.
+    const double moduleAngle = sexprModuleContext().angle;
+    if (moduleAngle != 0) angle -= moduleAngle;
 
     TextStyle style;
     style.angle = angle;
@@ -243,11 +307,21 @@ std::unique_ptr<GroupShape> readFpText(char* item) {
 }
 
 std::unique_ptr<GroupShape> readSexprModule(LineReader& file, const std::string& name) {
-    if (findModuleLine(file, name) != 0) return nullptr;
+    ModuleContextScope scope;
+    SexprModuleContext& context = sexprModuleContext();
+    if (findModuleLine(file, name, &context) != 0) return nullptr;
     auto part = std::make_unique<GroupShape>(name, std::nullopt);
     for (;;) {
         char* item = nextSexprItem(file);
         if (item[0] == '\0' || item[0] == ')') break;
+        // The module's own placement: on a board its rotation is taken off
+        // the angles of its pads and texts (a library's module has none).
+        if (startsWithNoCase(item, "(at ")) {
+            double x = 0, y = 0, angle = 0;
+            if (readNumbers(item + 4, &x, &y, &angle) == 3 && std::fabs(angle) <= 3600)
+                context.angle = angle;
+            continue;
+        }
         for (const SexprItemEntry& entry : SexprItemTable) {
             if (!startsWithNoCase(item, entry.keyword)) continue;
             std::unique_ptr<Shape> shape = entry.handler(item);
