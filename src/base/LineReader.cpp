@@ -171,6 +171,22 @@ bool LineReader::nextPiece(std::string_view& piece, std::size_t bufferSize) {
     }
 }
 
+bool LineReader::nextBlock(std::string_view& block, std::size_t maxBytes) {
+    if (maxBytes == 0) return false;
+    if (pushed_ >= 0) {
+        // The pushed-back character alone, so that the buffer needs no shift.
+        pushedBlock_ = static_cast<char>(pushed_);
+        pushed_ = -1;
+        block = std::string_view(&pushedBlock_, 1);
+        return true;
+    }
+    if (pos_ == end_ && !fill()) return false;
+    const std::size_t n = end_ - pos_ < maxBytes ? end_ - pos_ : maxBytes;
+    block = std::string_view(buf_.get() + pos_, n);
+    pos_ += n;
+    return true;
+}
+
 long LineReader::readPiece(char* buf, std::size_t bufferSize) {
     std::string_view piece;
     if (!nextPiece(piece, bufferSize)) {

@@ -37,6 +37,10 @@ public:
     // bytes, up to and including a line feed. The view stays valid until the
     // next call on this reader. Returns false at end of input with nothing read.
     bool nextPiece(std::string_view& piece, std::size_t bufferSize);
+    // Whatever is buffered next, up to maxBytes, whatever lines it spans: for
+    // readers that scan the bytes themselves. The view stays valid until the
+    // next call on this reader. Returns false at end of input.
+    bool nextBlock(std::string_view& block, std::size_t maxBytes);
     // The same piece copied into buf (bufferSize bytes, zero-terminated).
     // Returns the number of bytes read, or -1 at end of input.
     long readPiece(char* buf, std::size_t bufferSize);
@@ -73,6 +77,7 @@ private:
     bool heldCr_ = false;  // a CR at a chunk end, awaiting the next byte (text mode)
     bool atEof_ = false;
     int pushed_ = -1;
+    char pushedBlock_ = 0;
 };
 
 }  // namespace tarv

@@ -7,8 +7,7 @@
 #include <string_view>
 
 #include "base/LineReader.h"
-#include "readers/kicad_sexpr/SexprInternal.h"
-#include "readers/kicad_sexpr/SexprReader.h"
+#include "readers/kicad_sexpr/PrettyFolder.h"
 
 namespace tarv {
 
@@ -250,12 +249,9 @@ std::unique_ptr<GroupShape> readArchiveFootprint(const std::string& archivePath,
     if (r != kExtractOk) return nullptr;
     LineReader file;
     file.openMemory(std::move(data), LineReader::Mode::Raw);
-    // The module's own name, which is what the reader looks for; the file
-    // name stands in when the file names none.
-    std::string name = entry + std::string(kFootprintSuffix);
-    firstModuleName(file, name);
-    file.rewind();
-    return readSexprModule(file, name);
+    // The footprint's own name is what the reader looks for; the file name
+    // stands in when the file names none.
+    return readFootprintFile(file, entry + std::string(kFootprintSuffix));
 }
 
 bool startsWithZipSignature(const std::string& path) {

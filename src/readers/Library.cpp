@@ -7,7 +7,9 @@
 #include "base/TextUtil.h"
 #include "config/HostConfig.h"
 #include "readers/eagle/EagleReader.h"
+#include "readers/kicad6/Kicad6Reader.h"
 #include "readers/kicad_legacy/KicadLegacyReader.h"
+#include "readers/kicad_sexpr/SexprInternal.h"
 #include "readers/kicad_sexpr/SexprReader.h"
 #include "online/ZipArchive.h"
 #include "readers/kicad_sexpr/PrettyFolder.h"
@@ -65,7 +67,13 @@ void listLegacy(LineReader& in, PartList& out) {
 
 void listSexpr(LineReader& in, PartList& out) {
     std::string_view line;
+    std::string joined;
     while (in.nextPiece(line, kListBuffer)) {
+        if (isBareModuleLine(line)) {
+            if (!in.nextPiece(line, kListBuffer)) break;
+            joined = joinedModuleLine(line);
+            line = joined;
+        }
         std::size_t p = 0;
         while (p < line.size() && (line[p] == ' ' || (line[p] >= '\t' && line[p] <= '\r'))) ++p;
         std::string_view rest = line.substr(p);
@@ -89,17 +97,63 @@ bool isPictureFile(const std::string& path) {
            equalNoCase(tail, ".ico");
 }
 
+namespace {
+
+// A keyword at the start of line that the next character ends (white space,
+// a quote or the end of the piece).
+bool startsWithWord(std::string_view line, std::string_view word) {
+    if (!startsWithNoCase(line, word)) return false;
+    if (line.size() == word.size()) return true;
+    const char c = line[word.size()];
+    return c == ' ' || c == '"' || (c >= '\t' && c <= '\r');
+}
+
+// The board format version of "(version N" in line, or -1.
+long boardVersion(std::string_view line) {
+    const std::size_t at = line.find("(version ");
+    if (at == std::string_view::npos) return -1;
+    long v = 0;
+    std::size_t p = at + 9;
+    while (p < line.size() && line[p] == ' ') ++p;
+    const std::size_t digits = p;
+    while (p < line.size() && line[p] >= '0' && line[p] <= '9' && v < 100000000)
+        v = v * 10 + (line[p++] - '0');
+    return p == digits ? -1 : v;
+}
+
+// KiCad 6 boards are version 20211014; the format changed in 2021.
+constexpr long kFirstFootprintBoard = 20210000;
+
+LibraryKind kindOfLine(std::string_view line) {
+    if (startsWithNoCase(line, "[Libraries]")) return NativeLibrary;
+    if (startsWithNoCase(line, "<eagle ")) return EagleLibrary;
+    if (startsWithNoCase(line, "PCBNEW-BOARD ") || startsWithNoCase(line, "PCBNEW-LibModule"))
+        return KicadLegacyLibrary;
+    if (startsWithWord(line, "(footprint")) return KicadFootprintLibrary;
+    if (startsWithNoCase(line, "(kicad_pcb ") && boardVersion(line) >= kFirstFootprintBoard)
+        return KicadFootprintLibrary;
+    if (startsWithNoCase(line, "(module ") || startsWithNoCase(line, "(kicad_pcb ") ||
+        (startsWithNoCase(line, "(module") && isBareModuleLine(line)))
+        return KicadSexprLibrary;
+    return NoLibrary;
+}
+
+}  // namespace
+
 LibraryKind detectLibraryKind(LineReader& stream, const std::string& path) {
     if (isPictureFile(path)) return PictureFile;
     std::string_view line;
     for (int i = 0; i < 1000 && stream.nextPiece(line, 128); ++i) {
         if (i == 0 && startsWith(line, std::string_view("PK\x03\x04", 4))) return KicadZipLibrary;
-        if (startsWithNoCase(line, "[Libraries]")) return NativeLibrary;
-        if (startsWithNoCase(line, "<eagle ")) return EagleLibrary;
-        if (startsWithNoCase(line, "PCBNEW-BOARD ") || startsWithNoCase(line, "PCBNEW-LibModule"))
-            return KicadLegacyLibrary;
-        if (startsWithNoCase(line, "(module ") || startsWithNoCase(line, "(kicad_pcb "))
-            return KicadSexprLibrary;
+        LibraryKind kind = kindOfLine(line);
+        if (kind != NoLibrary) return kind;
+        // KiCad 9 writes "(kicad_pcb" alone and its version on the next line.
+        if (startsWithWord(line, "(kicad_pcb") && i + 1 < 1000 && stream.nextPiece(line, 128)) {
+            ++i;
+            if (boardVersion(line) >= kFirstFootprintBoard) return KicadFootprintLibrary;
+            kind = kindOfLine(line);
+            if (kind != NoLibrary) return kind;
+        }
     }
     return NoLibrary;
 }
@@ -112,6 +166,7 @@ const char* libraryKindName(int kind) {
     case KicadSexprLibrary: return "KicadSexprLibrary";
     case OnlineLibrary: return "OnlineLibrary";
     case PictureFile: return "PictureFile";
+    case KicadFootprintLibrary: return "KicadFootprintLibrary";
     case KicadZipLibrary: return "KicadZipLibrary";
     case KicadPrettyFolder: return "KicadPrettyFolder";
     default: return "NoLibrary";
@@ -124,6 +179,9 @@ void listPartsOfKind(LibraryKind kind, LineReader& stream, const std::string& pa
     case EagleLibrary: listEagle(stream, out); break;
     case KicadLegacyLibrary: listLegacy(stream, out); break;
     case KicadSexprLibrary: listSexpr(stream, out); break;
+    case KicadFootprintLibrary:
+        listKicad6Footprints(stream, [&out](std::string_view name) { out.add(name); });
+        break;
     case PictureFile: out.add(fileNameOf(path)); break;
     case KicadZipLibrary: listArchiveParts(path, out); break;
     case KicadPrettyFolder: listPrettyFolder(path, out); break;
@@ -228,6 +286,7 @@ std::unique_ptr<GroupShape> loadPart(int kind, const std::string& path, const st
     case EagleLibrary: return loadEaglePart(in, entry);
     case KicadLegacyLibrary: return loadKicadLegacyPart(in, entry);
     case KicadSexprLibrary: return readSexprModule(in, entry);
+    case KicadFootprintLibrary: return loadKicad6Footprint(in, entry);
     default: return nullptr;  // pictures and online libraries have their own loaders
     }
 }

@@ -13,10 +13,11 @@ enum LibraryKind : int32_t {
     KicadSexprLibrary = 4,
     OnlineLibrary = 5,
     PictureFile = 6,
-    // Beyond the host editor's own kinds: a KiCad library as a zip archive
-    // on disk ("PK" 3 4 at its start) and a KiCad ".pretty" folder.
-    KicadZipLibrary = 7,
-    KicadPrettyFolder = 8,
+    KicadFootprintLibrary = 7,  // KiCad 6 to 9: "(footprint" files, boards from 20210000
+    // A KiCad library as a zip archive on disk ("PK" 3 4 at its start) and
+    // a KiCad ".pretty" folder.
+    KicadZipLibrary = 8,
+    KicadPrettyFolder = 9,
 };
 
 }  // namespace tarv

@@ -183,6 +183,24 @@ TEST(LineReaderTest, FilesAcrossChunkBoundaries) {
     }
     EXPECT_FALSE(LineReader().open(dir.path("missing"), LineReader::Mode::Raw));
     EXPECT_FALSE(LineReader().open(dir.path(), LineReader::Mode::Raw)) << "a folder is no file";
+
+    // Blocks span lines, drop the CR of each CR LF in text mode and give a
+    // pushed-back character first.
+    LineReader blocks;
+    ASSERT_TRUE(blocks.open(path, LineReader::Mode::Text));
+    EXPECT_EQ(blocks.getChar(), 'l');
+    blocks.ungetChar('L');
+    std::string joined;
+    while (blocks.nextBlock(p, 1000)) {
+        ASSERT_LE(p.size(), 1000u);
+        joined += p;
+    }
+    std::string expected = "L" + text.substr(1, text.size() - 2);
+    std::string lf;
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        if (!(expected[i] == '\r' && i + 1 < expected.size() && expected[i + 1] == '\n'))
+            lf += expected[i];
+    EXPECT_EQ(joined, lf + "\r");
 }
 
 }  // namespace

@@ -199,6 +199,26 @@ TEST_F(ZipArchiveTest, ALocalZipAndAPrettyFolderOpenAsLibraries) {
     EXPECT_EQ(loadPart(KicadPrettyFolder, folder, "../My.pretty/R_0603"), nullptr);
 }
 
+TEST_F(ZipArchiveTest, KiCad6FootprintsInAnArchiveOrFolderLoadAsTheFileDoes) {
+    const std::string footprint =
+        "(footprint \"R_0805\" (version 20211014) (generator pcbnew) (layer \"F.Cu\")\n"
+        "  (fp_line (start -1 -0.6) (end 1 -0.6) (layer \"F.SilkS\") (width 0.12))\n"
+        "  (pad \"1\" smd rect (at -0.9 0) (size 0.9 1.2) (layers \"F.Cu\" \"F.Paste\" \"F.Mask\"))\n"
+        ")\n";
+    std::string file = dir.write("R_0805.kicad_mod", footprint);
+    auto direct = loadPart(KicadFootprintLibrary, file, "R_0805");
+    ASSERT_NE(direct, nullptr);
+    std::string zip = write(ZipBuilder().add("x/R_0805.kicad_mod", footprint).bytes(), "k6.zip");
+    auto fromZip = readArchiveFootprint(zip, "R_0805", nullptr);
+    ASSERT_NE(fromZip, nullptr);
+    EXPECT_EQ(clipboardBlock(*fromZip, false), clipboardBlock(*direct, false));
+    ASSERT_EQ(::mkdir(dir.path("K6.pretty").c_str(), 0755), 0);
+    dir.write("K6.pretty/R_0805.kicad_mod", footprint);
+    auto fromFolder = loadPart(KicadPrettyFolder, dir.path("K6.pretty"), "R_0805");
+    ASSERT_NE(fromFolder, nullptr);
+    EXPECT_EQ(clipboardBlock(*fromFolder, false), clipboardBlock(*direct, false));
+}
+
 // Every footprint of the repository snapshot copies exactly as the same
 // footprint read from the library folder.
 TEST_F(ZipArchiveTest, CorpusArchiveCopiesLikeTheFolder) {

@@ -7,6 +7,7 @@
 
 #include "base/LineReader.h"
 #include "readers/Library.h"
+#include "readers/kicad6/Kicad6Reader.h"
 #include "readers/kicad_sexpr/SexprInternal.h"
 #include "readers/kicad_sexpr/SexprReader.h"
 
@@ -30,6 +31,25 @@ bool isRegularFile(const std::string& path) {
 }
 
 }  // namespace
+
+std::unique_ptr<GroupShape> readFootprintFile(LineReader& file, const std::string& fileName) {
+    LibraryKind kind = detectLibraryKind(file, std::string());
+    file.rewind();
+    if (kind == KicadFootprintLibrary) {
+        std::string name;
+        bool found = false;
+        listKicad6Footprints(file, [&](std::string_view n) {
+            if (!found) name.assign(n);
+            found = true;
+        });
+        file.rewind();
+        return found ? loadKicad6Footprint(file, name) : nullptr;
+    }
+    std::string name = fileName;
+    firstModuleName(file, name);
+    file.rewind();
+    return readSexprModule(file, name);
+}
 
 bool isPrettyFolder(const std::string& path) {
     std::string_view p = path;
@@ -57,10 +77,7 @@ std::unique_ptr<GroupShape> loadPrettyFolderPart(const std::string& folder, cons
     std::string fileName = entry + std::string(kSuffix);
     LineReader file;
     if (!file.open(withSlash(folder) + fileName, LineReader::Mode::Text)) return nullptr;
-    std::string name = fileName;
-    firstModuleName(file, name);
-    file.rewind();
-    return readSexprModule(file, name);
+    return readFootprintFile(file, fileName);
 }
 
 }  // namespace tarv

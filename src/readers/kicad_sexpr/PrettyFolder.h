@@ -4,11 +4,17 @@
 #include <memory>
 #include <string>
 
+#include "base/LineReader.h"
 #include "model/Shape.h"
 
 namespace tarv {
 
 class PartList;
+
+// Reads the one footprint of a ".kicad_mod" file open at its start, of
+// KiCad 5 ("(module") or KiCad 6 to 9 ("(footprint"): the footprint named
+// in the file, or for a KiCad 5 file that names none, fileName.
+std::unique_ptr<GroupShape> readFootprintFile(LineReader& file, const std::string& fileName);
 
 // True when path names a folder whose name (a trailing '/' aside) ends in ".pretty".
 bool isPrettyFolder(const std::string& path);

@@ -54,20 +54,26 @@ double pointBuffer[kCrossingCapacity];
 
 }  // namespace
 
-std::unique_ptr<LineShape> readFpLine(char* item) {
+std::unique_ptr<LineShape> fpLineShape(double x1, double y1, double x2, double y2, double width,
+                                       int layer) {
     GraphicValues v;
-    scanGraphic(advanceWithin(item, 9), "start ", v);
+    v.x1 = x1, v.y1 = y1, v.x2 = x2, v.y2 = y2, v.width = width, v.layer = layer;
     if (!coordinatesInRange(v) || !(v.width > 0.001 && v.width < 300) || v.layer < 0)
         return nullptr;
     return std::make_unique<LineShape>(Point{v.x1, -v.y1}, Point{v.x2, -v.y2},
                                        nearestLineDef(v.width), v.layer);
 }
 
-std::unique_ptr<ArcShape> readFpArc(char* item) {
+std::unique_ptr<LineShape> readFpLine(char* item) {
     GraphicValues v;
-    scanGraphic(advanceWithin(item, 8), "start ", v);
-    // Without a swept angle there is no arc to draw.
-    if (!v.angleFound) return nullptr;
+    scanGraphic(advanceWithin(item, 9), "start ", v);
+    return fpLineShape(v.x1, v.y1, v.x2, v.y2, v.width, v.layer);
+}
+
+std::unique_ptr<ArcShape> fpArcShape(double cx, double cy, double sx, double sy, double angle,
+                                     double width, int layer) {
+    GraphicValues v;
+    v.x1 = cx, v.y1 = cy, v.x2 = sx, v.y2 = sy, v.width = width, v.layer = layer;
     if (!coordinatesInRange(v) || !(v.width > 0.001 && v.width < 300) || v.layer < 0)
         return nullptr;
     const Point c{v.x1, -v.y1};
@@ -75,15 +81,21 @@ std::unique_ptr<ArcShape> readFpArc(char* item) {
     const double r = std::hypot(s.x - c.x, s.y - c.y);
     const double theta = std::atan2(s.y - c.y, s.x - c.x) * 180 / kPi;
     return std::make_unique<ArcShape>(c, nearestLineDef(v.width), v.layer, r, theta,
-                                      theta - v.angle);
+                                      theta - angle);
 }
 
-std::unique_ptr<PrimitiveShape> readFpCircle(char* item) {
+std::unique_ptr<ArcShape> readFpArc(char* item) {
     GraphicValues v;
-    v.layer = 0;  // a circle without a layer item stays on host layer 0
-    scanGraphic(advanceWithin(item, 11), "center ", v);
-    v.y1 = -v.y1;
-    v.y2 = -v.y2;
+    scanGraphic(advanceWithin(item, 8), "start ", v);
+    // Without a swept angle there is no arc to draw.
+    if (!v.angleFound) return nullptr;
+    return fpArcShape(v.x1, v.y1, v.x2, v.y2, v.angle, v.width, v.layer);
+}
+
+std::unique_ptr<PrimitiveShape> fpCircleShape(double cx, double cy, double ex, double ey,
+                                              double width, int layer) {
+    GraphicValues v;
+    v.x1 = cx, v.y1 = -cy, v.x2 = ex, v.y2 = -ey, v.width = width, v.layer = layer;
     if (!coordinatesInRange(v) || !(v.width > 0.001 && v.width < 100) || v.layer < 0)
         return nullptr;
     const Point c{v.x1, v.y1};
@@ -92,6 +104,13 @@ std::unique_ptr<PrimitiveShape> readFpCircle(char* item) {
     if (2 * r - 0.001 <= v.width)
         return std::make_unique<LandShape>(c, nearestLineDef(2 * r + v.width), v.layer);
     return std::make_unique<ArcShape>(c, nearestLineDef(v.width), v.layer, r, 0, 360);
+}
+
+std::unique_ptr<PrimitiveShape> readFpCircle(char* item) {
+    GraphicValues v;
+    v.layer = 0;  // a circle without a layer item stays on host layer 0
+    scanGraphic(advanceWithin(item, 11), "center ", v);
+    return fpCircleShape(v.x1, v.y1, v.x2, v.y2, v.width, v.layer);
 }
 
 std::size_t sortCrossings(double* buffer, std::size_t n) {
@@ -188,10 +207,30 @@ std::unique_ptr<GroupShape> readFpPoly(char* item) {
     if (!widthItem || !startsWithNoCase(widthItem, "(width ")) return nullptr;
     double width = kMissing;
     readRealField(widthItem + 7, width);
-    const int32_t idx = nearestLineDef(width);
+    return paintedPolygon(pointBuffer, count, yMin, yMax, layer, width);
+}
 
+std::unique_ptr<GroupShape> fpPolyShape(const Point* points, std::size_t count, int layer,
+                                        double width) {
+    if (count < 3 || count > kPolyPointLimit || layer < 0) return nullptr;
+    double yMin = 1e100, yMax = -1e100;
+    for (std::size_t i = 0; i < count; ++i) {
+        const double x = points[i].x, yRead = points[i].y;
+        if (!(std::fabs(x) < 500 && std::fabs(yRead) < 500)) return nullptr;
+        const double y = -yRead;
+        pointBuffer[2 * i] = x;
+        pointBuffer[2 * i + 1] = y;
+        if (y < yMin) yMin = y;
+        if (y > yMax) yMax = y;
+    }
+    return paintedPolygon(pointBuffer, count, yMin, yMax, layer, width);
+}
+
+std::unique_ptr<GroupShape> paintedPolygon(const double* xy, std::size_t count, double yMin,
+                                           double yMax, int layer, double width) {
+    const int32_t idx = nearestLineDef(width);
     auto outline = std::make_unique<GroupShape>(std::string(" LOOP"), std::nullopt);
-    auto point = [](std::size_t i) { return Point{pointBuffer[2 * i], pointBuffer[2 * i + 1]}; };
+    auto point = [xy](std::size_t i) { return Point{xy[2 * i], xy[2 * i + 1]}; };
     for (std::size_t i = 1; i < count; ++i)
         outline->appendChild(std::make_unique<LineShape>(point(i - 1), point(i), idx, layer));
     const Point first = point(0), last = point(count - 1);

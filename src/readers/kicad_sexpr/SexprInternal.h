@@ -43,6 +43,12 @@ int findModuleLine(LineReader& file, const std::string& name,
 // 0 with the first usable module name in buffer; 1 (buffer untouched) when
 // the file holds none.
 int firstModuleName(LineReader& file, std::string& buffer);
+// Script-written libraries put "(module" alone on its line and the name on
+// the next: true for such a line (leading and trailing white space allowed).
+bool isBareModuleLine(std::string_view line);
+// The header line such a pair stands for: "(module " + the next line without
+// its leading white space and line end, + " ".
+std::string joinedModuleLine(std::string_view nextLine);
 // The next item "(...)", ")" alone, or the empty text at end of file. The
 // text lives in one process-wide buffer that the next call overwrites.
 char* nextSexprItem(LineReader& file);
@@ -73,6 +79,29 @@ std::unique_ptr<LineShape> readFpLine(char* item);
 std::unique_ptr<ArcShape> readFpArc(char* item);
 std::unique_ptr<PrimitiveShape> readFpCircle(char* item);
 std::unique_ptr<GroupShape> readFpPoly(char* item);
+
+// The shapes of the graphics and text items from their values, in file
+// coordinates (y down, millimetres, degrees): the handlers above and the
+// KiCad 6-9 reader build through these, so both map alike. Each gives null
+// where the handler would reject the item.
+std::unique_ptr<LineShape> fpLineShape(double x1, double y1, double x2, double y2, double width,
+                                       int layer);
+// Centre, start point and swept angle (positive turns clockwise on screen).
+std::unique_ptr<ArcShape> fpArcShape(double cx, double cy, double sx, double sy, double angle,
+                                     double width, int layer);
+// Centre and a point on the circle.
+std::unique_ptr<PrimitiveShape> fpCircleShape(double cx, double cy, double ex, double ey,
+                                              double width, int layer);
+// A filled polygon (its points, at most kPolyPointLimit), or null.
+std::unique_ptr<GroupShape> fpPolyShape(const Point* points, std::size_t count, int layer,
+                                        double width);
+// The same from points already in model coordinates (y up), xy as pairs.
+std::unique_ptr<GroupShape> paintedPolygon(const double* xy, std::size_t count, double yMin,
+                                           double yMax, int layer, double width);
+// A text centred at (x, y), height and pitch as KiCad's font size gives them.
+std::unique_ptr<GroupShape> fpTextShape(const char* text, double x, double y, double angle,
+                                        int layer, double height, double pitch,
+                                        double strokeWidth);
 
 struct SexprItemEntry {
     const char* keyword;
@@ -135,6 +164,12 @@ bool padHasCopper(const PadRecord& pad);
 Point padCopperCentre(const PadRecord& pad);
 
 uint32_t padLayerSet(const char* text);
+// The shapes of a pad whose record is read (angle already in the module's
+// frame), appended to group: an SMD pad, checked for place and size, or a
+// through-hole, unplated or connector pad (form and drill set), checked for
+// place. False when the pad is rejected.
+bool buildSmdPad(GroupShape& group, PadRecord& pad);
+bool buildDrilledPad(GroupShape& group, PadRecord& pad);
 // Rectangles of a rectangular pad (and of every SMD pad but a round one,
 // pad.form FormCircle, which becomes lands).
 void buildRectPad(GroupShape& group, PadRecord& pad, bool withDrill);

@@ -298,11 +298,8 @@ std::unique_ptr<GroupShape> readPad(char* item) {
             else if (startsWithNoCase(key, "layers "))
                 pad.layers = padLayerSet(key + 7);
         }
-        if (!(std::fabs(pad.x) <= 500 && std::fabs(pad.y) <= 500 && pad.sizeX >= 0.01 &&
-              pad.sizeX <= 400 && pad.sizeY >= 0.01 && pad.sizeY <= 400))
-            return nullptr;
         if (moduleAngle != 0) pad.angle -= moduleAngle;
-        buildRectPad(*group, pad, false);
+        if (!buildSmdPad(*group, pad)) return nullptr;
     } else if (wordIs(type, "thru_hole") || wordIs(type, "np_thru_hole") ||
                wordIs(type, "connect")) {
         pad.drillX = pad.drillY = kMissingDrill;
@@ -340,26 +337,39 @@ std::unique_ptr<GroupShape> readPad(char* item) {
                 }
             }
         }
-        if (!(std::fabs(pad.x) <= 500 && std::fabs(pad.y) <= 500)) return nullptr;
-        // An offset that is no number would carry infinity into the copper.
-        if (!std::isfinite(pad.offsetX) || !std::isfinite(pad.offsetY)) return nullptr;
         if (moduleAngle != 0) pad.angle -= moduleAngle;
-        if (pad.form & FormRect) {
-            const bool drilled = (pad.form & FormDrill) != 0;
-            buildRectPad(*group, pad, drilled);
-            if (drilled && padSizeKnown(pad))
-                appendLand(*group, {pad.x, pad.y}, nearestLineDef(pad.drillX), Holes);
-        } else if (pad.form & (FormCircle | FormOval)) {
-            if (pad.form & (FormOval | FormOvalDrill | FormDrillOffset)) {
-                const double a = pad.angle * kPi / 180;
-                pad.cosAngle = std::cos(a);
-                pad.sinAngle = std::sin(a);
-            }
-            buildCircleOrOvalPad(*group, pad);
-        }
+        if (!buildDrilledPad(*group, pad)) return nullptr;
     }
     if (group->empty()) return nullptr;
     return group;
+}
+
+bool buildSmdPad(GroupShape& group, PadRecord& pad) {
+    if (!(std::fabs(pad.x) <= 500 && std::fabs(pad.y) <= 500 && pad.sizeX >= 0.01 &&
+          pad.sizeX <= 400 && pad.sizeY >= 0.01 && pad.sizeY <= 400))
+        return false;
+    buildRectPad(group, pad, false);
+    return true;
+}
+
+bool buildDrilledPad(GroupShape& group, PadRecord& pad) {
+    if (!(std::fabs(pad.x) <= 500 && std::fabs(pad.y) <= 500)) return false;
+    // An offset that is no number would carry infinity into the copper.
+    if (!std::isfinite(pad.offsetX) || !std::isfinite(pad.offsetY)) return false;
+    if (pad.form & FormRect) {
+        const bool drilled = (pad.form & FormDrill) != 0;
+        buildRectPad(group, pad, drilled);
+        if (drilled && padSizeKnown(pad))
+            appendLand(group, {pad.x, pad.y}, nearestLineDef(pad.drillX), Holes);
+    } else if (pad.form & (FormCircle | FormOval)) {
+        if (pad.form & (FormOval | FormOvalDrill | FormDrillOffset)) {
+            const double a = pad.angle * kPi / 180;
+            pad.cosAngle = std::cos(a);
+            pad.sinAngle = std::sin(a);
+        }
+        buildCircleOrOvalPad(group, pad);
+    }
+    return true;
 }
 
 }  // namespace tarv

@@ -180,13 +180,52 @@ int kicadLayer(const char* text) {
     return -1;
 }
 
-int findModuleLine(LineReader& file, const std::string& name, SexprModuleContext* context) {
+bool isBareModuleLine(std::string_view line) {
+    std::size_t p = 0;
+    while (p < line.size() && isWhite(static_cast<unsigned char>(line[p]))) ++p;
+    line = line.substr(p);
+    if (line.size() < 7 || !equalNoCase(line.substr(0, 7), "(module")) return false;
+    for (char c : line.substr(7))
+        if (!isWhite(static_cast<unsigned char>(c))) return false;
+    return true;
+}
+
+std::string joinedModuleLine(std::string_view nextLine) {
+    std::size_t p = 0;
+    while (p < nextLine.size() && isWhite(static_cast<unsigned char>(nextLine[p]))) ++p;
+    std::string_view rest = withoutLineEnd(nextLine.substr(p));
+    if (rest.empty()) return std::string();
+    std::string joined = "(module ";
+    joined.append(rest);
+    joined.push_back(' ');
+    return joined;
+}
+
+namespace {
+// Reads header pieces, joining a bare "(module" line with the line after it.
+// visit(name) returns true to stop; every other line goes to other(line).
+template <typename Visit, typename Other>
+bool scanModuleLines(LineReader& file, Visit visit, Other other) {
     std::string_view line;
-    bool inLayerTable = false;
     while (file.nextPiece(line, kModuleLineBuffer)) {
         std::string_view found;
-        if (moduleNameOfLine(line, found) && equalNoCase(found, name)) return 0;
-        if (!context) continue;
+        if (isBareModuleLine(line)) {
+            if (!file.nextPiece(line, kModuleLineBuffer)) return false;
+            const std::string joined = joinedModuleLine(line);
+            if (moduleNameOfLine(joined, found) && visit(found)) return true;
+            continue;
+        }
+        if (moduleNameOfLine(line, found) && visit(found)) return true;
+        other(line);
+    }
+    return false;
+}
+}  // namespace
+
+int findModuleLine(LineReader& file, const std::string& name, SexprModuleContext* context) {
+    bool inLayerTable = false;
+    auto layerTable = [&](std::string_view line) {
+        if (!context) return;
         // A board's layer table: "(layers" alone on its line, one layer a line.
         std::string_view t = trimmed(line);
         if (t == "(layers")
@@ -195,20 +234,19 @@ int findModuleLine(LineReader& file, const std::string& name, SexprModuleContext
             inLayerTable = false;
         else if (inLayerTable)
             readLayerTableLine(t, *context);
-    }
-    return -1;
+    };
+    return scanModuleLines(
+               file, [&](std::string_view found) { return equalNoCase(found, name); }, layerTable)
+               ? 0
+               : -1;
 }
 
 int firstModuleName(LineReader& file, std::string& buffer) {
-    std::string_view line;
-    while (file.nextPiece(line, kModuleLineBuffer)) {
-        std::string_view found;
-        if (moduleNameOfLine(line, found)) {
-            buffer.assign(found);
-            return 0;
-        }
-    }
-    return 1;
+    auto take = [&](std::string_view found) {
+        buffer.assign(found);
+        return true;
+    };
+    return scanModuleLines(file, take, [](std::string_view) {}) ? 0 : 1;
 }
 
 char* nextSexprItem(LineReader& file) {
@@ -283,11 +321,16 @@ std::unique_ptr<GroupShape> readFpText(char* item) {
     if (!thickness || !startsWithNoCase(thickness, "(thickness ")) return nullptr;
     double strokeWidth = kMissing;
     readRealField(thickness + 11, strokeWidth);
-
-    if (x > 100 || y > 100 || height > 100 || pitch > 100) return nullptr;
     // On a board the angle is written in the board's frame.
     const double moduleAngle = sexprModuleContext().angle;
     if (moduleAngle != 0) angle -= moduleAngle;
+    return fpTextShape(text, x, y, angle, layer, height, pitch, strokeWidth);
+}
+
+std::unique_ptr<GroupShape> fpTextShape(const char* text, double x, double y, double angle,
+                                        int layer, double height, double pitch,
+                                        double strokeWidth) {
+    if (x > 100 || y > 100 || height > 100 || pitch > 100) return nullptr;
 
     TextStyle style;
     style.angle = angle;

@@ -1,0 +1,337 @@
+// The items of one KiCad 6-9 footprint turned into shapes. Values are read
+// from the tree and handed to the same shape builders the KiCad 5 reader
+// uses, so that a footprint comes out alike whichever version wrote it.
+#include <cmath>
+#include <cstring>
+
+#include "base/Numbers.h"
+#include "config/HostConfig.h"
+#include "readers/kicad6/Kicad6Internal.h"
+#include "readers/kicad_sexpr/SexprInternal.h"
+
+namespace tarv::kicad6 {
+
+namespace {
+
+// Largest deviation of a polygon's arc segment from the arc, in mm, and the
+// largest angle one segment may span.
+constexpr double kArcTolerance = 0.005;
+constexpr double kArcStepLimit = 10 * kPi / 180;
+
+// KiCad works on a 1 nm grid; a centre computed from three points is put
+// back on it, where a KiCad 5 file of the same arc has it.
+double onGrid(double v) { return std::round(v * 1e6) / 1e6 + 0.0; }
+
+double normalisedTurn(double a) {
+    a = std::fmod(a, 2 * kPi);
+    if (a < 0) a += 2 * kPi;
+    return a;
+}
+
+struct Reading {
+    const Placement& placement;
+
+    // Host layer of the item's "(layer NAME)", or -1.
+    int layerOf(SNode item) const {
+        std::string name(resolve(item.find("layer").at(1).text()));
+        return kicadLayer(name.c_str());
+    }
+    std::string_view resolve(std::string_view name) const {
+        return placement.layers ? placement.layers->resolve(name) : name;
+    }
+};
+
+bool point(SNode item, std::string_view keyword, Point& p) {
+    SNode n = item.find(keyword);
+    return n.number(1, p.x) && n.number(2, p.y);
+}
+
+// The stroke width: "(stroke (width W))" or the older "(width W)".
+double widthOf(SNode item) {
+    double w = kMissing;
+    if (!item.find("stroke").find("width").number(1, w)) item.find("width").number(1, w);
+    return w;
+}
+
+// Whether a closed shape is filled; unset is filled for polygons (as in
+// KiCad 5, whose polygons are always filled) and empty otherwise.
+bool filled(SNode item, bool byDefault) {
+    SNode fill = item.find("fill");
+    if (!fill) return byDefault;
+    const std::string_view v = fill.at(1).text();
+    return !(v == "none" || v == "no" || v.empty());
+}
+
+void append(GroupShape& part, std::unique_ptr<Shape> shape) {
+    if (shape) part.appendChild(std::move(shape));
+}
+
+void readLine(GroupShape& part, SNode item, const Reading& r) {
+    Point s{kMissing, kMissing}, e{kMissing, kMissing};
+    point(item, "start", s);
+    point(item, "end", e);
+    append(part, fpLineShape(s.x, s.y, e.x, e.y, widthOf(item), r.layerOf(item)));
+}
+
+void readPolygon(GroupShape& part, const std::vector<Point>& pts, double width, int layer,
+                 bool fill) {
+    if (fill) {
+        append(part, fpPolyShape(pts.data(), pts.size(), layer, width));
+        return;
+    }
+    // An outline alone is what a KiCad 5 file draws with lines.
+    if (pts.size() < 2) return;
+    for (std::size_t i = 1; i < pts.size(); ++i)
+        append(part, fpLineShape(pts[i - 1].x, pts[i - 1].y, pts[i].x, pts[i].y, width, layer));
+    const Point a = pts.back(), b = pts.front();
+    if (std::fabs(a.x - b.x) >= 1e-9 || std::fabs(a.y - b.y) >= 1e-9)
+        append(part, fpLineShape(a.x, a.y, b.x, b.y, width, layer));
+}
+
+void readRect(GroupShape& part, SNode item, const Reading& r) {
+    Point s{kMissing, kMissing}, e{kMissing, kMissing};
+    point(item, "start", s);
+    point(item, "end", e);
+    const std::vector<Point> corners{s, {e.x, s.y}, e, {s.x, e.y}};
+    readPolygon(part, corners, widthOf(item), r.layerOf(item), filled(item, false));
+}
+
+void readCircle(GroupShape& part, SNode item, const Reading& r) {
+    Point c{kMissing, kMissing}, e{kMissing, kMissing};
+    point(item, "center", c);
+    point(item, "end", e);
+    const double width = widthOf(item);
+    const int layer = item.find("layer") ? r.layerOf(item) : 0;
+    if (!filled(item, false)) {
+        append(part, fpCircleShape(c.x, c.y, e.x, e.y, width, layer));
+        return;
+    }
+    // A filled circle is a disc, as wide as its outer edge.
+    const double w = width == kMissing ? 0 : width;
+    if (!(std::fabs(c.x) < 500 && std::fabs(c.y) < 500 && std::fabs(e.x) < 500 &&
+          std::fabs(e.y) < 500 && w >= 0 && w < 100 && layer >= 0))
+        return;
+    const double radius = std::hypot(e.x - c.x, e.y - c.y);
+    append(part, std::make_unique<LandShape>(Point{c.x, -c.y}, nearestLineDef(2 * radius + w),
+                                             layer));
+}
+
+void readArc(GroupShape& part, SNode item, const Reading& r) {
+    const double width = widthOf(item);
+    const int layer = r.layerOf(item);
+    Point s{kMissing, kMissing}, m{kMissing, kMissing}, e{kMissing, kMissing};
+    const bool whole = point(item, "start", s) & point(item, "end", e);
+    if (!point(item, "mid", m)) {
+        // The KiCad 5 form: centre, start point and angle.
+        double angle = 0;
+        if (item.find("angle").number(1, angle))
+            append(part, fpArcShape(s.x, s.y, e.x, e.y, angle, width, layer));
+        return;
+    }
+    if (!whole) return;
+    Point c;
+    double sweep = 0;
+    if (!arcThroughPoints(s, m, e, c, sweep)) {
+        // Three points on a line: the arc is its chord.
+        append(part, fpLineShape(s.x, s.y, e.x, e.y, width, layer));
+        return;
+    }
+    append(part, fpArcShape(c.x, c.y, s.x, s.y, sweep, width, layer));
+}
+
+// Points of an arc segment of a polygon outline from s to e, s excluded.
+void arcPoints(Point s, Point m, Point e, std::vector<Point>& out) {
+    Point c;
+    double sweep = 0;
+    if (!arcThroughPoints(s, m, e, c, sweep)) {
+        out.push_back(e);
+        return;
+    }
+    const double radius = std::hypot(s.x - c.x, s.y - c.y);
+    const double turn = std::fabs(sweep) * kPi / 180;
+    double step = kArcStepLimit;
+    if (radius > kArcTolerance) step = std::fmin(step, 2 * std::acos(1 - kArcTolerance / radius));
+    const double wanted = std::ceil(turn / step - 1e-9);
+    const int n = wanted < 1 ? 1 : (wanted > 360 ? 360 : static_cast<int>(wanted));
+    const double a0 = std::atan2(s.y - c.y, s.x - c.x);
+    const double da = sweep * kPi / 180 / n;
+    for (int k = 1; k < n; ++k) {
+        const double a = a0 + da * k;
+        out.push_back({c.x + radius * std::cos(a), c.y + radius * std::sin(a)});
+    }
+    out.push_back(e);
+}
+
+void readPoly(GroupShape& part, SNode item, const Reading& r) {
+    SNode pts = item.find("pts");
+    if (!pts) return;
+    std::vector<Point> points;
+    for (SNode p = pts.at(1); p; p = p.next()) {
+        if (points.size() > kPolyPointLimit) return;  // too many for the fill
+        if (p.head() == "xy") {
+            Point q;
+            if (!(p.number(1, q.x) && p.number(2, q.y))) return;
+            points.push_back(q);
+        } else if (p.head() == "arc") {
+            Point s, m, e;
+            if (!(point(p, "start", s) && point(p, "mid", m) && point(p, "end", e))) return;
+            const Point last = points.empty() ? Point{} : points.back();
+            if (points.empty() || last.x != s.x || last.y != s.y) points.push_back(s);
+            arcPoints(s, m, e, points);
+        }
+    }
+    const double width = widthOf(item);
+    if (width == kMissing) return;  // as a KiCad 5 polygon without a width
+    readPolygon(part, points, width, r.layerOf(item), filled(item, true));
+}
+
+// fp_text (the text is the third element) and the Reference and Value
+// properties of KiCad 8 on, which take its place.
+void readText(GroupShape& part, SNode item, const Reading& r) {
+    const std::string text(item.at(2).text());
+    Point at;
+    SNode atItem = item.find("at");
+    if (!(atItem.number(1, at.x) && atItem.number(2, at.y))) return;
+    double angle = 0;
+    atItem.number(3, angle);
+    angle -= r.placement.rotation;
+    const int layer = r.layerOf(item);
+    if (layer < 0) return;
+    // Field placeholders such as %R or ${REFERENCE} on the fabrication layers.
+    if ((layer == TopFab || layer == BottomFab) &&
+        (text.compare(0, 1, "%") == 0 || text.compare(0, 2, "${") == 0))
+        return;
+    SNode font = item.find("effects").find("font");
+    double height = kMissing, pitch = kMissing;
+    SNode size = font.find("size");
+    if (!(size.number(1, height) && size.number(2, pitch))) return;
+    double thickness = kMissing;
+    // KiCad's own pen for a text that names none: an eighth of its size.
+    if (!font.find("thickness").number(1, thickness)) thickness = std::fmin(height, pitch) / 8;
+    append(part, fpTextShape(text.c_str(), at.x, at.y, angle, layer, height, pitch, thickness));
+}
+
+bool isWord(std::string_view word, const char* lower) {
+    return word.size() == std::strlen(lower) && equalNoCase(word, lower);
+}
+
+void readPad(GroupShape& part, SNode item, const Reading& r) {
+    PadRecord pad;
+    const std::string name(item.at(1).text());
+    bool digits = true;
+    for (char ch : name) digits = digits && ch >= '0' && ch <= '9';
+    if (digits)
+        pad.pinNumber = name.empty() ? 0 : cAtol(name.c_str());
+    else
+        pad.pinName = name.substr(0, kPadNameChars);
+    const std::string_view type = item.at(2).text();
+    const std::string_view shape = item.at(3).text();
+
+    SNode at = item.find("at");
+    at.number(1, pad.x);
+    at.number(2, pad.y);
+    at.number(3, pad.angle);
+    pad.angle -= r.placement.rotation;
+    SNode size = item.find("size");
+    size.number(1, pad.sizeX);
+    size.number(2, pad.sizeY);
+    for (SNode l = item.find("layers").at(1); l; l = l.next()) {
+        const std::string word = std::string(r.resolve(l.text())) + ")";
+        pad.layers |= padLayerSet(word.c_str());
+    }
+
+    auto group = std::make_unique<GroupShape>(std::nullopt, std::nullopt);
+    if (isWord(type, "smd")) {
+        // Only a round SMD pad differs from a rectangle.
+        if (isWord(shape, "circle")) pad.form = FormCircle;
+        if (!buildSmdPad(*group, pad)) return;
+    } else if (isWord(type, "thru_hole") || isWord(type, "np_thru_hole") ||
+               isWord(type, "connect")) {
+        pad.drillX = pad.drillY = kMissingDrill;
+        pad.unplated = isWord(type, "np_thru_hole");
+        pad.form = padShapeForm(shape, item.find("options").find("anchor").at(1).text());
+        SNode drill = item.find("drill");
+        if (drill) {
+            pad.form |= FormDrill;
+            SNode value = drill.at(1);
+            if (isWord(value.text(), "oval")) {
+                pad.form |= FormOvalDrill;
+                drill.number(2, pad.drillX);
+                drill.number(3, pad.drillY);
+            } else {
+                // A drill without a number is 0, as the C conversion gives it.
+                pad.drillX = 0;
+                drill.number(1, pad.drillX);
+                pad.drillY = pad.drillX;
+            }
+            SNode offset = value;
+            while (offset && !offset.isList()) offset = offset.next();
+            if (offset.head() == "offset") {
+                pad.form |= FormDrillOffset;
+                offset.number(1, pad.offsetX);
+                offset.number(2, pad.offsetY);
+            }
+        }
+        if (!buildDrilledPad(*group, pad)) return;
+    }
+    if (!group->empty()) part.appendChild(std::move(group));
+}
+
+}  // namespace
+
+bool arcThroughPoints(Point s, Point m, Point e, Point& centre, double& sweep) {
+    if (!allFinite(s.x, s.y, m.x, m.y, e.x, e.y)) return false;
+    if (s.x == e.x && s.y == e.y) {
+        if (s.x == m.x && s.y == m.y) return false;
+        centre = {onGrid((s.x + m.x) / 2), onGrid((s.y + m.y) / 2)};
+        sweep = 360;
+        return true;
+    }
+    // The circumcentre, worked out relative to s for precision.
+    const double bx = m.x - s.x, by = m.y - s.y, cx = e.x - s.x, cy = e.y - s.y;
+    const double d = 2 * (bx * cy - by * cx);
+    const double b2 = bx * bx + by * by, c2 = cx * cx + cy * cy;
+    if (std::fabs(d) <= 1e-12 * (b2 + c2)) return false;
+    const double ux = (cy * b2 - by * c2) / d, uy = (bx * c2 - cx * b2) / d;
+    centre = {onGrid(s.x + ux), onGrid(s.y + uy)};
+    if (!allFinite(centre.x, centre.y)) return false;
+    const double as = std::atan2(s.y - centre.y, s.x - centre.x);
+    const double toEnd = normalisedTurn(std::atan2(e.y - centre.y, e.x - centre.x) - as);
+    const double toMid = normalisedTurn(std::atan2(m.y - centre.y, m.x - centre.x) - as);
+    const double turn = toMid < toEnd ? toEnd : toEnd - 2 * kPi;
+    // Degrees, rid of the last bits of rounding noise.
+    sweep = std::round(turn * 180 / kPi * 1e9) / 1e9 + 0.0;
+    return true;
+}
+
+std::unique_ptr<GroupShape> convertFootprint(SNode footprint, const std::string& name,
+                                             const Placement& placement) {
+    auto part = std::make_unique<GroupShape>(name, std::nullopt);
+    const Reading r{placement};
+    for (SNode item = footprint.at(1); item; item = item.next()) {
+        if (!item.isList()) continue;
+        const std::string_view head = item.head();
+        if (head == "fp_line")
+            readLine(*part, item, r);
+        else if (head == "pad")
+            readPad(*part, item, r);
+        else if (head == "fp_text")
+            readText(*part, item, r);
+        else if (head == "property") {
+            const std::string_view field = item.at(1).text();
+            if (field == "Reference" || field == "Value") readText(*part, item, r);
+        } else if (head == "fp_circle")
+            readCircle(*part, item, r);
+        else if (head == "fp_arc")
+            readArc(*part, item, r);
+        else if (head == "fp_poly")
+            readPoly(*part, item, r);
+        else if (head == "fp_rect")
+            readRect(*part, item, r);
+    }
+    if (part->empty()) return nullptr;
+    part->appendChild(makeOriginMark());
+    return part;
+}
+
+}  // namespace tarv::kicad6

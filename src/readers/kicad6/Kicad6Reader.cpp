@@ -1,0 +1,170 @@
+// Finding footprints in a KiCad 6-9 file without holding the file: the
+// stream is walked token by token, bodies that are not wanted are skipped
+// by counting parentheses, and only the wanted footprint becomes a tree.
+#include "readers/kicad6/Kicad6Reader.h"
+
+#include <cmath>
+
+#include "readers/kicad6/Kicad6Internal.h"
+
+namespace tarv {
+
+namespace kicad6 {
+
+namespace {
+
+std::size_t treeBytes = 0;
+
+// Sub-lists of a footprint that never give a shape, passed over unread so
+// that embedded 3D models and files cost no memory.
+const std::vector<std::string_view> kSkippedHeads = {"model", "embedded_files", "embedded_fonts",
+                                                     "zone", "group", "primitives"};
+
+constexpr std::size_t kNameLimit = 255;
+
+bool listable(std::string_view name) {
+    if (name.empty() || name.size() > kNameLimit) return false;
+    for (char c : name)
+        if (static_cast<unsigned char>(c) < 32) return false;
+    return true;
+}
+
+// Walks the footprints of a footprint file (top level) or a board (inside
+// "(kicad_pcb"), picking up the board's layer table on the way.
+class FootprintWalker {
+public:
+    explicit FootprintWalker(LineReader& in) : s_(in) {}
+
+    // Moves to the next "(footprint NAME" header; false at the end of input.
+    // The stream then stands behind the name, inside the footprint's list.
+    bool nextFootprint();
+    std::string_view name() const { return name_; }
+    bool nameWhole() const { return nameWhole_; }
+    // Skips the rest of the footprint; false when the input ends first.
+    bool skipFootprint() { return s_.skipTo(footprintDepth_ - 1); }
+    SexprStream& stream() { return s_; }
+    const BoardLayers& layers() const { return layers_; }
+
+private:
+    SexprStream s_;
+    bool inBoard_ = false;
+    long boardDepth_ = 0;
+    long footprintDepth_ = 0;
+    std::string name_;
+    bool nameWhole_ = false;
+    BoardLayers layers_;
+};
+
+bool FootprintWalker::nextFootprint() {
+    for (;;) {
+        SexprStream::Token t = s_.next();
+        if (t == SexprStream::End || t == SexprStream::Broken) return false;
+        if (t == SexprStream::Close) {
+            if (inBoard_ && s_.depth() < boardDepth_) inBoard_ = false;
+            continue;
+        }
+        if (t == SexprStream::Atom) continue;
+        const long depth = s_.depth();
+        t = s_.next();
+        if (t != SexprStream::Atom) {
+            // A list without a head word: pass it over.
+            if (t == SexprStream::Open && !s_.skipTo(depth - 1)) return false;
+            continue;
+        }
+        const std::string_view head = s_.atom();
+        const bool topLevel = !inBoard_ && depth <= 1;
+        if (topLevel && head == "kicad_pcb") {
+            inBoard_ = true;
+            boardDepth_ = depth;
+            continue;
+        }
+        const bool footprintLevel = inBoard_ ? depth == boardDepth_ + 1 : topLevel;
+        if (footprintLevel && head == "footprint") {
+            t = s_.next();
+            if (t == SexprStream::Atom) {
+                name_.assign(s_.atom());
+                nameWhole_ = !s_.truncated();
+                footprintDepth_ = depth;
+                return true;
+            }
+            if (t == SexprStream::Close) continue;
+            if (!s_.skipTo(depth - 1)) return false;
+            continue;
+        }
+        if (inBoard_ && depth == boardDepth_ + 1 && head == "layers") {
+            SexprTree table;
+            if (!table.readList(s_, {"layers"})) return false;
+            layers_.read(table.root());
+            continue;
+        }
+        if (!s_.skipTo(depth - 1)) return false;
+    }
+}
+
+}  // namespace
+
+void BoardLayers::read(SNode table) {
+    userToCanonical_.clear();
+    for (SNode entry = table.at(1); entry; entry = entry.next()) {
+        if (!entry.isList()) continue;
+        const std::string_view canonical = entry.at(1).text();
+        const std::string_view user = entry.at(3).text();
+        if (canonical.empty() || user.empty() || user == canonical) continue;
+        userToCanonical_.emplace_back(std::string(user), std::string(canonical));
+    }
+}
+
+std::string_view BoardLayers::resolve(std::string_view name) const {
+    for (const auto& [user, canonical] : userToCanonical_)
+        if (user == name) return canonical;
+    return name;
+}
+
+std::string_view listedName(std::string_view raw) {
+    const std::size_t colon = raw.find(':');
+    return colon == std::string_view::npos ? raw : raw.substr(colon + 1);
+}
+
+std::size_t lastTreeBytes() { return treeBytes; }
+
+}  // namespace kicad6
+
+void listKicad6Footprints(LineReader& file, const std::function<void(std::string_view)>& add) {
+    kicad6::FootprintWalker walker(file);
+    std::string name;
+    while (walker.nextFootprint()) {
+        const std::string_view listed = kicad6::listedName(walker.name());
+        const bool usable = walker.nameWhole() && kicad6::listable(listed);
+        if (usable) name.assign(listed);
+        // A footprint whose end is missing is damaged and not offered.
+        if (!walker.skipFootprint()) return;
+        if (usable) add(name);
+    }
+}
+
+std::unique_ptr<GroupShape> loadKicad6Footprint(LineReader& file, const std::string& name) {
+    kicad6::treeBytes = 0;
+    kicad6::FootprintWalker walker(file);
+    while (walker.nextFootprint()) {
+        const std::string_view listed = kicad6::listedName(walker.name());
+        if (!walker.nameWhole() || !kicad6::listable(listed) || listed != name) {
+            if (!walker.skipFootprint()) return nullptr;
+            continue;
+        }
+        kicad6::SexprTree tree;
+        const std::string raw(walker.name());
+        const bool whole = tree.readList(walker.stream(), {"footprint", raw}, kicad6::kSkippedHeads);
+        kicad6::treeBytes = tree.capacity();
+        if (!whole) return nullptr;
+        kicad6::Placement placement;
+        double rotation = 0;
+        // A rotation past ten turns is no placement KiCad writes.
+        if (tree.root().find("at").number(3, rotation) && std::fabs(rotation) <= 3600)
+            placement.rotation = rotation;
+        placement.layers = &walker.layers();
+        return kicad6::convertFootprint(tree.root(), name, placement);
+    }
+    return nullptr;
+}
+
+}  // namespace tarv
