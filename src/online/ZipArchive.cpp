@@ -39,8 +39,26 @@ struct LocalHeader {
 
 bool readHeader(std::FILE* in, LocalHeader& h) { return std::fread(h.raw, 1, 28, in) == 28; }
 
+// Short skips are read through the stream's buffer: a seek costs a system
+// call even when its target is already buffered, and an archive of a
+// thousand footprints would make a thousand of them. Past the end of the
+// file a skip succeeds; the next read then finds nothing.
 bool skip(std::FILE* in, uint64_t n) {
-    return n == 0 || fseeko(in, static_cast<off_t>(n), SEEK_CUR) == 0;
+    if (n > 65536) return fseeko(in, static_cast<off_t>(n), SEEK_CUR) == 0;
+    char scratch[4096];
+    while (n > 0) {
+        std::size_t want = n < sizeof scratch ? static_cast<std::size_t>(n) : sizeof scratch;
+        if (std::fread(scratch, 1, want, in) != want) return true;
+        n -= want;
+    }
+    return true;
+}
+
+// Opens an archive for reading with a buffer that holds many small entries.
+std::FILE* openArchive(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f) std::setvbuf(f, nullptr, _IOFBF, 65536);
+    return f;
 }
 
 enum class Resync { Found, EndOfFile, LimitAfterP, Limit };
@@ -151,7 +169,7 @@ int listArchiveParts(std::FILE* stream, PartList& out) {
 }
 
 int listArchiveParts(const std::string& archivePath, PartList& out) {
-    FilePtr in(std::fopen(archivePath.c_str(), "rb"));
+    FilePtr in(openArchive(archivePath));
     if (!in) return -18;
     return listArchiveParts(in.get(), out);
 }
@@ -211,7 +229,7 @@ int inflateRaw(std::FILE* in, uint32_t compressed, std::string& data, uint32_t& 
 int extractArchiveEntry(const std::string& archivePath, const std::string& entryFileName,
                         std::string& data) {
     data.clear();
-    FilePtr in(std::fopen(archivePath.c_str(), "rb"));
+    FilePtr in(openArchive(archivePath));
     if (!in) return kExtractNoArchive;
     long start = findArchiveStart(in.get());
     if (start < 0) return kExtractNoArchive;
