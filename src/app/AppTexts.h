@@ -11,6 +11,8 @@ inline const char* const kSelectTarvIni = "tarv.ini ファイルを指定して�
 inline const char* const kFontMissing =
     "フォントデータが見つかりません、tarvfont.datと\n同じフォルダーの tarv.iniファイルを指定してください";
 inline const char* const kNotIniFile = "イニシャルファイルではありません";
+// A part whose clipboard block would not fit the stream's 32-bit lengths.
+inline const char* const kPartTooLarge = "部品が大きすぎてクリップボードにコピーできません";
 
 // One filter of an open-file dialog: its name and its patterns separated by ';'.
 struct FileFilter {

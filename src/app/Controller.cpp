@@ -130,7 +130,7 @@ std::unique_ptr<GroupShape> Controller::loadEntry(const std::string& entry) {
     case OnlineLibrary:  // read from the library's archive
     case KicadZipLibrary: {
         bool crcError = false;
-        std::unique_ptr<GroupShape> part = loadPart(app_.libraryKind, app_.libraryPath, entry, &crcError);
+        std::unique_ptr<GroupShape> part = loadPart(app_.libraryKind, app_.libraryPath, entry, nullptr, &crcError);
         if (crcError) ask_.message(onlinetexts::kCrcError);
         return part;
     }
@@ -240,8 +240,15 @@ void Controller::mirrorToggled(bool on) { window_.mirrored = on; }
 
 void Controller::copy() {
     const GroupShape* part = app_.currentPart.get();
+    if (!part) return;
+    std::vector<uint8_t> block;
+    // A part whose record passes the stream's 32-bit lengths cannot be copied.
+    if (clipboardBlock(*part, window_.mirrored, block) != 0) {
+        ask_.message(texts::kPartTooLarge);
+        return;
+    }
     // A failed copy is silent; the host editor is only asked to paste a copy.
-    if (part && services_.putClipboard(clipboardBlock(*part, window_.mirrored)) == 0) services_.handOffToHost();
+    if (services_.putClipboard(block) == 0) services_.handOffToHost();
 }
 
 // ---- settings menu ---------------------------------------------------------------------

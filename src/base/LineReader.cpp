@@ -3,12 +3,15 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tarv {
 
 namespace {
-constexpr std::size_t kChunk = 1 << 17;
+// 64 KiB reads: large enough for speed, and the buffer stays small enough
+// for the allocators' pooled sizes (no mapping per file opened).
+constexpr std::size_t kChunk = 1 << 16;
 }
 
 LineReader::~LineReader() { close(); }
@@ -35,16 +38,25 @@ void LineReader::close() {
     pushed_ = -1;
 }
 
+int openRegularFile(const std::string& path) {
+    // Non-blocking, so that a named pipe without a writer does not hold the
+    // open; anything but a regular file (pipe, device, directory) is refused.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return -1;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return fd;
+}
+
 bool LineReader::open(const std::string& path, Mode mode) {
     close();
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = openRegularFile(path);
     if (fd < 0) return false;
-    // Directories open for reading on Linux but are not files.
-    char probe;
-    if (::pread(fd, &probe, 0, 0) < 0) {
-        ::close(fd);
-        return false;
-    }
     fd_ = fd;
     mode_ = mode;
     bufMapsFile_ = mode == Mode::Raw;

@@ -12,6 +12,10 @@
 
 namespace tarv {
 
+// Opens path read-only when it is a regular file, without blocking on a
+// named pipe; the descriptor, or -1.
+int openRegularFile(const std::string& path);
+
 class LineReader {
 public:
     enum class Mode { Text, Raw };
@@ -21,7 +25,8 @@ public:
     LineReader(const LineReader&) = delete;
     LineReader& operator=(const LineReader&) = delete;
 
-    // Opens a file; false when it cannot be opened for reading.
+    // Opens a regular file; false when it cannot be opened for reading or
+    // is anything else (a directory, a named pipe, a device), at once.
     bool open(const std::string& path, Mode mode);
     // Reads from memory instead of a file (tests, extracted archive entries).
     void openMemory(std::string data, Mode mode);

@@ -1,5 +1,7 @@
 #include "base/Paths.h"
 
+#include "base/LineReader.h"
+
 #include <fcntl.h>
 #include <limits.h>
 #include <unistd.h>
@@ -29,12 +31,10 @@ std::string fileNameOf(const std::string& path) {
 }
 
 bool fileOpens(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = openRegularFile(path);  // a directory, a pipe or a device is not a file
     if (fd < 0) return false;
-    char probe;
-    bool ok = ::pread(fd, &probe, 0, 0) >= 0;  // a directory is not a file
     ::close(fd);
-    return ok;
+    return true;
 }
 
 }  // namespace tarv

@@ -152,9 +152,12 @@ int loadChosenPart(const PartArgs& pa, std::unique_ptr<GroupShape>& part) {
         library.kind = kind;
         if (library.kind == NoLibrary) return fail(3, pa.file + " is not a library");
     }
+    std::string why;
     bool crcError = false;
-    part = loadPart(library.kind, library.path, entry, &crcError);
+    part = loadPart(library.kind, library.path, entry, &why, &crcError);
     if (crcError) return fail(1, "CRC error in the archive entry of \"" + displayText(entry) + "\"");
+    if (!part && !why.empty())
+        return fail(1, "part \"" + displayText(entry) + "\" not read: " + why);
     if (!part) return fail(1, "no part \"" + displayText(entry) + "\" could be read");
     return 0;
 }
@@ -210,7 +213,9 @@ int cmdClip(const std::vector<std::string>& args) {
     if (int r = parsePartArgs("clip", args, pa)) return r;
     std::unique_ptr<GroupShape> part;
     if (int r = loadChosenPart(pa, part)) return r;
-    std::vector<uint8_t> block = clipboardBlock(*part, pa.mirror);
+    std::vector<uint8_t> block;
+    if (clipboardBlock(*part, pa.mirror, block) != 0)
+        return fail(1, "the part is too large for the clipboard block (over 2 GiB)");
     FILE* out = stdout;
     if (!pa.out.empty()) {
         out = std::fopen(pa.out.c_str(), "wb");

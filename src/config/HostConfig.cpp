@@ -114,7 +114,9 @@ void loadHostConfig(const std::string& path) {
     LineReader in;
     if (path.empty() || !in.open(path, LineReader::Mode::Text)) return;
     char line[1024];
-    if (in.readPiece(line, sizeof line) < 0) return;  // the title line
+    long got = in.readPiece(line, sizeof line);
+    if (got < 0) return;  // the title line
+    std::size_t consumed = static_cast<std::size_t>(got);
     Section section = Section::None;
     static const struct {
         const char* header;
@@ -124,7 +126,9 @@ void loadHostConfig(const std::string& path) {
                    {"[LayerDef]", Section::LayerDef},
                    {"[LibraryFiles]", Section::LibraryFiles},
                    {"[SwapLayer]", Section::SwapLayer}};
-    while (in.readPiece(line, sizeof line) >= 0) {
+    while ((got = in.readPiece(line, sizeof line)) >= 0) {
+        consumed += static_cast<std::size_t>(got);
+        if (consumed > kMaxConfigBytes) break;
         if (line[0] == '[') {
             section = Section::None;
             for (const auto& h : headers) {

@@ -3,6 +3,7 @@
 // tarv.ini: aperture widths, layer names and colours, favourite libraries and
 // the layer pairs exchanged when a part is mirrored. One process-wide
 // configuration that every reader sees after the latest loadHostConfig.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -31,12 +32,16 @@ struct HostConfig {
 };
 
 constexpr int kMaxLibraryFiles = 256;
+// A configuration is read up to this many bytes; the rest of a larger file
+// (only a wrong or damaged file is one) is ignored.
+constexpr std::size_t kMaxConfigBytes = std::size_t(1) << 20;
 
 // The process-wide tables.
 HostConfig& hostConfig();
 
-// Resets every table to its default, then reads the file at path; a file
-// that cannot be opened leaves the defaults.
+// Resets every table to its default, then reads the file at path (its
+// first kMaxConfigBytes); a file that cannot be opened, or is no regular
+// file, leaves the defaults.
 void loadHostConfig(const std::string& path);
 
 // Index of the LineDefTable entry closest to width (ties: lowest index).

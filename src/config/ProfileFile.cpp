@@ -1,10 +1,10 @@
 #include "config/ProfileFile.h"
 
+#include "base/LineReader.h"
 #include "base/TextUtil.h"
 
 #include <cstdio>
 #include <fstream>
-#include <sstream>
 #include <vector>
 
 namespace tarv {
@@ -18,15 +18,36 @@ std::string trim(const std::string& s) {
     return s.substr(b, e - b);
 }
 
-bool readLines(const std::string& path, std::vector<std::string>& lines) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
+enum class Read { Absent, Whole, TooLarge };
+
+// The lines of the file, CR LF or LF ended. A file larger than
+// kMaxProfileBytes is read no further than that (TooLarge).
+Read readLines(const std::string& path, std::vector<std::string>& lines) {
+    LineReader in;
+    if (!in.open(path, LineReader::Mode::Raw)) return Read::Absent;
     std::string line;
-    while (std::getline(in, line)) {
+    std::string_view piece;
+    std::size_t consumed = 0;
+    bool pending = false;
+    while (in.nextPiece(piece, 4096)) {
+        consumed += piece.size();
+        if (consumed > kMaxProfileBytes) return Read::TooLarge;
+        pending = true;
+        if (piece.back() != '\n') {
+            line.append(piece);
+            continue;
+        }
+        line.append(piece.substr(0, piece.size() - 1));
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(line);
+        lines.push_back(std::move(line));
+        line.clear();
+        pending = false;
     }
-    return true;
+    if (pending) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(std::move(line));
+    }
+    return Read::Whole;
 }
 
 // The section name of a "[name]" line, or false.
@@ -55,7 +76,7 @@ std::string readProfileString(const std::string& path, const std::string& sectio
                               std::size_t maxLength) {
     std::vector<std::string> lines;
     std::string result = fallback;
-    if (readLines(path, lines)) {
+    if (readLines(path, lines) != Read::Absent) {
         bool inSection = false;
         for (const std::string& line : lines) {
             std::string name, k, v;
@@ -79,7 +100,8 @@ std::string readProfileString(const std::string& path, const std::string& sectio
 bool writeProfileString(const std::string& path, const std::string& section,
                         const std::string& key, const std::string& value) {
     std::vector<std::string> lines;
-    readLines(path, lines);
+    // Rewriting what was read only in part would lose the rest.
+    if (readLines(path, lines) == Read::TooLarge) return false;
     bool inSection = false, sectionSeen = false, done = false;
     std::size_t insertAt = lines.size();
     for (std::size_t i = 0; i < lines.size() && !done; ++i) {

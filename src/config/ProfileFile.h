@@ -8,13 +8,18 @@
 
 namespace tarv {
 
+// A profile file is read up to this many bytes; a larger one (only a wrong
+// or damaged file is one) is read in part and never rewritten.
+constexpr std::size_t kMaxProfileBytes = std::size_t(1) << 20;
+
 // The value of section/key, at most maxLength characters; fallback when the
 // file, the section or the key is absent.
 std::string readProfileString(const std::string& path, const std::string& section,
                               const std::string& key, const std::string& fallback,
                               std::size_t maxLength);
 
-// Sets section/key to value; false when the file cannot be written.
+// Sets section/key to value; false when the file cannot be written or is
+// larger than kMaxProfileBytes.
 bool writeProfileString(const std::string& path, const std::string& section,
                         const std::string& key, const std::string& value);
 

@@ -39,13 +39,15 @@ int32_t primitiveNameOffset(int32_t kind) {
     }
 }
 
-int32_t groupOwnSize(const GroupShape& g) {
+int64_t groupOwnSize(const GroupShape& g) {
     return 6 + textFieldLength(g.name) + textFieldLength(g.comment) + (g.text ? 46 : 6) + 6;
 }
 
-// Sizes of every group of a tree, computed without recursion.
-std::unordered_map<const Shape*, int32_t> groupSizes(const Shape& root) {
-    std::unordered_map<const Shape*, int32_t> sizes;
+// Sizes of every group of a tree, computed without recursion. The sums are
+// 64-bit: a crafted part may add up past the 32-bit length words, and such
+// a part is refused before anything is written.
+std::unordered_map<const Shape*, int64_t> groupSizes(const Shape& root) {
+    std::unordered_map<const Shape*, int64_t> sizes;
     walkShapes(root, [&](const Shape& s, bool leaving) {
         if (s.kind != Group || !leaving) return;
         const auto& g = static_cast<const GroupShape&>(s);
@@ -53,7 +55,7 @@ std::unordered_map<const Shape*, int32_t> groupSizes(const Shape& root) {
             sizes[&s] = 0;
             return;
         }
-        int32_t total = groupOwnSize(g);
+        int64_t total = groupOwnSize(g);
         for (const auto& c : g.children) {
             if (c->kind == Group)
                 total += sizes[c.get()];
@@ -67,7 +69,7 @@ std::unordered_map<const Shape*, int32_t> groupSizes(const Shape& root) {
 
 }  // namespace
 
-int32_t recordSize(const Shape& shape) {
+int64_t recordSize(const Shape& shape) {
     if (shape.kind >= Land && shape.kind <= Rect)
         return primitiveSize(static_cast<const PrimitiveShape&>(shape), primitiveNameOffset(shape.kind));
     if (shape.kind == Group) return groupSizes(shape)[&shape];
@@ -116,7 +118,7 @@ void RecordWriter::writePrimitiveHeader(const PrimitiveShape& s, std::size_t nam
 
 void RecordWriter::writeRecord(const Shape& root) {
     // Groups need their total length up front; compute all of them once.
-    std::unordered_map<const Shape*, int32_t> sizes = groupSizes(root);
+    std::unordered_map<const Shape*, int64_t> sizes = groupSizes(root);
     auto sizeOf = [&](const Shape& s) { return s.kind == Group ? sizes[&s] : recordSize(s); };
     // A group without children writes nothing, and neither do its
     // descendants; track how deep we are inside such a skipped group.
@@ -132,7 +134,8 @@ void RecordWriter::writeRecord(const Shape& root) {
             pos_ += 6;
             return;
         }
-        int32_t size = sizeOf(s);
+        // clipboardBlock has checked that every size fits its length word
+        const int32_t size = static_cast<int32_t>(sizeOf(s));
         if (size == 0) {
             if (s.kind == Group) skipDepth = 1;
             // An empty record still gets its zero length word.
@@ -204,13 +207,24 @@ void RecordWriter::writeRecord(const Shape& root) {
     });
 }
 
-std::vector<uint8_t> clipboardBlock(const GroupShape& part, bool flip) {
-    std::size_t size = static_cast<std::size_t>(recordSize(part)) + 6;
-    std::vector<uint8_t> block(size + 8, 0);
+int clipboardBlock(const GroupShape& part, bool flip, std::vector<uint8_t>& block,
+                   int64_t recordLimit) {
+    block.clear();
+    // The part's own record is the largest of the tree: when it fits, every
+    // record inside it fits too.
+    const int64_t total = recordSize(part);
+    if (total > recordLimit) return kClipboardTooLarge;
+    block.assign(static_cast<std::size_t>(total) + 14, 0);
     RecordWriter writer(block, flip);
     writer.writeRecord(part);
     std::size_t p = writer.position();
     std::memset(block.data() + p, 0, 6);  // terminator: int32 0, int16 0
+    return 0;
+}
+
+std::vector<uint8_t> clipboardBlock(const GroupShape& part, bool flip) {
+    std::vector<uint8_t> block;
+    clipboardBlock(part, flip, block);
     return block;
 }
 

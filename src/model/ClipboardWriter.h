@@ -12,8 +12,14 @@ namespace tarv {
 constexpr const char* kClipboardFormatName = "TarvClip_t02";
 
 // Record length of a shape (recursive for groups; 0 for an empty group or a
-// shape of unknown kind).
-int32_t recordSize(const Shape& shape);
+// shape of unknown kind). 64-bit: a crafted tree may pass the 32-bit length
+// words of the stream, and such a tree cannot be written.
+int64_t recordSize(const Shape& shape);
+
+// The largest record the stream's signed 32-bit length word holds.
+constexpr int64_t kMaxRecordSize = 0x7FFFFFFF;
+// clipboardBlock's result when the part's record does not fit its length word.
+constexpr int kClipboardTooLarge = -1;
 
 // One export run: the write position and the flip flag.
 class RecordWriter {
@@ -40,6 +46,11 @@ private:
 
 // The block handed to the clipboard: the part's group record, a 6-byte
 // terminator and 8 more bytes (zero), recordSize(part) + 14 bytes in all.
+// Returns 0, or kClipboardTooLarge with block empty when the part's record
+// is longer than recordLimit (the length word's range unless a test asks).
+int clipboardBlock(const GroupShape& part, bool flip, std::vector<uint8_t>& block,
+                   int64_t recordLimit = kMaxRecordSize);
+// The same block, empty when the part cannot be written.
 std::vector<uint8_t> clipboardBlock(const GroupShape& part, bool flip);
 
 }  // namespace tarv

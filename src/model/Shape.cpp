@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "config/HostConfig.h"
+#include "model/PartBudget.h"
 
 namespace tarv {
 
@@ -254,8 +255,34 @@ void GroupShape::setTextRecord(Point origin, double height, double pitch, double
     text = std::make_unique<GroupTextRecord>(GroupTextRecord{origin.x, origin.y, pitch, height, angle});
 }
 
+namespace {
+// The heap a shape takes by itself (its children are charged as they join
+// it): the object, its texts, and its slot in the parent's child vector,
+// counted twice for the vector's growth.
+std::size_t textMemory(const OptText& t) { return t ? t->capacity() + 1 : 0; }
+
+std::size_t shapeMemory(const Shape& s) {
+    std::size_t n = 2 * sizeof(std::unique_ptr<Shape>) + 16;
+    switch (s.kind) {
+    case Land: n += sizeof(LandShape); break;
+    case Line: n += sizeof(LineShape); break;
+    case Arc: n += sizeof(ArcShape); break;
+    case Rect: n += sizeof(RectShape); break;
+    case Group: {
+        const auto& g = static_cast<const GroupShape&>(s);
+        return n + sizeof(GroupShape) + textMemory(g.name) + textMemory(g.comment) +
+               (g.text ? sizeof(GroupTextRecord) : 0);
+    }
+    default: return n;
+    }
+    return n + textMemory(static_cast<const PrimitiveShape&>(s).pinName);
+}
+}  // namespace
+
 void GroupShape::appendChild(std::unique_ptr<Shape> shape) {
-    if (shape) children.push_back(std::move(shape));
+    // Past the part's memory bound the shape is dropped; the load that is
+    // charged gives up the whole part.
+    if (shape && chargePartMemory(shapeMemory(*shape))) children.push_back(std::move(shape));
 }
 
 std::unique_ptr<LandShape> makeOriginMark() {

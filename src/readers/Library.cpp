@@ -6,6 +6,8 @@
 #include "base/Paths.h"
 #include "base/TextUtil.h"
 #include "config/HostConfig.h"
+#include "model/PartBudget.h"
+#include "readers/eagle/EagleReaderInternal.h"
 #include "readers/eagle/EagleReader.h"
 #include "readers/kicad6/Kicad6Reader.h"
 #include "readers/kicad_legacy/KicadLegacyReader.h"
@@ -48,7 +50,9 @@ void listNative(LineReader& in, PartList& out) {
 void listEagle(LineReader& in, PartList& out) {
     static const std::string_view tag = "<package name=\"";
     std::string_view line;
-    while (in.nextPiece(line, kListBuffer)) {
+    // The pieces of the loader: a long line is cut at the same places, so
+    // that every piece listed as a package is found again when it loads.
+    while (in.nextPiece(line, eagle::kLineBuffer)) {
         if (!startsWith(line, tag)) continue;
         std::string_view rest = line.substr(tag.size());
         std::size_t quote = rest.find('"');
@@ -61,7 +65,9 @@ void listLegacy(LineReader& in, PartList& out) {
     std::string_view line;
     while (in.nextPiece(line, kListBuffer)) {
         if (!startsWith(line, "$MODULE ")) continue;
-        out.add(withoutLineEnd(line.substr(8)));
+        std::string_view name = withoutLineEnd(line.substr(8));
+        // the loader reads the name as a C string: up to its first zero byte
+        out.add(name.substr(0, name.find('\0')));
     }
 }
 
@@ -84,7 +90,12 @@ void listSexpr(LineReader& in, PartList& out) {
         if (colon != std::string_view::npos) start = colon + 1;
         std::size_t blank = rest.find(' ', start);
         if (blank == std::string_view::npos) continue;
-        out.add(rest.substr(start, blank - start));
+        std::string_view name = rest.substr(start, blank - start);
+        // A name the loader reads otherwise (a control character in it, a
+        // blank first) would be listed and never load: it is not listed.
+        std::string_view loaded;
+        if (!sexprModuleName(line, loaded) || loaded != name) continue;
+        out.add(name);
     }
 }
 
@@ -190,9 +201,16 @@ void listPartsOfKind(LibraryKind kind, LineReader& stream, const std::string& pa
 }
 
 void PartList::add(std::string_view name) {
-    if (blocks_.empty() || blockUsed_ + name.size() > blockSize_) {
-        blockSize_ = std::max<std::size_t>(std::size_t(1) << 20, name.size());
-        blocks_.push_back(std::make_unique<char[]>(blockSize_));
+    if (name.empty()) {  // needs no room, and there may be no block yet
+        entries_.emplace_back();
+        return;
+    }
+    if (blockUsed_ + name.size() > blockSize_) {
+        // Blocks grow from 4 KiB to 1 MiB: a list of a few names stays small.
+        const std::size_t next = std::min<std::size_t>(std::max<std::size_t>(2 * blockSize_, 4096),
+                                                       std::size_t(1) << 20);
+        blockSize_ = std::max(next, name.size());
+        blocks_.push_back(std::unique_ptr<char[]>(new char[blockSize_]));  // not cleared
         blockUsed_ = 0;
     }
     char* at = blocks_.back().get() + blockUsed_;
@@ -274,7 +292,8 @@ std::string partDisplayName(int kind, std::string_view entry) {
     return std::string(entry);
 }
 
-std::unique_ptr<GroupShape> loadPart(int kind, const std::string& path, const std::string& entry,
+namespace {
+std::unique_ptr<GroupShape> readPart(int kind, const std::string& path, const std::string& entry,
                                      bool* crcError) {
     if (kind == NativeLibrary) return loadNativePart(path, entry);
     if (kind == OnlineLibrary || kind == KicadZipLibrary)
@@ -289,6 +308,18 @@ std::unique_ptr<GroupShape> loadPart(int kind, const std::string& path, const st
     case KicadFootprintLibrary: return loadKicad6Footprint(in, entry);
     default: return nullptr;  // pictures and online libraries have their own loaders
     }
+}
+}  // namespace
+
+std::unique_ptr<GroupShape> loadPart(int kind, const std::string& path, const std::string& entry,
+                                     std::string* why, bool* crcError) {
+    PartBudget budget;
+    std::unique_ptr<GroupShape> part = readPart(kind, path, entry, crcError);
+    if (budget.exceeded()) {
+        if (why) *why = budget.reason();
+        return nullptr;  // a part cut short is no part
+    }
+    return part;
 }
 
 }  // namespace tarv

@@ -72,8 +72,9 @@ std::string partDisplayName(int kind, std::string_view entry);
 // Opens path and calls the reader of kind with the entry text. Online
 // libraries and zip archives read their archive at path; crcError (may be
 // null) then reports an entry whose data fail their CRC-32. Pictures have a
-// loader of their own and give none here.
+// loader of their own and give none here. A part that goes over a bound of
+// PartBudget gives none, and why says which bound.
 std::unique_ptr<GroupShape> loadPart(int kind, const std::string& path, const std::string& entry,
-                                     bool* crcError = nullptr);
+                                     std::string* why = nullptr, bool* crcError = nullptr);
 
 }  // namespace tarv

@@ -4,6 +4,7 @@
 
 #include "base/Paths.h"
 #include "readers/font/StrokeFontTables.h"
+#include "model/PartBudget.h"
 
 namespace tarv {
 
@@ -171,6 +172,8 @@ void drawCharacter(uint16_t code, LineReader& font, const GlyphPlacement& at, Gr
 
 std::unique_ptr<GroupShape> textToStrokes(double x, double y, const char* text, TextStyle& style) {
     if (text == nullptr || *text == '\0') return nullptr;
+    // A part over its bounds is given up: its further texts are not drawn.
+    if (!partWithinBudget()) return nullptr;
     // Nothing sensible can be drawn at an infinite or undefined place or size.
     if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(style.height) ||
         !std::isfinite(style.pitch))

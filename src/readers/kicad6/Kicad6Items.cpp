@@ -120,7 +120,10 @@ void readArc(GroupShape& part, SNode item, const Reading& r) {
     const double width = widthOf(item);
     const int layer = r.layerOf(item);
     Point s{kMissing, kMissing}, m{kMissing, kMissing}, e{kMissing, kMissing};
-    const bool whole = point(item, "start", s) & point(item, "end", e);
+    // both points are read even when the first is missing
+    const bool hasStart = point(item, "start", s);
+    const bool hasEnd = point(item, "end", e);
+    const bool whole = hasStart && hasEnd;
     if (!point(item, "mid", m)) {
         // The KiCad 5 form: centre, start point and angle.
         double angle = 0;

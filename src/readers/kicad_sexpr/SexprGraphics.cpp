@@ -1,9 +1,11 @@
 // Lines, arcs, circles and filled polygons of KiCad s-expression footprints.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "base/Numbers.h"
 #include "config/HostConfig.h"
+#include "model/PartBudget.h"
 #include "readers/kicad_sexpr/SexprInternal.h"
 
 namespace tarv {
@@ -115,6 +117,14 @@ std::unique_ptr<PrimitiveShape> readFpCircle(char* item) {
 
 std::size_t sortCrossings(double* buffer, std::size_t n) {
     if (n <= 1) return n;
+    if (n > 64) {
+        // Ascending in O(n log n). The values are finite, so only the order
+        // of +0 and -0 among themselves can differ from the selection sort.
+        std::sort(buffer, buffer + n);
+        return n;
+    }
+    // A scan line of a real outline has few crossings: the selection sort,
+    // whose order of equal values the strokes have always had.
     for (std::size_t i = 0; i + 1 < n; ++i) {
         std::size_t smallest = i;
         for (std::size_t j = i + 1; j < n; ++j)
@@ -151,20 +161,36 @@ std::unique_ptr<GroupShape> fillPolygon(const GroupShape& outline, int32_t sizeI
     const double step = w > 0.005 ? 0.9 * w : w;
     auto lines = std::make_unique<GroupShape>(std::string(" LINES"), std::nullopt);
     if (!(step > 0)) return nullptr;
+    // The work is known before the first scan line: scan lines times outline
+    // strokes. A fill beyond the bounds is given up before it starts.
+    // Scan lines lie at yMin + k step, k >= 1, below yMax - w / 2.
+    const double scanLines = std::max(0.0, std::ceil((yMax - w / 2 - yMin) / step) - 1);
+    const double work = scanLines * static_cast<double>(outline.children.size());
+    if (!(work <= static_cast<double>(kHatchWorkLimit))) {
+        chargeHatch(kHatchWorkLimit + 1, 0);  // marks the part as over its bound
+        return nullptr;
+    }
+    if (!chargeHatch(static_cast<uint64_t>(work), 0)) return nullptr;
+    std::size_t strokes = 0;
     for (double y = yMin + step; yMax - w / 2 > y;) {
         const std::size_t n = sortCrossings(buffer, scanLineCrossings(y, outline, buffer, capacity));
         if (n > 0 && n % 2 == 0) {
             for (std::size_t k = 0; k + 1 < n; k += 2) {
-                if (std::fabs(buffer[k] - buffer[k + 1]) > step)
+                if (std::fabs(buffer[k] - buffer[k + 1]) > step) {
+                    if (++strokes > kHatchStrokeLimit) {
+                        chargeHatch(0, strokes);
+                        return nullptr;
+                    }
                     lines->appendChild(std::make_unique<LineShape>(
                         Point{buffer[k], y}, Point{buffer[k + 1], y}, sizeIndex, layer));
+                }
             }
         }
         const double next = y + step;
         if (!(next > y)) break;  // too far out for the step to move on
         y = next;
     }
-    if (lines->empty()) return nullptr;
+    if (!chargeHatch(0, strokes) || lines->empty()) return nullptr;
     return lines;
 }
 

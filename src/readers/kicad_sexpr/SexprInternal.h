@@ -176,8 +176,8 @@ void buildRectPad(GroupShape& group, PadRecord& pad, bool withDrill);
 void buildCircleOrOvalPad(GroupShape& group, PadRecord& pad);
 void buildCirclePad(GroupShape& group, const PadRecord& pad);
 void buildOvalPad(GroupShape& group, const PadRecord& pad);
-// The narrowest line of the host, for slot outlines: looked up the first
-// time a round pad is built and kept for the life of the process.
+// The narrowest line of the host, for slot outlines, from the tables in use
+// (another tarv.ini may have been chosen since the last pad).
 int hairlineIndex();
 
 // ---- polygons -----------------------------------------------------------------

@@ -72,10 +72,7 @@ void appendLine(GroupShape& group, Point from, Point to, int32_t sizeIndex, int3
 
 }  // namespace
 
-int hairlineIndex() {
-    static const int index = nearestLineDef(0.001);
-    return index;
-}
+int hairlineIndex() { return nearestLineDef(0.001); }
 
 uint32_t padLayerSet(const char* text) {
     struct Candidate {

@@ -377,4 +377,8 @@ std::unique_ptr<GroupShape> readSexprModule(LineReader& file, const std::string&
     return part;
 }
 
+bool sexprModuleName(std::string_view line, std::string_view& name) {
+    return moduleNameOfLine(line, name);
+}
+
 }  // namespace tarv

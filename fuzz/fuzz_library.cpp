@@ -1,0 +1,60 @@
+// One library file: recognition, listing, loading the first and the last
+// listed part, their bounds, clipboard blocks plain and mirrored, and the
+// preview on a canvas that draws nothing.
+#include <cstdint>
+#include <string>
+
+#include "FuzzUtil.h"
+#include "base/Paths.h"
+#include "config/HostConfig.h"
+#include "model/ClipboardWriter.h"
+#include "preview/PreviewRenderer.h"
+#include "readers/Library.h"
+#include "readers/font/StrokeFont.h"
+
+namespace {
+
+void exercise(const tarv::GroupShape& part) {
+    tarv::Point min{1e100, 1e100}, max{-1e100, -1e100};
+    part.bounds(min, max);
+    for (bool flip : {false, true}) {
+        std::vector<uint8_t> block;
+        if (tarv::clipboardBlock(part, flip, block) == 0 &&
+            block.size() != static_cast<std::size_t>(tarv::recordSize(part)) + 14)
+            __builtin_trap();
+    }
+    tarv::fuzz::NullCanvas canvas;
+    tarv::drawPreview(canvas, part);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+    static const bool ready = [] {
+        tarv::hostConfig().reset();
+        // The stroke font built beside the harness, for the texts of parts.
+        tarv::setStrokeFontPath(tarv::programFolder() + "tarvfont.dat");
+        return true;
+    }();
+    (void)ready;
+    const std::string path = tarv::fuzz::scratchPath(".lib");
+    if (!tarv::fuzz::writeScratch(path, data, size)) return 0;
+
+    tarv::LineReader in;
+    if (!in.open(path, tarv::LineReader::Mode::Raw)) return 0;
+    const tarv::LibraryKind kind = tarv::detectLibraryKind(in, path);
+    in.rewind();
+    tarv::PartList entries;
+    tarv::listPartsOfKind(kind, in, path, entries);
+    in.close();
+    entries.sort();
+    if (entries.empty()) return 0;
+
+    const std::size_t picks[] = {0, entries.size() - 1};
+    for (std::size_t i = 0; i < (entries.size() > 1 ? 2u : 1u); ++i) {
+        std::string why;
+        auto part = tarv::loadPart(kind, path, std::string(entries[picks[i]]), &why);
+        if (part) exercise(*part);
+    }
+    return 0;
+}

@@ -1,0 +1,5 @@
+PCBNEW-LibModule-V1
+$MODULE 
+Po 0 0 0 15 0 0 ~~
+DS 0 0 1 1 0.15 21
+$EndMODULE 
