@@ -28,7 +28,7 @@ inline std::vector<FileFilter> hostConfigFilters() {
 
 // Filters of the library file dialog.
 inline std::vector<FileFilter> libraryFilters() {
-    return {{"ライブラリ", "*.lib;*.lbr;*.brd;*.mod;*.kicad_mod;*.kicad_pcb"},
+    return {{"ライブラリ", "*.lib;*.lbr;*.brd;*.mod;*.kicad_mod;*.kicad_pcb;*.zip"},
             {"ビットマップ", "*.bmp;*.gif;*.jpg;*.jpeg;*.png"},
             {"全て", "*.*"}};
 }

@@ -1,6 +1,7 @@
 #include "app/Controller.h"
 
 #include "app/BitmapSettingsController.h"
+#include "app/LibraryChooser.h"
 #include "app/Startup.h"
 #include "base/LineReader.h"
 #include "bitmap/BitmapConversion.h"
@@ -136,7 +137,13 @@ void Controller::afterListing() {
 // Every kind of library loads its parts here.
 std::unique_ptr<GroupShape> Controller::loadEntry(const std::string& entry) {
     switch (app_.libraryKind) {
-    case OnlineLibrary:  // read from the online library's archive
+    case OnlineLibrary:  // read from the library's archive
+    case KicadZipLibrary: {
+        bool crcError = false;
+        std::unique_ptr<GroupShape> part = loadPart(app_.libraryKind, app_.libraryPath, entry, nullptr, &crcError);
+        if (crcError) ask_.message(onlinetexts::kCrcError);
+        return part;
+    }
         return nullptr;
     default:
         return loadPart(app_.libraryKind, app_.libraryPath, entry);
@@ -169,8 +176,46 @@ void Controller::browse() {
 }
 
 void Controller::onlineLibraryRequest() {
-    // The online KiCad libraries open their chooser from here; until they
-    // come the request is accepted and nothing happens.
+    LibraryChooser* chooser = libraryChooser();
+    if (!chooser) return;
+    PartList parts;
+    std::string archive;
+    const int result = chooser->chooseAndOpen(parts, archive);
+    if (result == 1) return;  // nothing chosen, or cancelled: the window stays as it was
+    clearPreview();
+    window_.parts = PartList();
+    window_.partSelection = -1;
+    if (result < 0) {
+        // The chooser has said why; the list is emptied.
+        view_->fillPartList(window_.parts);
+        setCopyEnabled(false);
+        return;
+    }
+    window_.librarySelection = -1;
+    window_.libraryEditText.clear();
+    view_->setLibrarySelection(-1, std::string());
+    app_.libraryKind = OnlineLibrary;
+    app_.libraryPath = archive;
+    window_.parts = std::move(parts);
+    view_->fillPartList(window_.parts);
+    setCopyEnabled(false);
+    afterListing();
+}
+
+OnlineContext Controller::onlineContext() const {
+    OnlineContext context;
+    context.settings = readOnlineSettings(settingsPath_);
+    context.cache = LibraryCache(cacheFolderFor(programFolder_));
+    return context;
+}
+
+LibraryChooser* Controller::libraryChooser() {
+    if (!chooser_) {
+        LibraryChooserView* view = view_->libraryChooserView();
+        if (!view) return nullptr;
+        chooser_ = std::make_unique<LibraryChooser>(ask_, *view, onlineContext());
+    }
+    return chooser_.get();
 }
 
 void Controller::partSelected(int row) {
@@ -273,8 +318,8 @@ void Controller::settings() {
 }
 
 void Controller::clearLibraryCache() {
-    // The library cache comes with the online libraries; until then there is
-    // no cache folder and nothing to delete.
+    // The list in memory stays; only the files go.
+    onlineContext().cache.clearAll();
 }
 
 // ---- usage text and timer ------------------------------------------------------------

@@ -14,6 +14,9 @@
 
 namespace tarv {
 
+class LibraryChooser;
+struct OnlineContext;
+
 // What the main window shows, as the controller last told the view.
 struct WindowState {
     std::vector<std::string> libraryEntries;  // combo entries, raw bytes
@@ -104,6 +107,11 @@ private:
     void fillLibraryCombo();
     void showUsage();
     void clearLibraryCache();
+    // The online libraries' endpoints and cache, from the settings file and
+    // the program folder.
+    OnlineContext onlineContext() const;
+    // The online library chooser, made on first use; none without its view.
+    LibraryChooser* libraryChooser();
     // Runs action after delayMs unless the controller is gone by then.
     void later(int delayMs, std::function<void()> action);
 
@@ -115,6 +123,7 @@ private:
     AppState app_;
     WindowState window_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    std::unique_ptr<LibraryChooser> chooser_;
 };
 
 }  // namespace tarv

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QTimer>
 
+#include "app/LibraryDialog.h"
 #include "app/ViewInterface.h"
 
 class QCheckBox;
@@ -61,6 +62,7 @@ public:
     void stopTimer() override;
     void closeWindow() override;
     void runBitmapSettings(BitmapSettingsController& dialog) override;
+    LibraryChooserView* libraryChooserView() override { return &libraryDialog_; }
 
     void reject() override;
 
@@ -79,6 +81,7 @@ private:
     QPushButton* exitButton_ = nullptr;
     QListWidget* partList_ = nullptr;
     PreviewWidget* preview_ = nullptr;
+    LibraryDialogView libraryDialog_{this};
     QTimer timer_;
     double baseX_ = 0, baseY_ = 0;  // dialog base units in pixels
 };

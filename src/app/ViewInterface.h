@@ -14,6 +14,7 @@ namespace tarv {
 
 class BitmapSettingsController;
 class GroupShape;
+class LibraryChooserView;
 class PartList;
 
 // The main window as the controller sees it. Every call only shows what the
@@ -43,12 +44,13 @@ public:
     virtual void stopTimer() = 0;
     // Closes the window, which ends the program.
     virtual void closeWindow() = 0;
+    // The selection dialog and progress window of the online libraries;
+    // none: a right click on "..." does nothing.
+    virtual LibraryChooserView* libraryChooserView() { return nullptr; }
     // Shows the picture settings dialog "ビットマップ入力設定" modally over
     // the window, reporting the user's actions to dialog, and returns once
     // the user has pressed "決定" (dialog.window().closed).
     virtual void runBitmapSettings(BitmapSettingsController& dialog) = 0;
-    // An extension point for the online library chooser is added here as
-    // that dialog comes.
 };
 
 // One entry of a popup menu: a command (0 with a submenu or a separator).

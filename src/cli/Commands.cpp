@@ -15,6 +15,7 @@
 #include "model/ClipboardWriter.h"
 #include "readers/Library.h"
 #include "readers/font/StrokeFont.h"
+#include "readers/kicad_sexpr/PrettyFolder.h"
 
 namespace tarv {
 
@@ -37,15 +38,30 @@ int fail(int status, const std::string& message) {
 // the current folder first and then in the host folder.
 std::string resolveFile(const std::string& file) {
     if (file.find('/') != std::string::npos || file.find('\\') != std::string::npos) return file;
-    if (fileOpens(file)) return "./" + file;
+    if (fileOpens(file) || isPrettyFolder(file)) return "./" + file;
     return resolveLibraryPath(file, hostFolder);
+}
+
+// A library file, or a KiCad ".pretty" folder.
+bool libraryOpens(const std::string& path) { return fileOpens(path) || isPrettyFolder(path); }
+
+// The kind of the library at path; false when it cannot be opened.
+bool kindOfPath(const std::string& path, LibraryKind& kind) {
+    if (isPrettyFolder(path)) {
+        kind = KicadPrettyFolder;
+        return true;
+    }
+    LineReader in;
+    if (!in.open(path, LineReader::Mode::Raw)) return false;
+    kind = detectLibraryKind(in, path);
+    return true;
 }
 
 // Lists FILE into entries and tells which library they came from; 0 or an
 // exit status.
 int listFile(const std::string& file, PartList& entries, ListedLibrary& listed) {
     std::string path = resolveFile(file);
-    if (!fileOpens(path)) return fail(3, "cannot open " + file);
+    if (!libraryOpens(path)) return fail(3, "cannot open " + file);
     listed = listParts(path, hostFolder, entries);
     if (listed.kind == NoLibrary) return fail(3, file + " is not a library");
     return 0;
@@ -186,17 +202,19 @@ int loadChosenPart(const PartArgs& pa, std::unique_ptr<GroupShape>& part) {
     } else {
         // A named part needs only the kind, not the whole list.
         std::string path = resolveFile(pa.file);
-        LineReader in;
-        if (!in.open(path, LineReader::Mode::Raw)) return fail(3, "cannot open " + pa.file);
+        LibraryKind kind = NoLibrary;
+        if (!kindOfPath(path, kind)) return fail(3, "cannot open " + pa.file);
         library.path = path;
-        library.kind = detectLibraryKind(in, path);
+        library.kind = kind;
         if (library.kind == NoLibrary) return fail(3, pa.file + " is not a library");
         // A picture lists one entry: its file name.
         if (library.kind == PictureFile && entry != fileNameOf(path))
             return fail(1, "no part \"" + displayText(entry) + "\" in " + pa.file);
     }
     std::string why;
-    part = loadPart(library.kind, library.path, entry, &why);
+    bool crcError = false;
+    part = loadPart(library.kind, library.path, entry, &why, &crcError);
+    if (crcError) return fail(1, "CRC error in the archive entry of \"" + displayText(entry) + "\"");
     if (!part && !why.empty())
         return fail(1, "part \"" + displayText(entry) + "\" not read: " + why);
     if (!part) return fail(1, "no part \"" + displayText(entry) + "\" could be read");
@@ -221,9 +239,8 @@ int cmdSizes(const std::vector<std::string>& args) {
 int cmdKind(const std::vector<std::string>& args) {
     if (args.size() != 1) return usageError("kind needs exactly one FILE");
     std::string path = resolveFile(args[0]);
-    LineReader in;
-    if (!in.open(path, LineReader::Mode::Raw)) return fail(3, "cannot open " + args[0]);
-    LibraryKind kind = detectLibraryKind(in, path);
+    LibraryKind kind = NoLibrary;
+    if (!kindOfPath(path, kind)) return fail(3, "cannot open " + args[0]);
     std::printf("%s\n", libraryKindName(kind));
     return kind == NoLibrary ? 3 : 0;
 }
@@ -313,6 +330,7 @@ int runCommand(const std::string& command, const std::vector<std::string>& args,
     if (command == "dump") return cmdDump(rest);
     if (command == "clip") return cmdClip(rest);
     if (command == "render") return cmdRender(rest);
+    if (command == "online") return runOnlineCommand(rest);
     return usageError("unknown command " + command);
 }
 

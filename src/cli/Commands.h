@@ -14,4 +14,8 @@ struct CliOptions {
 int runCommand(const std::string& command, const std::vector<std::string>& args,
                const CliOptions& options);
 
+// "online list" and "online get NAME" (options --cache DIR, --settings INI):
+// 0 done, 2 usage error, 4 the library list or the library could not be had.
+int runOnlineCommand(const std::vector<std::string>& args);
+
 }  // namespace tarv

@@ -28,13 +28,17 @@ const char* kUsage =
     "  render FILE (NAME | --index N) -o OUT.png [--size WxH]\n"
     "                                             the preview as a picture (default 318x318)\n"
     "  sizes PICTURE [--fill N]                   the sizes the picture can be made, one per line\n"
+    "  online [--cache DIR] [--settings INI] list  the online KiCad libraries, one per line\n"
+    "  online [--cache DIR] [--settings INI] get NAME\n"
+    "                                             caches that library's archive, prints its parts\n"
     "On a picture file (.bmp .gif .jpg .jpeg .png) list, dump, clip and render take\n"
     "  --layers R,G,B,Y,M,C,W  the input layers of each colour as a 6-bit mask\n"
     "                          (bit 0 = layer 1; default 1,2,4,8,16,32,0)\n"
     "  --fill 0..4             fill line 0.05, 0.08, 0.1, 0.15, 0.2 mm (default 2)\n"
     "  --size 0..7             reduce by size + 1 (default 0; render: WxH stays the image size)\n"
-    "FILE is a path; a bare file name that is not in the current folder is\n"
-    "looked for in the host folder (the folder of tarv.ini).\n";
+    "FILE is a library file, a KiCad zip archive or a .pretty folder. A bare\n"
+    "file name that is not in the current folder is looked for in the host\n"
+    "folder (the folder of tarv.ini).\n";
 
 int usage(const char* message) {
     if (message) std::fprintf(stderr, "tarvlib: %s\n", message);

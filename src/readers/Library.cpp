@@ -13,6 +13,8 @@
 #include "readers/kicad_legacy/KicadLegacyReader.h"
 #include "readers/kicad_sexpr/SexprInternal.h"
 #include "readers/kicad_sexpr/SexprReader.h"
+#include "online/ZipArchive.h"
+#include "readers/kicad_sexpr/PrettyFolder.h"
 #include "readers/native/NativeReader.h"
 
 namespace tarv {
@@ -154,6 +156,7 @@ LibraryKind detectLibraryKind(LineReader& stream, const std::string& path) {
     if (isPictureFile(path)) return PictureFile;
     std::string_view line;
     for (int i = 0; i < 1000 && stream.nextPiece(line, 128); ++i) {
+        if (i == 0 && startsWith(line, std::string_view("PK\x03\x04", 4))) return KicadZipLibrary;
         LibraryKind kind = kindOfLine(line);
         if (kind != NoLibrary) return kind;
         // KiCad 9 writes "(kicad_pcb" alone and its version on the next line.
@@ -176,6 +179,8 @@ const char* libraryKindName(int kind) {
     case OnlineLibrary: return "OnlineLibrary";
     case PictureFile: return "PictureFile";
     case KicadFootprintLibrary: return "KicadFootprintLibrary";
+    case KicadZipLibrary: return "KicadZipLibrary";
+    case KicadPrettyFolder: return "KicadPrettyFolder";
     default: return "NoLibrary";
     }
 }
@@ -190,6 +195,8 @@ void listPartsOfKind(LibraryKind kind, LineReader& stream, const std::string& pa
         listKicad6Footprints(stream, [&out](std::string_view name) { out.add(name); });
         break;
     case PictureFile: out.add(listPicture(stream, path)); break;
+    case KicadZipLibrary: listArchiveParts(path, out); break;
+    case KicadPrettyFolder: listPrettyFolder(path, out); break;
     default: break;
     }
 }
@@ -259,8 +266,15 @@ std::string resolveLibraryPath(const std::string& text, const std::string& hostF
 ListedLibrary listParts(const std::string& libraryText, const std::string& hostFolder, PartList& entries) {
     ListedLibrary listed;
     listed.path = resolveLibraryPath(libraryText, hostFolder);
+    if (libraryText.empty()) return listed;
+    if (isPrettyFolder(listed.path)) {
+        listed.kind = KicadPrettyFolder;
+        listPrettyFolder(listed.path, entries);
+        entries.sort();
+        return listed;
+    }
     LineReader in;
-    if (libraryText.empty() || !in.open(listed.path, LineReader::Mode::Raw)) return listed;
+    if (!in.open(listed.path, LineReader::Mode::Raw)) return listed;
     listed.kind = detectLibraryKind(in, listed.path);
     in.rewind();
     listPartsOfKind(listed.kind, in, listed.path, entries);
@@ -280,8 +294,12 @@ std::string partDisplayName(int kind, std::string_view entry) {
 }
 
 namespace {
-std::unique_ptr<GroupShape> readPart(int kind, const std::string& path, const std::string& entry) {
+std::unique_ptr<GroupShape> readPart(int kind, const std::string& path, const std::string& entry,
+                                     bool* crcError) {
     if (kind == NativeLibrary) return loadNativePart(path, entry);
+    if (kind == OnlineLibrary || kind == KicadZipLibrary)
+        return readArchiveFootprint(path, entry, crcError);
+    if (kind == KicadPrettyFolder) return loadPrettyFolderPart(path, entry);
     LineReader in;
     if (!in.open(path, LineReader::Mode::Text)) return nullptr;
     switch (kind) {
@@ -296,9 +314,9 @@ std::unique_ptr<GroupShape> readPart(int kind, const std::string& path, const st
 }  // namespace
 
 std::unique_ptr<GroupShape> loadPart(int kind, const std::string& path, const std::string& entry,
-                                     std::string* why) {
+                                     std::string* why, bool* crcError) {
     PartBudget budget;
-    std::unique_ptr<GroupShape> part = readPart(kind, path, entry);
+    std::unique_ptr<GroupShape> part = readPart(kind, path, entry, crcError);
     if (budget.exceeded()) {
         if (why) *why = budget.reason();
         return nullptr;  // a part cut short is no part

@@ -69,11 +69,12 @@ std::vector<std::string> listParts(const std::string& libraryText, const std::st
 // decoded (the entry itself stays the key the reader looks up).
 std::string partDisplayName(int kind, std::string_view entry);
 
-// Opens path and calls the reader of kind with the entry text. Kinds with a
-// loader of their own (online libraries) give none here; a picture is
-// converted with the process-wide picture settings. A part that goes over a
-// bound of PartBudget gives none, and why says which bound.
+// Opens path and calls the reader of kind with the entry text. Online
+// libraries and zip archives read their archive at path; crcError (may be
+// null) then reports an entry whose data fail their CRC-32. A picture is
+// converted with the process-wide picture settings. A part that goes over a bound of
+// PartBudget gives none, and why says which bound.
 std::unique_ptr<GroupShape> loadPart(int kind, const std::string& path, const std::string& entry,
-                                     std::string* why = nullptr);
+                                     std::string* why = nullptr, bool* crcError = nullptr);
 
 }  // namespace tarv

@@ -14,6 +14,10 @@ enum LibraryKind : int32_t {
     OnlineLibrary = 5,
     PictureFile = 6,
     KicadFootprintLibrary = 7,  // KiCad 6 to 9: "(footprint" files, boards from 20210000
+    // A KiCad library as a zip archive on disk ("PK" 3 4 at its start) and
+    // a KiCad ".pretty" folder.
+    KicadZipLibrary = 8,
+    KicadPrettyFolder = 9,
 };
 
 }  // namespace tarv

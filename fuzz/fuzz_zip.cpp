@@ -1,0 +1,32 @@
+// The zip archive reader: the bytes as a downloaded library archive are
+// checked, listed, and every listed footprint is extracted and read.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "FuzzUtil.h"
+#include "online/ZipArchive.h"
+#include "readers/Library.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+    const std::string path = tarv::fuzz::scratchPath(".zip");
+    if (!tarv::fuzz::writeScratch(path, data, size)) return 0;
+    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+        volatile int sink = tarv::validateArchive(f) + static_cast<int>(tarv::findArchiveStart(f));
+        (void)sink;
+        std::fclose(f);
+    }
+    tarv::PartList parts;
+    tarv::listArchiveParts(path, parts);
+    // Every listed part is an entry the extraction finds (unless damaged).
+    for (std::size_t i = 0; i < parts.size() && i < 16; ++i) {
+        std::string name(parts[i]);
+        std::string bytes;
+        int r = tarv::extractArchiveEntry(path, name + ".kicad_mod", bytes);
+        if (r == tarv::kExtractNotFound || r == tarv::kExtractNoArchive) __builtin_trap();
+        if (bytes.size() > tarv::kMaxExtractedBytes) __builtin_trap();
+        bool crcError = false;
+        tarv::readArchiveFootprint(path, name, &crcError);
+    }
+    return 0;
+}

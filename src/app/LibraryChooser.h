@@ -1,0 +1,90 @@
+#pragma once
+// The online KiCad libraries as the user meets them, free of any toolkit:
+// the library selection dialog (its list, its buttons, the remembered
+// selection, clearing one cached library by a right click), opening the
+// chosen library with a progress window, clearing the whole cache, and the
+// messages of every failure. A view shows the dialog and the progress
+// window, the questions go through the controller's Questions; tests
+// realise both with fakes.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/ViewInterface.h"
+#include "online/OnlineLibrary.h"
+
+namespace tarv {
+
+// The user's answer to the selection dialog.
+struct LibraryDialogAnswer {
+    bool confirmed = false;  // "選択" (or a double click); false: "キャンセル" or closed
+    int index = -1;          // the selected row when confirmed, -1: none
+};
+
+class LibraryChooserView {
+public:
+    virtual ~LibraryChooserView() = default;
+    // Runs work off the user-interface thread behind a modal progress window
+    // that shows the bytes received and a Cancel button; Cancel raises the
+    // control's cancel flag. Returns work's result once it has ended.
+    virtual int runWithProgress(const std::string& title,
+                                const std::function<int(const FetchControl&)>& work) = 0;
+    // Shows the modal selection dialog with names (in this order) and row
+    // selected (-1: none). A right click on the list with a row selected
+    // calls onRightClick(row) while the dialog stays open.
+    virtual LibraryDialogAnswer showLibraryDialog(const std::vector<std::string>& names, int selected,
+                                                  const std::function<void(int)>& onRightClick) = 0;
+};
+
+// Texts of the online libraries (UTF-8).
+namespace onlinetexts {
+constexpr const char* kDialogTitle = "ライブラリ選択";
+constexpr const char* kSelect = "選択";
+constexpr const char* kCancel = "キャンセル";
+constexpr const char* kNoLibraries = "ライブラリが見つかりません";
+constexpr const char* kNoNetwork = "ネットワークに接続できません";
+constexpr const char* kNothingSelected = "ライブラリを選択していません";
+constexpr const char* kNetworkError = "ネットワークエラー";
+constexpr const char* kNoLibrary = "ライブラリがありません";
+constexpr const char* kClearQuestion = " をクリアしますか？";
+constexpr const char* kCrcError = "CRC error";
+constexpr const char* kListProgress = "ライブラリ一覧を取得しています";
+constexpr const char* kDownloadProgress = "ライブラリをダウンロードしています";
+}  // namespace onlinetexts
+
+class LibraryChooser {
+public:
+    // Neither the questions nor the view are owned.
+    LibraryChooser(Questions& ask, LibraryChooserView& view, OnlineContext context);
+
+    // The selection dialog: 0 with the chosen list text (a name without
+    // ".pretty") in chosen, otherwise 1 (cancelled or failed; the messages
+    // have been shown).
+    int runLibraryDialog(std::string& chosen);
+
+    // The whole right click on "...": the dialog, then opening the chosen
+    // library. 0 with its parts (list order) and the archive path; 1 when
+    // nothing was chosen or the user cancelled (the window keeps what it
+    // shows); a negative code when the library could not be opened, after
+    // "ライブラリがありません" or "ネットワークに接続できません" was shown
+    // (the part list is then to be emptied).
+    int chooseAndOpen(PartList& parts, std::string& archivePath);
+
+    // The settings menu's "ライブラリキャッシュクリア": every file of the
+    // cache folder. The list in memory stays.
+    void clearCache();
+
+    // The row confirmed last (-1: none yet).
+    int rememberedSelection() const { return remembered_; }
+    OnlineContext& context() { return context_; }
+
+private:
+    void askToClear(const std::vector<std::string>& names, int row);
+
+    Questions& ask_;
+    LibraryChooserView& view_;
+    OnlineContext context_;
+    int remembered_ = -1;
+};
+
+}  // namespace tarv

@@ -1,0 +1,180 @@
+#include "online/TlsConnection.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <openssl/rand.h>
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <memory>
+#include <mutex>
+
+namespace tarv {
+
+namespace {
+
+// Slices of a wait, so that a cancel is seen within this many milliseconds.
+constexpr int kSliceMs = 50;
+
+bool isIpLiteral(const std::string& host) {
+    unsigned char buf[16];
+    return inet_pton(AF_INET, host.c_str(), buf) == 1 || inet_pton(AF_INET6, host.c_str(), buf) == 1;
+}
+
+// Waits for fd to become ready for events, in slices; false on time-out,
+// cancel or a poll error.
+bool pollReady(int fd, short events, int timeoutMs, const std::atomic<bool>* cancel) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        if (cancel && cancel->load()) return false;
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0) return false;
+        pollfd p{fd, events, 0};
+        int r = ::poll(&p, 1, static_cast<int>(left < kSliceMs ? left : kSliceMs));
+        if (r > 0) return true;
+        if (r < 0 && errno != EINTR) return false;
+    }
+}
+
+int connectSocket(const addrinfo* a, int timeoutMs, const std::atomic<bool>* cancel, int& fd) {
+    fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
+    if (fd < 0) return -6;
+    if (::connect(fd, a->ai_addr, a->ai_addrlen) == 0) return 0;
+    if (errno == EINPROGRESS && pollReady(fd, POLLOUT, timeoutMs, cancel)) {
+        int err = 0;
+        socklen_t len = sizeof err;
+        if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0) return 0;
+    }
+    ::close(fd);
+    fd = -1;
+    return -7;
+}
+
+}  // namespace
+
+TlsConnection::~TlsConnection() { close(); }
+
+void TlsConnection::close() {
+    if (ssl_) {
+        if (fd_ >= 0) SSL_shutdown(ssl_);  // one attempt; the socket is non-blocking
+        SSL_free(ssl_);
+        ssl_ = nullptr;
+    }
+    if (ctx_) {
+        SSL_CTX_free(ctx_);
+        ctx_ = nullptr;
+    }
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+}
+
+bool TlsConnection::cancelled() const { return cancel_ && cancel_->load(); }
+
+bool TlsConnection::wait(bool forWrite) {
+    return pollReady(fd_, forWrite ? POLLOUT : POLLIN, timeoutMs_, cancel_);
+}
+
+int TlsConnection::open(const std::string& host, int port, const OnlineSettings& settings,
+                        const FetchControl& control) {
+    close();
+    timeoutMs_ = settings.timeoutMs > 0 ? settings.timeoutMs : 15000;
+    cancel_ = control.cancel;
+    static std::once_flag once;
+    // A peer that closes early must end a write with an error, not the process.
+    std::call_once(once, [] { std::signal(SIGPIPE, SIG_IGN); });
+    // OpenSSL seeds itself from the system; without entropy there is no safe TLS.
+    if (RAND_status() != 1) {
+        RAND_poll();
+        if (RAND_status() != 1) return -2;
+    }
+
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    std::string service = std::to_string(port);
+    if (host.empty() || ::getaddrinfo(host.c_str(), service.c_str(), &hints, &found) != 0 || !found)
+        return -3;
+    std::unique_ptr<addrinfo, void (*)(addrinfo*)> addresses(found, freeaddrinfo);
+
+    ctx_ = SSL_CTX_new(TLS_client_method());
+    if (!ctx_) return -4;
+    SSL_CTX_set_min_proto_version(ctx_, TLS1_2_VERSION);
+    SSL_CTX_set_verify(ctx_, SSL_VERIFY_PEER, nullptr);
+    // HTTP/1.0 ends the body by closing; the archive check finds a cut-off archive.
+    SSL_CTX_set_options(ctx_, SSL_OP_IGNORE_UNEXPECTED_EOF);
+    SSL_CTX_set_mode(ctx_, SSL_MODE_AUTO_RETRY);
+    int trusted = settings.caFile.empty()
+                      ? SSL_CTX_set_default_verify_paths(ctx_)
+                      : SSL_CTX_load_verify_locations(ctx_, settings.caFile.c_str(), nullptr);
+    if (trusted != 1) return -4;
+    ssl_ = SSL_new(ctx_);
+    if (!ssl_) return -5;
+    if (isIpLiteral(host)) {
+        if (X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl_), host.c_str()) != 1) return -5;
+    } else {
+        if (SSL_set1_host(ssl_, host.c_str()) != 1) return -5;
+        if (SSL_set_tlsext_host_name(ssl_, host.c_str()) != 1) return -5;
+    }
+
+    int result = -7;
+    for (const addrinfo* a = found; a; a = a->ai_next) {
+        if (cancelled()) return -7;
+        result = connectSocket(a, timeoutMs_, cancel_, fd_);
+        if (result == 0) break;
+    }
+    if (result != 0) return result;
+    if (SSL_set_fd(ssl_, fd_) != 1) return -8;
+    for (;;) {
+        int r = SSL_connect(ssl_);
+        if (r == 1) break;
+        int e = SSL_get_error(ssl_, r);
+        if (e == SSL_ERROR_WANT_READ && wait(false)) continue;
+        if (e == SSL_ERROR_WANT_WRITE && wait(true)) continue;
+        return -9;
+    }
+    if (SSL_get_verify_result(ssl_) != X509_V_OK) return -9;
+    return 0;
+}
+
+bool TlsConnection::send(const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        int r = SSL_write(ssl_, bytes.data() + done, static_cast<int>(bytes.size() - done));
+        if (r > 0) {
+            done += static_cast<std::size_t>(r);
+            continue;
+        }
+        int e = SSL_get_error(ssl_, r);
+        if (e == SSL_ERROR_WANT_READ && wait(false)) continue;
+        if (e == SSL_ERROR_WANT_WRITE && wait(true)) continue;
+        return false;
+    }
+    return true;
+}
+
+int TlsConnection::receive(char* buffer, int size) {
+    for (;;) {
+        if (cancelled()) return -1;
+        int r = SSL_read(ssl_, buffer, size);
+        if (r > 0) return r;
+        int e = SSL_get_error(ssl_, r);
+        if (e == SSL_ERROR_ZERO_RETURN) return 0;
+        if (e == SSL_ERROR_WANT_READ && wait(false)) continue;
+        if (e == SSL_ERROR_WANT_WRITE && wait(true)) continue;
+        return -1;
+    }
+}
+
+}  // namespace tarv

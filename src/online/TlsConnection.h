@@ -1,0 +1,58 @@
+#pragma once
+// One TLS connection over a TCP socket with OpenSSL: the peer's certificate
+// is verified against the system trust store (or a given CA bundle), its
+// name is checked against the host, the host is sent as SNI, and nothing
+// older than TLS 1.2 is spoken. Every wait is bounded by a time-out without
+// progress and ends at once when the cancel flag is raised.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "online/OnlineSettings.h"
+
+typedef struct ssl_st SSL;
+typedef struct ssl_ctx_st SSL_CTX;
+
+namespace tarv {
+
+// What the caller of a request can see and do while it runs (from another thread).
+struct FetchControl {
+    const std::atomic<bool>* cancel = nullptr;      // raised: the request ends at once
+    std::function<void(uint64_t)> progress;        // bytes received so far
+};
+
+class TlsConnection {
+public:
+    TlsConnection() = default;
+    ~TlsConnection();
+    TlsConnection(const TlsConnection&) = delete;
+    TlsConnection& operator=(const TlsConnection&) = delete;
+
+    // Connects and shakes hands: 0, or -2 (no entropy), -3 (name look-up),
+    // -4 (TLS context or CA bundle), -5 (TLS object), -6 (socket),
+    // -7 (TCP connection), -8 (attaching the socket) or -9 (handshake,
+    // including a certificate that does not verify).
+    int open(const std::string& host, int port, const OnlineSettings& settings,
+             const FetchControl& control);
+    // True when every byte was sent.
+    bool send(const std::string& bytes);
+    // Bytes received (> 0), 0 at the end of the stream, < 0 on an error, a
+    // time-out or a cancel.
+    int receive(char* buffer, int size);
+
+    bool cancelled() const;
+
+private:
+    // Waits until the socket is readable (or writable); false on time-out or cancel.
+    bool wait(bool forWrite);
+    void close();
+
+    int fd_ = -1;
+    SSL_CTX* ctx_ = nullptr;
+    SSL* ssl_ = nullptr;
+    int timeoutMs_ = 15000;
+    const std::atomic<bool>* cancel_ = nullptr;
+};
+
+}  // namespace tarv

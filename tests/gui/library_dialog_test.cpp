@@ -1,0 +1,102 @@
+// The Qt face of the online library chooser on the offscreen platform: the
+// selection dialog's list, buttons and right click, and the progress window
+// with its Cancel.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTest>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "app/LibraryDialog.h"
+
+using namespace tarv;
+
+namespace {
+
+using Names = std::vector<std::string>;
+
+QListWidget* listOf(QWidget* dialog) { return dialog->findChild<QListWidget*>("libraryList"); }
+
+TEST(LibraryDialogView, ShowsTheNamesAndReportsTheConfirmedRow) {
+    LibraryDialogView view(nullptr);
+    QStringList shown;
+    int shownRow = -2;
+    view.onDialogShown = [&](QWidget* dialog) {
+        QListWidget* list = listOf(dialog);
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(dialog->windowTitle(), QString::fromUtf8("ライブラリ選択"));
+        for (int i = 0; i < list->count(); ++i) shown << list->item(i)->text();
+        shownRow = list->currentRow();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(2)).center());
+        QTest::mouseClick(dialog->findChild<QPushButton*>("selectButton"), Qt::LeftButton);
+    };
+    LibraryDialogAnswer a = view.showLibraryDialog(Names{"alpha", "Beta", "Zeta"}, 1, [](int) {});
+    EXPECT_EQ(shown, (QStringList{"alpha", "Beta", "Zeta"}));
+    EXPECT_EQ(shownRow, 1);
+    EXPECT_TRUE(a.confirmed);
+    EXPECT_EQ(a.index, 2);
+}
+
+TEST(LibraryDialogView, CancelAndConfirmingWithoutASelection) {
+    LibraryDialogView view(nullptr);
+    view.onDialogShown = [](QWidget* dialog) {
+        QTest::mouseClick(dialog->findChild<QPushButton*>("cancelButton"), Qt::LeftButton);
+    };
+    LibraryDialogAnswer a = view.showLibraryDialog(Names{"alpha"}, 0, [](int) {});
+    EXPECT_FALSE(a.confirmed);
+    view.onDialogShown = [](QWidget* dialog) {
+        QTest::mouseClick(dialog->findChild<QPushButton*>("selectButton"), Qt::LeftButton);
+    };
+    a = view.showLibraryDialog(Names{"alpha"}, -1, [](int) {});
+    EXPECT_TRUE(a.confirmed);
+    EXPECT_EQ(a.index, -1);
+}
+
+TEST(LibraryDialogView, ARightClickOnTheListAsksAboutTheSelectedRowOnly) {
+    LibraryDialogView view(nullptr);
+    std::vector<int> clicked;
+    view.onDialogShown = [&](QWidget* dialog) {
+        QListWidget* list = listOf(dialog);
+        QPoint at = list->visualItemRect(list->item(0)).center();
+        QTest::mouseClick(list->viewport(), Qt::RightButton, {}, QPoint(5, list->viewport()->height() - 3));
+        EXPECT_TRUE(clicked.empty());  // nothing selected yet
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseClick(list->viewport(), Qt::RightButton, {}, at);
+        EXPECT_TRUE(dialog->isVisible());  // the dialog stays open
+        QTest::mouseClick(dialog->findChild<QPushButton*>("cancelButton"), Qt::LeftButton);
+    };
+    view.showLibraryDialog(Names{"alpha", "Beta"}, -1, [&](int row) { clicked.push_back(row); });
+    EXPECT_EQ(clicked, std::vector<int>{0});
+}
+
+TEST(LibraryDialogView, TheProgressWindowShowsBytesAndCancelEndsTheWork) {
+    LibraryDialogView view(nullptr);
+    QString label;
+    view.onProgressShown = [&](QWidget* w) {
+        auto* progress = static_cast<QProgressDialog*>(w);
+        // Wait until the bytes show, then cancel.
+        for (int i = 0; i < 200 && !progress->labelText().contains("1234"); ++i) QTest::qWait(20);
+        label = progress->labelText();
+        QTest::mouseClick(progress->findChild<QPushButton*>(), Qt::LeftButton);
+    };
+    std::atomic<bool> sawCancel{false};
+    int r = view.runWithProgress("ライブラリをダウンロードしています", [&](const FetchControl& c) {
+        c.progress(1234);
+        // A request that would wait for a minute without the cancel.
+        for (int i = 0; i < 6000 && !c.cancel->load(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        sawCancel = c.cancel->load();
+        return sawCancel ? -15 : 0;
+    });
+    EXPECT_EQ(r, -15);
+    EXPECT_TRUE(sawCancel);
+    EXPECT_TRUE(label.contains(QString::fromUtf8("受信 1234 バイト"))) << label.toStdString();
+}
+
+}  // namespace

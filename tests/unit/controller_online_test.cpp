@@ -1,0 +1,137 @@
+// The right click on "..." through the controller: the chooser's dialog over
+// a fake view, the library from the local HTTPS test server, the part list,
+// loading with the CRC check, and clearing the cache from the settings menu.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "ControllerFakes.h"
+#include "LocalHttpsServer.h"
+#include "TestUtil.h"
+#include "ZipBuilder.h"
+#include "app/Controller.h"
+#include "app/LibraryChooser.h"
+#include "config/HostConfig.h"
+#include "config/ProfileFile.h"
+#include "readers/font/StrokeFont.h"
+
+using namespace tarv;
+
+namespace {
+
+using Calls = std::vector<std::string>;
+using Names = std::vector<std::string>;
+
+const char* kModule =
+    "(module R_0603 (layer F.Cu)\n"
+    "  (pad 1 smd rect (at -0.8 0) (size 0.8 0.9) (layers F.Cu F.Paste F.Mask))\n"
+    ")\n";
+
+// The main view with the chooser's dialog and progress window.
+struct OnlineView : tarvtest::FakeView, LibraryChooserView {
+    LibraryDialogAnswer answer;
+    int progressRuns = 0;
+    LibraryChooserView* libraryChooserView() override { return this; }
+    int runWithProgress(const std::string&, const std::function<int(const FetchControl&)>& work) override {
+        ++progressRuns;
+        return work(FetchControl());
+    }
+    LibraryDialogAnswer showLibraryDialog(const Names&, int, const std::function<void(int)>&) override {
+        return answer;
+    }
+};
+
+class ControllerOnlineTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { server = new tarvtest::LocalHttpsServer(); }
+    static void TearDownTestSuite() {
+        delete server;
+        server = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_TRUE(server->running());
+        server->clearRequests();
+        server->files().write("repos.response", "HTTP/1.0 200 OK\r\n\r\n[{\"name\":\"Good.pretty\",\"x\":1},"
+                                                "{\"name\":\"Crc.pretty\",\"x\":1},{\"name\":\"None.pretty\",\"x\":1}]");
+        server->files().write("Good.pretty.zip",
+                              tarvtest::ZipBuilder().add("Good.pretty-master/R_0603.kicad_mod", kModule).bytes());
+        server->files().write("Crc.pretty.zip",
+                              tarvtest::ZipBuilder().add("C/R_0603.kicad_mod", kModule, 8, 1).add("C/X.kicad_mod", kModule).bytes());
+        onlineLibraryList() = LibraryList();
+        std::filesystem::create_directories(dir.path("prog"));
+        dir.write("tarv.ini", "[LibraryFiles]\nFileName:none.lib\n");
+        dir.write("tarvfont.dat", "font");
+        std::string settings = dir.path("prog/TarvLibView.ini");
+        writeProfileString(settings, "Config", "TarvIni", dir.path("tarv.ini"));
+        dir.write("prog/TarvLibView.ini", "[Config]\nTarvIni=" + dir.path("tarv.ini") +
+                                              "\n[Online]\nApiHost=localhost\nArchiveHost=localhost\nPort=" +
+                                              std::to_string(server->port()) + "\nCaFile=" + server->caFile() + "\n");
+        hostConfig().reset();
+        ASSERT_TRUE(controller.startUp());
+        controller.attachView(view);
+        view.calls.clear();
+    }
+    void TearDown() override {
+        onlineLibraryList() = LibraryList();
+        setStrokeFontPath("");
+        hostConfig().reset();
+    }
+    std::string cached(const std::string& name) { return dir.path("prog/ModCash/" + name); }
+
+    static tarvtest::LocalHttpsServer* server;
+    tarvtest::TempDir dir;
+    tarvtest::FakeQuestions ask;
+    tarvtest::FakeServices services;
+    OnlineView view;
+    Controller controller{services, ask, dir.path("prog/"), dir.path("prog/TarvLibView.ini")};
+};
+tarvtest::LocalHttpsServer* ControllerOnlineTest::server = nullptr;
+
+TEST_F(ControllerOnlineTest, AChosenLibraryFillsThePartListAndItsSinglePartLoads) {
+    view.answer = {true, 1};  // Crc, Good, None
+    controller.onlineLibraryRequest();
+    EXPECT_EQ(view.calls, (Calls{"clearPreview", "selectLibrary -1", "fillParts 1", "disableCopy", "selectPart 0",
+                                 "clearPreview", "showPart", "enableCopy"}));
+    EXPECT_EQ(view.parts, Names{"R_0603"});
+    EXPECT_EQ(view.editText, "");
+    EXPECT_EQ(controller.app().libraryKind, OnlineLibrary);
+    EXPECT_EQ(controller.app().libraryPath, cached("Good.pretty.zip"));
+    ASSERT_NE(controller.app().currentPart, nullptr);
+    EXPECT_EQ(view.progressRuns, 2);
+    EXPECT_TRUE(ask.messages.empty());
+
+    // The settings menu's cache clearing deletes the archive and the index.
+    ask.menuAnswer = kCommandClearCache;
+    controller.settings();
+    EXPECT_FALSE(std::filesystem::exists(cached("Good.pretty.zip")));
+    EXPECT_FALSE(std::filesystem::exists(cached("ModIds.idx")));
+}
+
+TEST_F(ControllerOnlineTest, AFootprintFailingItsCrcSaysSoAndLoadsNoPart) {
+    view.answer = {true, 0};
+    controller.onlineLibraryRequest();
+    EXPECT_EQ(view.parts, (Names{"R_0603", "X"}));
+    controller.partSelected(0);
+    EXPECT_EQ(ask.messages, Names{"CRC error"});
+    EXPECT_EQ(controller.app().currentPart, nullptr);
+    EXPECT_FALSE(view.copyEnabled);
+    controller.partSelected(1);
+    EXPECT_NE(controller.app().currentPart, nullptr);
+}
+
+TEST_F(ControllerOnlineTest, ALibraryThatCannotBeHadEmptiesThePartList) {
+    view.answer = {true, 2};  // None: the server has no archive
+    const int kindBefore = controller.app().libraryKind;
+    controller.onlineLibraryRequest();
+    EXPECT_EQ(ask.messages, (Names{"ネットワークエラー", "ライブラリがありません"}));
+    EXPECT_EQ(view.calls, (Calls{"clearPreview", "fillParts 0", "disableCopy"}));
+    EXPECT_EQ(controller.app().libraryKind, kindBefore);  // unchanged
+    // Cancelled: the window keeps what it shows.
+    view.calls.clear();
+    view.answer = {false, -1};
+    controller.onlineLibraryRequest();
+    EXPECT_TRUE(view.calls.empty());
+}
+
+}  // namespace
