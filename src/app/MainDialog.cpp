@@ -110,6 +110,10 @@ MainDialog::MainDialog(Controller& controller, QWidget* parent) : QDialog(parent
     libraryCombo_->setInsertPolicy(QComboBox::NoInsert);
     libraryCombo_->setMaxVisibleItems(8);
     libraryCombo_->lineEdit()->setMaxLength(256);
+    // Keys reach the edit field either through the combo box, which holds the
+    // focus on a real display and hands them to its field directly, past any
+    // filter on the field, or straight to the field; watch both.
+    libraryCombo_->installEventFilter(this);
     libraryCombo_->lineEdit()->installEventFilter(this);
     place(libraryCombo_, "libraryCombo", 24, 4, 160, 14);
 
@@ -239,7 +243,7 @@ bool MainDialog::eventFilter(QObject* watched, QEvent* event) {
         QMetaObject::invokeMethod(this, [this] { controller_.onlineLibraryRequest(); }, Qt::QueuedConnection);
         return true;
     }
-    if (watched == libraryCombo_->lineEdit() && event->type() == QEvent::KeyPress) {
+    if ((watched == libraryCombo_ || watched == libraryCombo_->lineEdit()) && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         // Enter here is the typed library, not the dialog's default button.
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {

@@ -3,7 +3,8 @@
 # copy a part plain and mirrored and compare the clipboard with tarvlib, see
 # the fake host editor raised and told to paste, a second start raising the
 # first, the bring-to-front key, a picture through its settings dialog, and
-# screenshots of the main dialog and the picture dialog.
+# screenshots of the main dialog and the picture dialog, and Enter in the
+# library field opening the typed library without a copy.
 #   run_e2e.sh TARVLIBVIEW TARVLIB FAKE_HOST E2E_PROBE OUTDIR
 # The fake host sits in the lower right corner, clear of the centred dialog.
 # Exit 0 passed, 1 failed, 77 skipped (no Xvfb, xclip or xdotool).
@@ -213,6 +214,53 @@ else
     xdotool windowraise "$win" windowfocus "$win" 2>/dev/null
     wait_top "$win"
 fi
+
+# ---- Enter in the library field opens the typed library, never copies -------
+# A library outside the host folder, so only the typed path can reach it.
+mkdir "$tmp/typed"
+cat >"$tmp/typed/typed.lib" <<'LIB'
+[Libraries]
+GROUP:C2012,typed capacitor
+LAND:X=-1,Y=0,SQ=12,LE=1,NO=1
+LAND:X=1,Y=0,SQ=12,LE=1,NO=2
+LINE:XS=-2,YS=0.8,XE=2,YE=0.8,AP=1,LE=3
+ENDGR:
+GROUP:TP2
+LAND:X=0,Y=0,AP=16,LE=1,NO=1
+ENDGR:
+LIB
+# Text on the clipboard, so a copy on Enter would show.
+printf 'before enter' | xclip -selection clipboard
+sleep 0.3
+xdotool windowraise "$win" windowfocus --sync "$win" 2>/dev/null
+click_du 100 11
+xdotool key ctrl+a
+xdotool type --delay 20 "$tmp/typed/typed.lib"
+before=$(host_lines)
+xdotool key Return
+sleep 1.5
+if xclip -selection clipboard -t TARGETS -o 2>/dev/null | grep -qx TarvClip_t02; then
+    fail "Enter in the library field put a part on the clipboard"
+else
+    pass "Enter in the library field copied nothing"
+fi
+[ "$(host_lines)" -eq "$before" ] && pass "Enter in the library field sent the host no paste" ||
+    fail "Enter in the library field told the host: '$(grep -v '^ready' "$hostlog" | tail -n1)'"
+# The list shows the typed library: its first row copies as its first part.
+xdotool mousemove --sync --window "$win" "$(px 40)" $(( $(py 24) + 7 )) click 1
+sleep 1
+click_du 290 11   # Copy, still mirrored
+sleep 0.5
+xclip -selection clipboard -t TarvClip_t02 -o >"$tmp/got.bin" 2>"$tmp/xclip.err"
+"$tarvlib" --ini "$host/tarv.ini" clip "$tmp/typed/typed.lib" "C2012,typed capacitor" --mirror >"$tmp/want.bin"
+if [ -s "$tmp/want.bin" ] && cmp -s "$tmp/got.bin" "$tmp/want.bin"; then
+    pass "typed library: its first part is listed and copies ($(stat -c %s "$tmp/want.bin") bytes)"
+else
+    fail "typed library: the first row is not its first part"
+    cat "$tmp/xclip.err"; cmp "$tmp/got.bin" "$tmp/want.bin"
+fi
+xdotool windowraise "$win" windowfocus "$win" 2>/dev/null
+wait_top "$win"
 
 # ---- closing with the Exit button ends the program ----------------------------
 click_du 386 11   # Exit (control 2)

@@ -330,26 +330,31 @@ TEST_F(MainDialogTest, SettingsButtonReloadsTheComboFromTheChosenFile) {
 }
 
 TEST_F(MainDialogTest, EnterInTheComboEditOpensTheTypedLibraryWithoutCopying) {
-    chooseLibrary(0);  // a part is shown: Copy is enabled and the default button
-    ASSERT_TRUE(copy_->isEnabled());
+    // The key goes to the field itself, or to the combo box, which holds the
+    // focus on a real display and hands keys to its field past its filters.
     QLineEdit* edit = combo_->lineEdit();
-    edit->setFocus();
-    edit->clear();
-    QTest::keyClicks(edit, "three.lib");
-    QTest::keyClick(edit, Qt::Key_Return);
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(services_.clipboard.empty());
-    EXPECT_EQ(services_.handOffs, 0);
-    EXPECT_EQ(combo_->currentIndex(), -1);
-    EXPECT_EQ(combo_->currentText(), "three.lib");
-    EXPECT_EQ(listed(), (QStringList{"a", "B", "broken"}));
-    EXPECT_EQ(app().libraryPath, host_ + "three.lib");
-    EXPECT_FALSE(copy_->isEnabled());
-    EXPECT_TRUE(dialog_->isVisible());
+    for (QWidget* receiver : {static_cast<QWidget*>(edit), static_cast<QWidget*>(combo_)}) {
+        SCOPED_TRACE(receiver->metaObject()->className());
+        chooseLibrary(0);  // a part is shown: Copy is enabled and the default button
+        ASSERT_TRUE(copy_->isEnabled());
+        edit->setFocus();
+        edit->clear();
+        QTest::keyClicks(edit, "three.lib");
+        QTest::keyClick(receiver, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(services_.clipboard.empty());
+        EXPECT_EQ(services_.handOffs, 0);
+        EXPECT_EQ(combo_->currentIndex(), -1);
+        EXPECT_EQ(combo_->currentText(), "three.lib");
+        EXPECT_EQ(listed(), (QStringList{"a", "B", "broken"}));
+        EXPECT_EQ(app().libraryPath, host_ + "three.lib");
+        EXPECT_FALSE(copy_->isEnabled());
+        EXPECT_TRUE(dialog_->isVisible());
 
-    // The keypad's Enter as well.
-    QTest::keyClick(edit, Qt::Key_Enter);
-    EXPECT_TRUE(services_.clipboard.empty());
+        // The keypad's Enter as well.
+        QTest::keyClick(receiver, Qt::Key_Enter);
+        EXPECT_TRUE(services_.clipboard.empty());
+    }
 }
 
 TEST_F(MainDialogTest, UsageTextIsThirtyThreeLines) {
