@@ -33,6 +33,9 @@ TEST(LibraryDialogView, ShowsTheNamesAndReportsTheConfirmedRow) {
         EXPECT_EQ(dialog->windowTitle(), QString::fromUtf8("ライブラリ選択"));
         for (int i = 0; i < list->count(); ++i) shown << list->item(i)->text();
         shownRow = list->currentRow();
+        // A picture of the dialog when TARV_LIBRARY_SCREENSHOT names a file.
+        QByteArray shot = qgetenv("TARV_LIBRARY_SCREENSHOT");
+        if (!shot.isEmpty()) EXPECT_TRUE(dialog->grab().save(QString::fromLocal8Bit(shot)));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(2)).center());
         QTest::mouseClick(dialog->findChild<QPushButton*>("selectButton"), Qt::LeftButton);
     };
@@ -83,6 +86,8 @@ TEST(LibraryDialogView, TheProgressWindowShowsBytesAndCancelEndsTheWork) {
         // Wait until the bytes show, then cancel.
         for (int i = 0; i < 200 && !progress->labelText().contains("1234"); ++i) QTest::qWait(20);
         label = progress->labelText();
+        QByteArray shot = qgetenv("TARV_PROGRESS_SCREENSHOT");
+        if (!shot.isEmpty()) EXPECT_TRUE(progress->grab().save(QString::fromLocal8Bit(shot)));
         QTest::mouseClick(progress->findChild<QPushButton*>(), Qt::LeftButton);
     };
     std::atomic<bool> sawCancel{false};
