@@ -16,39 +16,12 @@ fi
 viewer_bin=$1 tarvlib=$2 fake_host=$3 probe=$4 outdir=$5
 here=$(cd "$(dirname "$0")" && pwd)
 bindir=$(dirname "$viewer_bin")
-for tool in Xvfb xclip xdotool; do
-    command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
-done
-
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-pass() { echo "ok: $*"; }
-
-tmp=$(mktemp -d "${TMPDIR:-/tmp}/tarv-e2e.XXXXXX")
-pids=()
-cleanup() {
-    local p
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-    for p in "${pids[@]}"; do wait "$p" 2>/dev/null; done
-    rm -rf "$tmp"
-}
-trap cleanup EXIT
+source "$here/common.sh"
+require_tools Xvfb xclip xdotool
+make_scratch tarv-e2e
 
 # ---- the X server, on a display of its own choosing --------------------------
-Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log" &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.1; done
-if [ ! -s "$tmp/display" ]; then
-    echo "FAIL: Xvfb did not start"; cat "$tmp/xvfb.log"; exit 1
-fi
-export DISPLAY=":$(head -n1 "$tmp/display")"
-export QT_QPA_PLATFORM=xcb
-# In a sanitizer build: leaks of the system libraries Qt loads for X11 are
-# not ours to report.
-export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$here/lsan.supp"
-# Our own runtime folder: the single-instance lock of other runs cannot interfere.
-export XDG_RUNTIME_DIR="$tmp/run"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
+start_xvfb
 echo "display $DISPLAY"
 
 # ---- a host folder of the test's own, with the viewer copied into it --------

@@ -17,26 +17,13 @@ viewer_bin=$1 tarvlib=$2 corpus=$3
 here=$(cd "$(dirname "$0")" && pwd)
 support="$here/../support"
 bindir=$(dirname "$viewer_bin")
-for tool in Xvfb xclip xdotool python3 openssl; do
-    command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
-done
+source "$here/common.sh"
+require_tools Xvfb xclip xdotool python3 openssl
 zip="$corpus/zip/Resistors_ThroughHole.pretty.zip"
 folder="$corpus/kicad_mod/Resistors_ThroughHole.pretty"
 [ -f "$zip" ] || { echo "SKIP: no corpus at $corpus"; exit 77; }
 
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-pass() { echo "ok: $*"; }
-
-tmp=$(mktemp -d "${TMPDIR:-/tmp}/tarv-e2e-online.XXXXXX")
-pids=()
-cleanup() {
-    local p
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-    for p in "${pids[@]}"; do wait "$p" 2>/dev/null; done
-    rm -rf "$tmp"
-}
-trap cleanup EXIT
+make_scratch tarv-e2e-online
 
 # ---- the local HTTPS server ----------------------------------------------------
 mkdir "$tmp/certs" "$tmp/server"
@@ -52,15 +39,7 @@ port=$(cat "$tmp/server/port" 2>/dev/null)
 [ -n "$port" ] || { echo "FAIL: the HTTPS server did not start"; exit 1; }
 
 # ---- the X server ----------------------------------------------------------------
-Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log" &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.1; done
-[ -s "$tmp/display" ] || { echo "FAIL: Xvfb did not start"; exit 1; }
-export DISPLAY=":$(head -n1 "$tmp/display")"
-export QT_QPA_PLATFORM=xcb
-export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$here/lsan.supp"
-export XDG_RUNTIME_DIR="$tmp/run"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
+start_xvfb
 
 # ---- a host folder with the viewer, its settings pointing at the server -----
 host="$tmp/host"
