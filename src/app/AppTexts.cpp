@@ -1,8 +1,123 @@
 #include "app/AppTexts.h"
 
-namespace tarv::texts {
+#include <atomic>
+
+namespace tarv {
 
 namespace {
+
+struct Row {
+    Text id;
+    const char* text;
+};
+
+const Row kJapanese[] = {
+    {Text::Caption, "TarvLibView"},
+    {Text::SelectTarvIni, "tarv.ini ファイルを指定してください"},
+    {Text::FontMissing,
+     "フォントデータが見つかりません、tarvfont.datと\n同じフォルダーの tarv.iniファイルを指定してください"},
+    {Text::NotIniFile, "イニシャルファイルではありません"},
+    {Text::PartTooLarge, "部品が大きすぎてクリップボードにコピーできません"},
+    {Text::FilterHostConfig, "イニシャルファイル"},
+    {Text::FilterHostConfigAndFont, "イニシャルファイルとフォントデータ"},
+    {Text::FilterLibraries, "ライブラリ"},
+    {Text::FilterPictures, "ビットマップ"},
+    {Text::FilterAll, "全て"},
+    {Text::MenuHostConfig, "tarv.iniファイル設定"},
+    {Text::MenuTopmostKey, "最前面表示キー"},
+    {Text::MenuClearCache, "ライブラリキャッシュクリア"},
+    {Text::MenuUsage, "使用方法"},
+    {Text::FileLabel, "File"},
+    {Text::MirrorCheck, "部品面反転"},
+    {Text::CopyButton, "コピー"},
+    {Text::SettingsButton, "設定"},
+    {Text::ExitButton, "終了"},
+    {Text::Yes, "はい"},
+    {Text::No, "いいえ"},
+    {Text::Ok, "OK"},
+    {Text::Cancel, "キャンセル"},
+    {Text::LibraryDialogTitle, "ライブラリ選択"},
+    {Text::LibrarySelect, "選択"},
+    {Text::NoLibraries, "ライブラリが見つかりません"},
+    {Text::NoNetwork, "ネットワークに接続できません"},
+    {Text::NothingSelected, "ライブラリを選択していません"},
+    {Text::NetworkError, "ネットワークエラー"},
+    {Text::NoLibrary, "ライブラリがありません"},
+    {Text::ClearQuestion, "%1 をクリアしますか？"},
+    {Text::CrcError, "CRCエラー"},
+    {Text::ListProgress, "ライブラリ一覧を取得しています"},
+    {Text::DownloadProgress, "ライブラリをダウンロードしています"},
+    {Text::BytesReceived, "受信 %1 バイト"},
+    {Text::BitmapDialogTitle, "ビットマップ入力設定"},
+    {Text::BitmapLayersLabel, "入力レイヤー番号"},
+    {Text::BitmapColourLabel, "色"},
+    {Text::BitmapFillLabel, "塗潰しライン"},
+    {Text::BitmapSizeLabel, "サイズ"},
+    {Text::BitmapConfirm, "決定"},
+};
+
+const Row kEnglish[] = {
+    {Text::Caption, "TarvLibView"},
+    {Text::SelectTarvIni, "Please choose the tarv.ini file"},
+    {Text::FontMissing,
+     "The font data was not found: please choose the tarv.ini file\nin the same folder as tarvfont.dat"},
+    {Text::NotIniFile, "This is not a settings file (.ini)"},
+    {Text::PartTooLarge, "The part is too large to be copied to the clipboard"},
+    {Text::FilterHostConfig, "Settings file"},
+    {Text::FilterHostConfigAndFont, "Settings file and font data"},
+    {Text::FilterLibraries, "Libraries"},
+    {Text::FilterPictures, "Pictures"},
+    {Text::FilterAll, "All files"},
+    {Text::MenuHostConfig, "Choose tarv.ini..."},
+    {Text::MenuTopmostKey, "Bring-to-front key"},
+    {Text::MenuClearCache, "Clear the library cache"},
+    {Text::MenuUsage, "Usage"},
+    {Text::FileLabel, "File"},
+    {Text::MirrorCheck, "Mirror"},
+    {Text::CopyButton, "Copy"},
+    {Text::SettingsButton, "Settings"},
+    {Text::ExitButton, "Exit"},
+    {Text::Yes, "Yes"},
+    {Text::No, "No"},
+    {Text::Ok, "OK"},
+    {Text::Cancel, "Cancel"},
+    {Text::LibraryDialogTitle, "Choose a library"},
+    {Text::LibrarySelect, "Open"},
+    {Text::NoLibraries, "No libraries were found"},
+    {Text::NoNetwork, "Cannot connect to the network"},
+    {Text::NothingSelected, "No library is selected"},
+    {Text::NetworkError, "Network error"},
+    {Text::NoLibrary, "The library is not available"},
+    {Text::ClearQuestion, "Clear %1 from the cache?"},
+    {Text::CrcError, "CRC error"},
+    {Text::ListProgress, "Fetching the list of libraries"},
+    {Text::DownloadProgress, "Downloading the library"},
+    {Text::BytesReceived, "%1 bytes received"},
+    {Text::BitmapDialogTitle, "Picture settings"},
+    {Text::BitmapLayersLabel, "Input layer"},
+    {Text::BitmapColourLabel, "Colour"},
+    {Text::BitmapFillLabel, "Fill line"},
+    {Text::BitmapSizeLabel, "Size"},
+    {Text::BitmapConfirm, "OK"},
+};
+
+constexpr int kTextCount = static_cast<int>(Text::Count);
+
+// The rows of one table by identifier; a row a table lacks reads as "".
+struct Lookup {
+    const char* text[2][kTextCount] = {};
+    Lookup() {
+        for (const Row& r : kJapanese) text[0][static_cast<int>(r.id)] = r.text;
+        for (const Row& r : kEnglish) text[1][static_cast<int>(r.id)] = r.text;
+    }
+};
+
+const Lookup& lookup() {
+    static const Lookup table;
+    return table;
+}
+
+std::atomic<Language> gLanguage{Language::Japanese};
 
 const char* const kUsageLines[] = {
     "使用方法",
@@ -40,9 +155,74 @@ const char* const kUsageLines[] = {
     "　ご利用ください。",
 };
 
+const char* const kEnglishUsage =
+    "Usage\n"
+    "1. Choose a library file in the file combo box,\n"
+    "   or press the ... button and choose a library file.\n"
+    "   * A picture (.bmp, .gif, .jpg, .png) can be taken in as a part too.\n"
+    "\n"
+    "2. Choose a part in the list: it is drawn in the preview.\n"
+    "   * A library of one part selects it by itself.\n"
+    "\n"
+    "3. Press Copy to copy the part to the clipboard,\n"
+    "   * or double-click the part in the list.\n"
+    "   * With Mirror ticked the part is copied mirrored to the other\n"
+    "     board side.\n"
+    "\n"
+    "What happens\n"
+    "(1) Copy puts the part on the clipboard; when the host editor is open\n"
+    "    and idle, it pastes the part at once.\n"
+    "\n"
+    "(2) Settings lets you choose the tarv.ini file and the bring-to-front key.\n"
+    "\n"
+    "(3) The bring-to-front key brings this window in front of the others\n"
+    "    (F5 unless changed).\n"
+    "\n"
+    "* With an internet connection, a right click on the ... button reads\n"
+    "  KiCad's libraries from the internet. What was read once is kept in a\n"
+    "  cache for about a week and used without going online.\n"
+    "  Settings / Clear the library cache clears the whole cache; a right\n"
+    "  click in the KiCad library dialog clears the selected library.\n"
+    "\n"
+    "* Use KiCad, Eagle and other libraries not made for the host editor\n"
+    "  as each library's licence allows.";
+
 }  // namespace
 
+Language uiLanguage() { return gLanguage.load(); }
+void setUiLanguage(Language language) { gLanguage.store(language); }
+
+const char* uiText(Text id, Language language) {
+    const int i = static_cast<int>(id);
+    if (i < 0 || i >= kTextCount) return "";
+    const char* t = lookup().text[language == Language::English ? 1 : 0][i];
+    return t ? t : "";
+}
+
+const char* uiText(Text id) { return uiText(id, uiLanguage()); }
+
+std::string uiText(Text id, const std::string& arg) {
+    std::string text = uiText(id);
+    const std::size_t at = text.find("%1");
+    if (at != std::string::npos) text.replace(at, 2, arg);
+    return text;
+}
+
+namespace texts {
+
+std::vector<FileFilter> hostConfigFilters() {
+    return {{uiText(Text::FilterHostConfig), "tarv.ini"},
+            {uiText(Text::FilterHostConfigAndFont), "tarv.ini;tarvfont.dat"}};
+}
+
+std::vector<FileFilter> libraryFilters() {
+    return {{uiText(Text::FilterLibraries), "*.lib;*.lbr;*.brd;*.mod;*.kicad_mod;*.kicad_pcb;*.zip"},
+            {uiText(Text::FilterPictures), "*.bmp;*.gif;*.jpg;*.jpeg;*.png"},
+            {uiText(Text::FilterAll), "*.*"}};
+}
+
 std::string usageText() {
+    if (uiLanguage() == Language::English) return kEnglishUsage;
     std::string text;
     for (const char* line : kUsageLines) {
         if (!text.empty() || line != kUsageLines[0]) text += '\n';
@@ -51,4 +231,6 @@ std::string usageText() {
     return text;
 }
 
-}  // namespace tarv::texts
+}  // namespace texts
+
+}  // namespace tarv

@@ -1,18 +1,80 @@
 #pragma once
 // User-interface texts of the viewer (UTF-8), shared by the controller and
-// every view.
+// every view: one table per language, looked up by identifier in the
+// language in force. Japanese is the interface as the host editor's users
+// know it; English stands beside it for everyone else. Part names, paths
+// and library bytes are never texts of this table: they stay raw bytes.
 #include <string>
 #include <vector>
 
-namespace tarv::texts {
+namespace tarv {
 
-inline const char* const kCaption = "TarvLibView";
-inline const char* const kSelectTarvIni = "tarv.ini ファイルを指定してください";
-inline const char* const kFontMissing =
-    "フォントデータが見つかりません、tarvfont.datと\n同じフォルダーの tarv.iniファイルを指定してください";
-inline const char* const kNotIniFile = "イニシャルファイルではありません";
-// A part whose clipboard block would not fit the stream's 32-bit lengths.
-inline const char* const kPartTooLarge = "部品が大きすぎてクリップボードにコピーできません";
+enum class Language { Japanese, English };
+
+// Every interface text. A new text is one identifier here and one row in
+// each language's table (AppTexts.cpp); a test checks that every table
+// holds every identifier once.
+enum class Text : int {
+    Caption,
+    // start-up and the settings menu
+    SelectTarvIni,
+    FontMissing,
+    NotIniFile,
+    PartTooLarge,
+    FilterHostConfig,
+    FilterHostConfigAndFont,
+    FilterLibraries,
+    FilterPictures,
+    FilterAll,
+    MenuHostConfig,
+    MenuTopmostKey,
+    MenuClearCache,
+    MenuUsage,
+    // the main dialog
+    FileLabel,
+    MirrorCheck,
+    CopyButton,
+    SettingsButton,
+    ExitButton,
+    // buttons of message boxes and progress windows
+    Yes,
+    No,
+    Ok,
+    Cancel,
+    // the online libraries
+    LibraryDialogTitle,
+    LibrarySelect,
+    NoLibraries,
+    NoNetwork,
+    NothingSelected,
+    NetworkError,
+    NoLibrary,
+    ClearQuestion,  // %1: the library's name
+    CrcError,
+    ListProgress,
+    DownloadProgress,
+    BytesReceived,  // %1: a count of bytes
+    // the picture settings dialog
+    BitmapDialogTitle,
+    BitmapLayersLabel,
+    BitmapColourLabel,
+    BitmapFillLabel,
+    BitmapSizeLabel,
+    BitmapConfirm,
+    Count  // not a text
+};
+
+// The language the interface speaks now; Japanese until set.
+Language uiLanguage();
+void setUiLanguage(Language language);
+
+// The text in the language in force, or in the one given.
+const char* uiText(Text id);
+const char* uiText(Text id, Language language);
+// The text with its first "%1" replaced by arg (arg taken as it is).
+std::string uiText(Text id, const std::string& arg);
+
+namespace texts {
 
 // One filter of an open-file dialog: its name and its patterns separated by ';'.
 struct FileFilter {
@@ -22,19 +84,15 @@ struct FileFilter {
 };
 
 // Filters of the tarv.ini file dialogs, the first preselected.
-inline std::vector<FileFilter> hostConfigFilters() {
-    return {{"イニシャルファイル", "tarv.ini"}, {"イニシャルファイルとフォントデータ", "tarv.ini;tarvfont.dat"}};
-}
+std::vector<FileFilter> hostConfigFilters();
 
 // Filters of the library file dialog.
-inline std::vector<FileFilter> libraryFilters() {
-    return {{"ライブラリ", "*.lib;*.lbr;*.brd;*.mod;*.kicad_mod;*.kicad_pcb;*.zip"},
-            {"ビットマップ", "*.bmp;*.gif;*.jpg;*.jpeg;*.png"},
-            {"全て", "*.*"}};
-}
+std::vector<FileFilter> libraryFilters();
 
-// The usage text shown by F1 and the settings menu: 33 lines joined with
-// line feeds.
+// The usage text shown by F1 and the settings menu, lines joined with line
+// feeds; in Japanese its 33 lines as the host editor's users know them.
 std::string usageText();
 
-}  // namespace tarv::texts
+}  // namespace texts
+
+}  // namespace tarv

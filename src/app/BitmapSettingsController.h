@@ -14,15 +14,6 @@
 
 namespace tarv {
 
-namespace texts {
-inline constexpr const char* kBitmapDialogTitle = "ビットマップ入力設定";
-inline constexpr const char* kBitmapLayersLabel = "入力レイヤー番号";
-inline constexpr const char* kBitmapColourLabel = "色";
-inline constexpr const char* kBitmapFillLabel = "塗潰しライン";
-inline constexpr const char* kBitmapSizeLabel = "サイズ";
-inline constexpr const char* kBitmapConfirm = "決定";
-}  // namespace texts
-
 // What the dialog shows, as the controller last decided.
 struct BitmapSettingsWindow {
     std::array<bool, kBitmapColourCount> rowEnabled{};

@@ -1,5 +1,7 @@
 #include "app/BitmapSettingsDialog.h"
 
+#include "app/AppTexts.h"
+
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -53,15 +55,15 @@ BitmapSettingsDialog::BitmapSettingsDialog(BitmapSettingsController& controller,
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       controller_(controller) {
     setObjectName(QStringLiteral("bitmapSettingsDialog"));
-    setWindowTitle(text(texts::kBitmapDialogTitle));
+    setWindowTitle(text(uiText(Text::BitmapDialogTitle)));
     setModal(true);
     setFont(settingsFont());
 
     auto* grid = new QGridLayout;
     grid->setHorizontalSpacing(6);
     grid->setVerticalSpacing(3);
-    grid->addWidget(new QLabel(text(texts::kBitmapColourLabel), this), 0, 0, 2, 1, Qt::AlignCenter);
-    grid->addWidget(new QLabel(text(texts::kBitmapLayersLabel), this), 0, 1, 1, kBitmapLayerCount,
+    grid->addWidget(new QLabel(text(uiText(Text::BitmapColourLabel)), this), 0, 0, 2, 1, Qt::AlignCenter);
+    grid->addWidget(new QLabel(text(uiText(Text::BitmapLayersLabel)), this), 0, 1, 1, kBitmapLayerCount,
                     Qt::AlignCenter);
     for (int k = 1; k <= kBitmapLayerCount; ++k)
         grid->addWidget(new QLabel(QString::number(k), this), 1, k, Qt::AlignCenter);
@@ -97,12 +99,12 @@ BitmapSettingsDialog::BitmapSettingsDialog(BitmapSettingsController& controller,
         sync();
     });
     auto* lists = new QGridLayout;
-    lists->addWidget(new QLabel(text(texts::kBitmapFillLabel), this), 0, 0);
+    lists->addWidget(new QLabel(text(uiText(Text::BitmapFillLabel)), this), 0, 0);
     lists->addWidget(fillList_, 0, 1);
-    lists->addWidget(new QLabel(text(texts::kBitmapSizeLabel), this), 1, 0);
+    lists->addWidget(new QLabel(text(uiText(Text::BitmapSizeLabel)), this), 1, 0);
     lists->addWidget(sizeList_, 1, 1);
 
-    confirm_ = new QPushButton(text(texts::kBitmapConfirm), this);
+    confirm_ = new QPushButton(text(uiText(Text::BitmapConfirm)), this);
     confirm_->setObjectName(QStringLiteral("confirmButton"));
     confirm_->setDefault(true);
     connect(confirm_, &QPushButton::clicked, this, [this] {

@@ -9,14 +9,14 @@ LibraryChooser::LibraryChooser(Questions& ask, LibraryChooserView& view, OnlineC
 
 int LibraryChooser::runLibraryDialog(std::string& chosen) {
     std::vector<std::string> names;
-    int r = view_.runWithProgress(onlinetexts::kListProgress, [&](const FetchControl& control) {
+    int r = view_.runWithProgress(uiText(Text::ListProgress), [&](const FetchControl& control) {
         context_.control = control;
         return loadLibraryList(context_, onlineLibraryList(), names);
     });
     context_.control = FetchControl();
     if (r == kOnlineCancelled) return 1;
     if (r < 0) {
-        ask_.message(r < -11 ? onlinetexts::kNoLibraries : onlinetexts::kNoNetwork);
+        ask_.message(r < -11 ? uiText(Text::NoLibraries) : uiText(Text::NoNetwork));
         return 1;
     }
     // The dialog's list box is sorted.
@@ -27,7 +27,7 @@ int LibraryChooser::runLibraryDialog(std::string& chosen) {
     if (!answer.confirmed) return 1;
     remembered_ = answer.index;
     if (answer.index < 0 || answer.index >= static_cast<int>(names.size())) {
-        ask_.message(onlinetexts::kNothingSelected);
+        ask_.message(uiText(Text::NothingSelected));
         return 1;
     }
     chosen = names[static_cast<std::size_t>(answer.index)];
@@ -37,7 +37,7 @@ int LibraryChooser::runLibraryDialog(std::string& chosen) {
 void LibraryChooser::askToClear(const std::vector<std::string>& names, int row) {
     if (row < 0 || row >= static_cast<int>(names.size())) return;
     const std::string& name = names[static_cast<std::size_t>(row)];
-    if (ask_.askYesNo(name + onlinetexts::kClearQuestion))
+    if (ask_.askYesNo(uiText(Text::ClearQuestion, name)))
         context_.cache.clearLibrary(name + ".pretty");
 }
 
@@ -46,15 +46,15 @@ int LibraryChooser::chooseAndOpen(PartList& parts, std::string& archivePath) {
     if (runLibraryDialog(chosen) != 0) return 1;
     PartList found;
     std::string path;
-    int r = view_.runWithProgress(onlinetexts::kDownloadProgress, [&](const FetchControl& control) {
+    int r = view_.runWithProgress(uiText(Text::DownloadProgress), [&](const FetchControl& control) {
         context_.control = control;
         return openOnlineLibrary(context_, chosen, found, path);
     });
     context_.control = FetchControl();
     if (r == kOnlineCancelled) return 1;
     if (r < 0) {
-        if (r == -17) ask_.message(onlinetexts::kNetworkError);
-        ask_.message(r < -9 ? onlinetexts::kNoLibrary : onlinetexts::kNoNetwork);
+        if (r == -17) ask_.message(uiText(Text::NetworkError));
+        ask_.message(r < -9 ? uiText(Text::NoLibrary) : uiText(Text::NoNetwork));
         return r;
     }
     found.sort();

@@ -36,22 +36,6 @@ public:
                                                   const std::function<void(int)>& onRightClick) = 0;
 };
 
-// Texts of the online libraries (UTF-8).
-namespace onlinetexts {
-constexpr const char* kDialogTitle = "ライブラリ選択";
-constexpr const char* kSelect = "選択";
-constexpr const char* kCancel = "キャンセル";
-constexpr const char* kNoLibraries = "ライブラリが見つかりません";
-constexpr const char* kNoNetwork = "ネットワークに接続できません";
-constexpr const char* kNothingSelected = "ライブラリを選択していません";
-constexpr const char* kNetworkError = "ネットワークエラー";
-constexpr const char* kNoLibrary = "ライブラリがありません";
-constexpr const char* kClearQuestion = " をクリアしますか？";
-constexpr const char* kCrcError = "CRC error";
-constexpr const char* kListProgress = "ライブラリ一覧を取得しています";
-constexpr const char* kDownloadProgress = "ライブラリをダウンロードしています";
-}  // namespace onlinetexts
-
 class LibraryChooser {
 public:
     // Neither the questions nor the view are owned.

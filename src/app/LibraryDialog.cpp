@@ -67,7 +67,7 @@ int LibraryDialogView::runWithProgress(const std::string& title,
     progress.setWindowModality(Qt::WindowModal);
     progress.setRange(0, 0);
     progress.setMinimumDuration(0);
-    progress.setCancelButtonText(QString::fromUtf8(onlinetexts::kCancel));
+    progress.setCancelButtonText(QString::fromUtf8(uiText(Text::Cancel)));
     progress.setAutoClose(false);
     progress.setAutoReset(false);
     const QString label = fromUtf8(title);
@@ -83,7 +83,7 @@ int LibraryDialogView::runWithProgress(const std::string& title,
             return;
         }
         progress.setLabelText(label + QStringLiteral("\n") +
-                              QString::fromUtf8("受信 %1 バイト").arg(static_cast<qulonglong>(received.load())));
+                              QString::fromStdString(uiText(Text::BytesReceived, std::to_string(received.load()))));
     });
     poll.start(50);
     progress.show();
@@ -99,17 +99,17 @@ LibraryDialogAnswer LibraryDialogView::showLibraryDialog(const std::vector<std::
                                                          const std::function<void(int)>& onRightClick) {
     QDialog dialog(owner_);
     dialog.setObjectName(QStringLiteral("libraryDialog"));
-    dialog.setWindowTitle(QString::fromUtf8(onlinetexts::kDialogTitle));
+    dialog.setWindowTitle(QString::fromUtf8(uiText(Text::LibraryDialogTitle)));
     dialog.setFont(MainDialog::dialogFont());
     auto* list = new QListWidget(&dialog);
     list->setObjectName(QStringLiteral("libraryList"));
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     for (const std::string& name : names) list->addItem(QString::fromStdString(displayText(name)));
     if (selected >= 0 && selected < list->count()) list->setCurrentRow(selected);
-    auto* select = new QPushButton(QString::fromUtf8(onlinetexts::kSelect), &dialog);
+    auto* select = new QPushButton(QString::fromUtf8(uiText(Text::LibrarySelect)), &dialog);
     select->setObjectName(QStringLiteral("selectButton"));
     select->setDefault(true);
-    auto* cancel = new QPushButton(QString::fromUtf8(onlinetexts::kCancel), &dialog);
+    auto* cancel = new QPushButton(QString::fromUtf8(uiText(Text::Cancel)), &dialog);
     cancel->setObjectName(QStringLiteral("cancelButton"));
     cancel->setAutoDefault(false);
     auto* buttons = new QHBoxLayout;

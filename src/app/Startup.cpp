@@ -65,14 +65,14 @@ int discoverHostConfig(AppState& st, Questions& ask, const std::string& programF
     st.browseFolder = withoutTrailingSlash(st.hostFolder);
     if (!iniMissing && !fontMissing) return 0;
 
-    ask.message(iniMissing ? texts::kSelectTarvIni : texts::kFontMissing);
+    ask.message(iniMissing ? uiText(Text::SelectTarvIni) : uiText(Text::FontMissing));
     st.hostConfigPath.clear();
     std::optional<std::string> chosen = ask.openFile(texts::hostConfigFilters(), programFolder, std::string());
     if (!chosen || chosen->empty()) return -1;
     const std::string& path = *chosen;
     std::size_t dot = path.find_last_of('.');
     if (dot == std::string::npos || path.compare(dot, 4, ".ini") != 0) {
-        ask.message(texts::kNotIniFile);
+        ask.message(uiText(Text::NotIniFile));
         return -2;
     }
     st.hostConfigPath = path;

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 
 #include "platform/Platform.h"
@@ -21,14 +22,18 @@ QString pathText(const std::string& bytes) { return QFile::decodeName(QByteArray
 }  // namespace
 
 void QtQuestions::message(const std::string& text) {
-    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("TarvLibView"), QString::fromStdString(text), QMessageBox::Ok,
-                    owner_);
+    QMessageBox box(QMessageBox::NoIcon, QString::fromUtf8(uiText(Text::Caption)), QString::fromStdString(text),
+                    QMessageBox::Ok, owner_);
+    box.button(QMessageBox::Ok)->setText(QString::fromUtf8(uiText(Text::Ok)));
     box.exec();
 }
 
 bool QtQuestions::askYesNo(const std::string& text) {
-    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("TarvLibView"), QString::fromStdString(text),
+    QMessageBox box(QMessageBox::NoIcon, QString::fromUtf8(uiText(Text::Caption)), QString::fromStdString(text),
                     QMessageBox::Yes | QMessageBox::No, owner_);
+    // Qt's own button texts would be English beside a Japanese question.
+    box.button(QMessageBox::Yes)->setText(QString::fromUtf8(uiText(Text::Yes)));
+    box.button(QMessageBox::No)->setText(QString::fromUtf8(uiText(Text::No)));
     return box.exec() == QMessageBox::Yes;
 }
 

@@ -35,7 +35,9 @@ TEST(LibraryDialogView, ShowsTheNamesAndReportsTheConfirmedRow) {
         shownRow = list->currentRow();
         // A picture of the dialog when TARV_LIBRARY_SCREENSHOT names a file.
         QByteArray shot = qgetenv("TARV_LIBRARY_SCREENSHOT");
-        if (!shot.isEmpty()) EXPECT_TRUE(dialog->grab().save(QString::fromLocal8Bit(shot)));
+        if (!shot.isEmpty()) {
+            EXPECT_TRUE(dialog->grab().save(QString::fromLocal8Bit(shot)));
+        }
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(2)).center());
         QTest::mouseClick(dialog->findChild<QPushButton*>("selectButton"), Qt::LeftButton);
     };
@@ -87,7 +89,9 @@ TEST(LibraryDialogView, TheProgressWindowShowsBytesAndCancelEndsTheWork) {
         for (int i = 0; i < 200 && !progress->labelText().contains("1234"); ++i) QTest::qWait(20);
         label = progress->labelText();
         QByteArray shot = qgetenv("TARV_PROGRESS_SCREENSHOT");
-        if (!shot.isEmpty()) EXPECT_TRUE(progress->grab().save(QString::fromLocal8Bit(shot)));
+        if (!shot.isEmpty()) {
+            EXPECT_TRUE(progress->grab().save(QString::fromLocal8Bit(shot)));
+        }
         QTest::mouseClick(progress->findChild<QPushButton*>(), Qt::LeftButton);
     };
     std::atomic<bool> sawCancel{false};

@@ -308,7 +308,7 @@ TEST_F(MainDialogTest, SettingsButtonReloadsTheComboFromTheChosenFile) {
     questions_.menuAnswer = kCommandHostConfig;
     questions_.answers = {fontless};
     QTest::mouseClick(settings, Qt::LeftButton);
-    EXPECT_EQ(questions_.messages, std::vector<std::string>{texts::kFontMissing});
+    EXPECT_EQ(questions_.messages, std::vector<std::string>{uiText(Text::FontMissing)});
     EXPECT_EQ(combo_->count(), 2);
     EXPECT_TRUE(copy_->isEnabled());
 

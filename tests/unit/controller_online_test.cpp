@@ -113,7 +113,7 @@ TEST_F(ControllerOnlineTest, AFootprintFailingItsCrcSaysSoAndLoadsNoPart) {
     controller.onlineLibraryRequest();
     EXPECT_EQ(view.parts, (Names{"R_0603", "X"}));
     controller.partSelected(0);
-    EXPECT_EQ(ask.messages, Names{"CRC error"});
+    EXPECT_EQ(ask.messages, Names{"CRCエラー"});
     EXPECT_EQ(controller.app().currentPart, nullptr);
     EXPECT_FALSE(view.copyEnabled);
     controller.partSelected(1);
