@@ -135,19 +135,13 @@ void Controller::afterListing() {
 }
 
 // Every kind of library loads its parts here.
-std::unique_ptr<GroupShape> Controller::loadEntry(const std::string& entry) {
-    switch (app_.libraryKind) {
-    case OnlineLibrary:  // read from the library's archive
-    case KicadZipLibrary: {
-        bool crcError = false;
-        std::unique_ptr<GroupShape> part = loadPart(app_.libraryKind, app_.libraryPath, entry, nullptr, &crcError);
-        if (crcError) ask_.message(onlinetexts::kCrcError);
-        return part;
-    }
-        return nullptr;
-    default:
-        return loadPart(app_.libraryKind, app_.libraryPath, entry);
-    }
+std::unique_ptr<GroupShape> Controller::loadRow(std::size_t row) {
+    ReadDiagnostics diag;
+    const ListedLibrary library{app_.libraryPath, static_cast<LibraryKind>(app_.libraryKind)};
+    std::unique_ptr<GroupShape> part = loadListedPart(library, window_.parts, row, &diag);
+    // Archives (online libraries and zips) check every entry's CRC-32.
+    if (diag.problem == ReadProblem::CrcError) ask_.message(uiText(Text::CrcError));
+    return part;
 }
 
 void Controller::libraryChosen(int index) {
@@ -222,7 +216,7 @@ void Controller::partSelected(int row) {
     clearPreview();
     window_.partSelection = row >= 0 && static_cast<std::size_t>(row) < window_.parts.size() ? row : -1;
     if (window_.partSelection >= 0)
-        app_.currentPart = loadEntry(std::string(window_.parts[static_cast<std::size_t>(row)]));
+        app_.currentPart = loadRow(static_cast<std::size_t>(row));
     if (app_.currentPart) view_->showPart(app_.currentPart.get());
     setCopyEnabled(app_.currentPart != nullptr);
 }
@@ -253,7 +247,7 @@ void Controller::copy() {
     std::vector<uint8_t> block;
     // A part whose record passes the stream's 32-bit lengths cannot be copied.
     if (clipboardBlock(*part, window_.mirrored, block) != 0) {
-        ask_.message(texts::kPartTooLarge);
+        ask_.message(uiText(Text::PartTooLarge));
         return;
     }
     // A failed copy is silent; the host editor is only asked to paste a copy.
@@ -265,15 +259,15 @@ void Controller::copy() {
 std::vector<MenuItem> Controller::settingsMenu() const {
     static const char* const kKeyLabels[kTopmostKeyCount] = {"NONE", "F2", "F3", "F4",  "F5",  "F6",
                                                              "F7",   "F8", "F9", "F10", "F11", "F12"};
-    MenuItem keys{0, "最前面表示キー", false, false, {}};
+    MenuItem keys{0, uiText(Text::MenuTopmostKey), false, false, {}};
     for (int i = 0; i < kTopmostKeyCount; ++i)
         keys.submenu.push_back({kCommandKeyNone + i, kKeyLabels[i], true, i == app_.topmostKeyIndex, {}});
     // X11 offers applications no window menu: the usage entry sits here.
-    return {{kCommandHostConfig, "tarv.iniファイル設定", false, false, {}},
+    return {{kCommandHostConfig, uiText(Text::MenuHostConfig), false, false, {}},
             keys,
-            {kCommandClearCache, "ライブラリキャッシュクリア", false, false, {}},
+            {kCommandClearCache, uiText(Text::MenuClearCache), false, false, {}},
             {},
-            {kCommandUsage, "使用方法", false, false, {}}};
+            {kCommandUsage, uiText(Text::MenuUsage), false, false, {}}};
 }
 
 int Controller::showSettingsMenu() {
@@ -284,12 +278,12 @@ int Controller::showSettingsMenu() {
         if (!chosen || chosen->empty()) return -1;
         if (chosen->find(".ini") == std::string::npos) {
             app_.hostConfigPath.clear();
-            ask_.message(texts::kNotIniFile);
+            ask_.message(uiText(Text::NotIniFile));
             return -2;
         }
         app_.hostConfigPath = *chosen;
         if (!fileOpens(folderOf(*chosen) + "tarvfont.dat")) {
-            ask_.message(texts::kFontMissing);
+            ask_.message(uiText(Text::FontMissing));
             return -3;
         }
         writeProfileString(settingsPath_, "Config", "TarvIni", *chosen);

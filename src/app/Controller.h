@@ -70,7 +70,7 @@ public:
     // Right click on "...": the place of the online library chooser. It
     // asks through Questions (or a dialog added to MainView), lists the
     // chosen library with the kind OnlineLibrary and ends as a library
-    // choice does (afterListing); its parts load in loadEntry.
+    // choice does (afterListing); its parts load in loadRow.
     void onlineLibraryRequest();
     void partSelected(int row);                       // -1: none
     void mirrorToggled(bool on);
@@ -99,8 +99,8 @@ private:
     // its conversion settings here, then a single part selects itself.
     void afterListing();
     void askPictureSettings();
-    // The one place a listed entry becomes a part, by kind.
-    std::unique_ptr<GroupShape> loadEntry(const std::string& entry);
+    // The one place a listed row becomes a part.
+    std::unique_ptr<GroupShape> loadRow(std::size_t row);
     void clearPreview();
     void autoSelectSinglePart();
     void setCopyEnabled(bool enabled);

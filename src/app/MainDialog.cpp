@@ -88,7 +88,7 @@ MainDialog::MainDialog(Controller& controller, QWidget* parent) : QDialog(parent
     setObjectName(QStringLiteral("mainDialog"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    setWindowTitle(QString::fromUtf8(texts::kCaption));
+    setWindowTitle(QString::fromUtf8(uiText(Text::Caption)));
     setWindowIcon(appIcon());
     setFont(dialogFont());
     setModal(false);
@@ -103,7 +103,7 @@ MainDialog::MainDialog(Controller& controller, QWidget* parent) : QDialog(parent
         w->setGeometry(dialogUnitsToPixels(x, y, cx, cy));
     };
 
-    place(new QLabel(QStringLiteral("File"), this), "fileLabel", 5, 7, 19, 9);
+    place(new QLabel(QString::fromUtf8(uiText(Text::FileLabel)), this), "fileLabel", 5, 7, 19, 9);
 
     libraryCombo_ = new QComboBox(this);
     libraryCombo_->setEditable(true);
@@ -122,18 +122,18 @@ MainDialog::MainDialog(Controller& controller, QWidget* parent) : QDialog(parent
     place(browseButton_, "browseButton", 188, 4, 16, 14);
     browseButton_->installEventFilter(this);
 
-    mirrorCheck_ = new QCheckBox(QString::fromUtf8("部品面反転"), this);
+    mirrorCheck_ = new QCheckBox(QString::fromUtf8(uiText(Text::MirrorCheck)), this);
     place(mirrorCheck_, "mirrorCheck", 212, 5, 52, 12);
 
-    copyButton_ = new QPushButton(QString::fromUtf8("コピー"), this);
+    copyButton_ = new QPushButton(QString::fromUtf8(uiText(Text::CopyButton)), this);
     copyButton_->setDefault(true);
     place(copyButton_, "copyButton", 272, 4, 36, 14);
 
-    settingsButton_ = new QPushButton(QString::fromUtf8("設定"), this);
+    settingsButton_ = new QPushButton(QString::fromUtf8(uiText(Text::SettingsButton)), this);
     settingsButton_->setAutoDefault(false);
     place(settingsButton_, "settingsButton", 320, 4, 36, 14);
 
-    exitButton_ = new QPushButton(QString::fromUtf8("終了"), this);
+    exitButton_ = new QPushButton(QString::fromUtf8(uiText(Text::ExitButton)), this);
     exitButton_->setAutoDefault(false);
     place(exitButton_, "exitButton", 368, 4, 36, 14);
 
@@ -196,7 +196,7 @@ void MainDialog::fillPartList(const PartList& entries) {
     partList_->clear();
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const std::string entry(entries[i]);
-        auto* item = new QListWidgetItem(shown(partDisplayName(controller_.app().libraryKind, entry)));
+        auto* item = new QListWidgetItem(shown(partRowText(controller_.app().libraryKind, entries, i)));
         item->setData(kRawRole, QByteArray::fromStdString(entry));
         partList_->addItem(item);
     }

@@ -1,6 +1,7 @@
 #include "readers/Library.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "base/TextUtil.h"
@@ -201,35 +202,46 @@ void listPartsOfKind(LibraryKind kind, LineReader& stream, const std::string& pa
     }
 }
 
-void PartList::add(std::string_view name) {
-    if (name.empty()) {  // needs no room, and there may be no block yet
-        entries_.emplace_back();
-        return;
-    }
-    if (blockUsed_ + name.size() > blockSize_) {
+std::string_view PartList::keep(std::string_view bytes) {
+    if (bytes.empty()) return {};  // needs no room, and there may be no block yet
+    if (blockUsed_ + bytes.size() > blockSize_) {
         // Blocks grow from 4 KiB to 1 MiB: a list of a few names stays small.
         const std::size_t next = std::min<std::size_t>(std::max<std::size_t>(2 * blockSize_, 4096),
                                                        std::size_t(1) << 20);
-        blockSize_ = std::max(next, name.size());
+        blockSize_ = std::max(next, bytes.size());
         blocks_.push_back(std::unique_ptr<char[]>(new char[blockSize_]));  // not cleared
         blockUsed_ = 0;
     }
     char* at = blocks_.back().get() + blockUsed_;
-    if (!name.empty()) std::memcpy(at, name.data(), name.size());
-    blockUsed_ += name.size();
-    entries_.emplace_back(at, name.size());
+    std::memcpy(at, bytes.data(), bytes.size());
+    blockUsed_ += bytes.size();
+    return std::string_view(at, bytes.size());
+}
+
+void PartList::add(std::string_view name) { entries_.push_back(Entry{keep(name), {}, 0}); }
+
+void PartList::add(std::string_view name, std::string_view label, uint32_t occurrence) {
+    std::string_view kept = keep(name);
+    entries_.push_back(Entry{kept, keep(label), occurrence});
 }
 
 void PartList::sort() {
+    auto less = [](const Entry& a, const Entry& b) {
+        std::string_view ka = a.label.empty() ? a.name : a.label;
+        std::string_view kb = b.label.empty() ? b.name : b.label;
+        if (ka != kb) return partListLess(ka, kb);
+        if (a.name != b.name) return partListLess(a.name, b.name);
+        return a.occurrence < b.occurrence;
+    };
     // Libraries are often written in order already; then one pass suffices.
-    if (std::is_sorted(entries_.begin(), entries_.end(), partListLess)) return;
-    std::sort(entries_.begin(), entries_.end(), partListLess);
+    if (std::is_sorted(entries_.begin(), entries_.end(), less)) return;
+    std::sort(entries_.begin(), entries_.end(), less);
 }
 
 std::vector<std::string> PartList::toStrings() const {
     std::vector<std::string> out;
     out.reserve(entries_.size());
-    for (std::string_view e : entries_) out.emplace_back(e);
+    for (const Entry& e : entries_) out.emplace_back(e.name);
     return out;
 }
 
@@ -263,7 +275,10 @@ std::string resolveLibraryPath(const std::string& text, const std::string& hostF
     return hostFolder + text;
 }
 
-ListedLibrary listParts(const std::string& libraryText, const std::string& hostFolder, PartList& entries) {
+ListedLibrary listParts(const std::string& libraryText, const std::string& hostFolder, PartList& entries,
+                        ReadDiagnostics* diag) {
+    ReadDiagnostics unused;
+    ReadDiagnostics& d = diag ? *diag : unused;
     ListedLibrary listed;
     listed.path = resolveLibraryPath(libraryText, hostFolder);
     if (libraryText.empty()) return listed;
@@ -271,14 +286,23 @@ ListedLibrary listParts(const std::string& libraryText, const std::string& hostF
         listed.kind = KicadPrettyFolder;
         listPrettyFolder(listed.path, entries);
         entries.sort();
+        if (entries.empty()) d.fail(ReadProblem::NoParts);
         return listed;
     }
     LineReader in;
-    if (!in.open(listed.path, LineReader::Mode::Raw)) return listed;
+    if (!in.open(listed.path, LineReader::Mode::Raw)) {
+        d.fail(ReadProblem::CannotOpen, std::strerror(errno));
+        return listed;
+    }
     listed.kind = detectLibraryKind(in, listed.path);
+    if (listed.kind == NoLibrary) {
+        d.fail(ReadProblem::NotALibrary);
+        return listed;
+    }
     in.rewind();
     listPartsOfKind(listed.kind, in, listed.path, entries);
     entries.sort();
+    if (entries.empty()) d.fail(ReadProblem::NoParts);
     return listed;
 }
 
@@ -291,6 +315,12 @@ std::vector<std::string> listParts(const std::string& libraryText, const std::st
 std::string partDisplayName(int kind, std::string_view entry) {
     if (kind == EagleLibrary) return decodeXmlEntities(entry);
     return std::string(entry);
+}
+
+std::string partRowText(int kind, const PartList& list, std::size_t i) {
+    std::string name = partDisplayName(kind, list[i]);
+    if (list.label(i).empty()) return name;
+    return std::string(list.label(i)) + "  " + name;
 }
 
 namespace {
@@ -314,14 +344,27 @@ std::unique_ptr<GroupShape> readPart(int kind, const std::string& path, const st
 }  // namespace
 
 std::unique_ptr<GroupShape> loadPart(int kind, const std::string& path, const std::string& entry,
-                                     std::string* why, bool* crcError) {
+                                     std::string* why, bool* crcError, ReadDiagnostics* diag) {
     PartBudget budget;
-    std::unique_ptr<GroupShape> part = readPart(kind, path, entry, crcError);
+    bool crc = false;
+    std::unique_ptr<GroupShape> part = readPart(kind, path, entry, &crc);
+    if (crcError) *crcError = crc;
     if (budget.exceeded()) {
         if (why) *why = budget.reason();
+        if (diag) diag->fail(ReadProblem::TooLarge, budget.reason());
         return nullptr;  // a part cut short is no part
     }
+    if (diag && !part) diag->fail(crc ? ReadProblem::CrcError : ReadProblem::NoSuchPart);
     return part;
+}
+
+std::unique_ptr<GroupShape> loadListedPart(const ListedLibrary& library, const PartList& list, std::size_t i,
+                                           ReadDiagnostics* diag) {
+    if (i >= list.size()) {
+        if (diag) diag->fail(ReadProblem::NoSuchPart);
+        return nullptr;
+    }
+    return loadPart(library.kind, library.path, std::string(list[i]), nullptr, nullptr, diag);
 }
 
 }  // namespace tarv

@@ -10,6 +10,7 @@
 #include "base/LineReader.h"
 #include "model/Shape.h"
 #include "readers/LibraryKind.h"
+#include "readers/ReadDiagnostics.h"
 
 namespace tarv {
 
@@ -24,22 +25,37 @@ const char* libraryKindName(int kind);
 
 // The raw entries of a part list. Names are packed into large blocks that
 // never move, so a list of hundreds of thousands of names costs little more
-// memory than the names themselves.
+// memory than the names themselves. An entry is the name the reader looks
+// up; a board's placement also carries its label (the reference designator)
+// and which placement of that name it is.
 class PartList {
 public:
     void add(std::string_view name);
+    // A board placement: label shown before the name, occurrence counting
+    // the earlier placements of the same name in file order (0: the first).
+    void add(std::string_view name, std::string_view label, uint32_t occurrence);
     std::size_t size() const { return entries_.size(); }
     bool empty() const { return entries_.empty(); }
-    std::string_view operator[](std::size_t i) const { return entries_[i]; }
-    // Puts the entries in list order.
+    std::string_view operator[](std::size_t i) const { return entries_[i].name; }
+    std::string_view label(std::size_t i) const { return entries_[i].label; }
+    uint32_t occurrence(std::size_t i) const { return entries_[i].occurrence; }
+    // Puts the entries in list order: by label where there is one, else by
+    // name (partListLess), then by name and occurrence.
     void sort();
     std::vector<std::string> toStrings() const;
 
 private:
+    struct Entry {
+        std::string_view name;
+        std::string_view label;
+        uint32_t occurrence = 0;
+    };
+    std::string_view keep(std::string_view bytes);
+
     std::vector<std::unique_ptr<char[]>> blocks_;
     std::size_t blockUsed_ = 0;
     std::size_t blockSize_ = 0;
-    std::deque<std::string_view> entries_;
+    std::deque<Entry> entries_;
 };
 
 // The entries a library of the given kind lists, in file order. The stream
@@ -62,12 +78,17 @@ struct ListedLibrary {
 // Resolves the library text against hostFolder and returns the entries in
 // list order with the library they came from. A file that does not open, or
 // an empty text, lists nothing (kind NoLibrary).
-ListedLibrary listParts(const std::string& libraryText, const std::string& hostFolder, PartList& entries);
+// diag (may be null) says why nothing was listed.
+ListedLibrary listParts(const std::string& libraryText, const std::string& hostFolder, PartList& entries,
+                        ReadDiagnostics* diag = nullptr);
 std::vector<std::string> listParts(const std::string& libraryText, const std::string& hostFolder = std::string());
 
 // The entry as the list shows it: an Eagle name with its XML entities
 // decoded (the entry itself stays the key the reader looks up).
 std::string partDisplayName(int kind, std::string_view entry);
+// Row i of the list as shown: a placement's label, two blanks and the
+// name, or the name alone; raw bytes apart from partDisplayName's decoding.
+std::string partRowText(int kind, const PartList& list, std::size_t i);
 
 // Opens path and calls the reader of kind with the entry text. Online
 // libraries and zip archives read their archive at path; crcError (may be
@@ -75,6 +96,12 @@ std::string partDisplayName(int kind, std::string_view entry);
 // converted with the process-wide picture settings. A part that goes over a bound of
 // PartBudget gives none, and why says which bound.
 std::unique_ptr<GroupShape> loadPart(int kind, const std::string& path, const std::string& entry,
-                                     std::string* why = nullptr, bool* crcError = nullptr);
+                                     std::string* why = nullptr, bool* crcError = nullptr,
+                                     ReadDiagnostics* diag = nullptr);
+
+// Loads row i of a list made by listParts of library: the placement the row
+// stands for. diag (may be null) says why there is no part.
+std::unique_ptr<GroupShape> loadListedPart(const ListedLibrary& library, const PartList& list, std::size_t i,
+                                           ReadDiagnostics* diag = nullptr);
 
 }  // namespace tarv

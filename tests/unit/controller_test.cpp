@@ -86,7 +86,7 @@ TEST_F(ControllerTest, ASecondStartRaisesTheFirstAndEnds) {
 TEST_F(ControllerTest, AStartWithoutTarvIniEndsWhenTheQuestionIsCancelled) {
     std::filesystem::remove(settings);
     EXPECT_FALSE(controller.startUp());
-    EXPECT_EQ(ask.messages, std::vector<std::string>{texts::kSelectTarvIni});
+    EXPECT_EQ(ask.messages, std::vector<std::string>{uiText(Text::SelectTarvIni)});
     EXPECT_EQ(ask.openCalls.size(), 1u);
     EXPECT_TRUE(hostConfig().libraryFiles.empty());
 }
@@ -259,8 +259,8 @@ TEST_F(ControllerTest, SettingsMenuResults) {
     const Case cases[] = {
         {"no command", 0, "", -1, {}, before, 4, ""},
         {"tarv.ini cancelled", kCommandHostConfig, "", -1, {}, before, 4, ""},
-        {"not an ini", kCommandHostConfig, host + "single.lib", -2, {texts::kNotIniFile}, "", 4, ""},
-        {"no font beside it", kCommandHostConfig, fontless, -3, {texts::kFontMissing}, fontless, 4, ""},
+        {"not an ini", kCommandHostConfig, host + "single.lib", -2, {uiText(Text::NotIniFile)}, "", 4, ""},
+        {"no font beside it", kCommandHostConfig, fontless, -3, {uiText(Text::FontMissing)}, fontless, 4, ""},
         {"key F9", 19, "", -1, {}, before, 8, "VK_F9"},
         {"key NONE", kCommandKeyNone, "", -1, {}, before, 0, "NONE"},
         {"clear cache", kCommandClearCache, "", -1, {}, before, 0, "NONE"},
@@ -460,8 +460,8 @@ TEST_F(DiscoverHostConfigTest, FilesBesideTheProgramStartSilentlyAndWriteNothing
 TEST_F(DiscoverHostConfigTest, MissingFilesAskForTarvIni) {
     dir.write("host/tarv.ini", "");
     dir.write("host/HOST.INI", "");
-    const std::string selectIni = texts::kSelectTarvIni, fontMissing = texts::kFontMissing,
-                      notIni = texts::kNotIniFile;
+    const std::string selectIni = uiText(Text::SelectTarvIni), fontMissing = uiText(Text::FontMissing),
+                      notIni = uiText(Text::NotIniFile);
     struct Case {
         const char* what;
         bool iniBesideProgram;

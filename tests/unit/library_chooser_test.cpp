@@ -30,7 +30,7 @@ struct FakeView : LibraryChooserView {
     int runWithProgress(const std::string& title,
                         const std::function<int(const FetchControl&)>& work) override {
         progressTitles.push_back(title);
-        std::atomic<bool> cancel{cancelDownloads && title == onlinetexts::kDownloadProgress};
+        std::atomic<bool> cancel{cancelDownloads && title == uiText(Text::DownloadProgress)};
         FetchControl control;
         control.cancel = &cancel;
         return work(control);

@@ -127,6 +127,43 @@ TEST_F(LibraryTest, PathsAndLoading) {
     EXPECT_EQ(listed.kind, PictureFile);
 }
 
+TEST_F(LibraryTest, AnEmptyListingSaysWhy) {
+    struct Case {
+        const char* file;  // written unless null
+        const char* text;
+        ReadProblem problem;
+        const char* line;  // describeReadProblem
+    };
+    const Case cases[] = {
+        {nullptr, "", ReadProblem::CannotOpen, "cannot open: No such file or directory"},
+        {"notes.txt", "hello\n", ReadProblem::NotALibrary, "not a library"},
+        {"empty.lib", "[Libraries]\n", ReadProblem::NoParts, "the library holds no part"},
+        {"one.lib", "[Libraries]\nGROUP:A,\nENDGR:\n", ReadProblem::None, ""},
+    };
+    for (const Case& c : cases) {
+        const std::string name = c.file ? c.file : "missing.lib";
+        if (c.file) dir.write(name, c.text);
+        PartList entries;
+        ReadDiagnostics diag;
+        listParts(name, dir.path(), entries, &diag);
+        EXPECT_EQ(diag.problem, c.problem) << name;
+        EXPECT_EQ(describeReadProblem(diag), c.line) << name;
+    }
+}
+
+TEST_F(LibraryTest, BoardPlacementsSortByLabelAndKeepTheirName) {
+    PartList list;
+    list.add("R_0603", "R7", 1);
+    list.add("C_0402", "C2", 0);
+    list.add("R_0603", "R10", 0);
+    list.sort();
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(partRowText(KicadSexprLibrary, list, 0), "C2  C_0402");
+    EXPECT_EQ(partRowText(KicadSexprLibrary, list, 1), "R10  R_0603");
+    EXPECT_EQ(list.occurrence(2), 1u);
+    EXPECT_EQ(list[2], "R_0603");
+}
+
 TEST(LineReaderTest, PiecesAndTextMode) {
     LineReader in;
     in.openMemory("ab\r\ncd\rx\nlonger line\n\r\nend", LineReader::Mode::Text);

@@ -1,0 +1,27 @@
+#include "readers/ReadDiagnostics.h"
+
+namespace tarv {
+
+std::string describeReadProblem(const ReadDiagnostics& d) {
+    const char* what = "";
+    switch (d.problem) {
+    case ReadProblem::None: return std::string();
+    case ReadProblem::CannotOpen: what = "cannot open"; break;
+    case ReadProblem::NotALibrary: what = "not a library"; break;
+    case ReadProblem::NoParts: what = "the library holds no part"; break;
+    case ReadProblem::NoSuchPart: what = "no such part"; break;
+    case ReadProblem::EmptyPart: what = "empty part"; break;
+    case ReadProblem::NothingForHost: what = "the part holds nothing the host editor can take"; break;
+    case ReadProblem::Damaged: what = "damaged part"; break;
+    case ReadProblem::TooLarge: what = "the part is too large"; break;
+    case ReadProblem::CrcError: what = "CRC error"; break;
+    case ReadProblem::PictureUnreadable: what = "the picture cannot be read"; break;
+    }
+    std::string text;
+    if (d.line > 0) text = "line " + std::to_string(d.line) + ": ";
+    text += what;
+    if (!d.detail.empty()) text += ": " + d.detail;
+    return text;
+}
+
+}  // namespace tarv
