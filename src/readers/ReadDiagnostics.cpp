@@ -16,6 +16,9 @@ std::string describeReadProblem(const ReadDiagnostics& d) {
     case ReadProblem::TooLarge: what = "the part is too large"; break;
     case ReadProblem::CrcError: what = "CRC error"; break;
     case ReadProblem::PictureUnreadable: what = "the picture cannot be read"; break;
+    case ReadProblem::NoLayerAssigned: what = "no colour of the picture is assigned to a layer"; break;
+    case ReadProblem::Unsupported: what = "not supported"; break;
+    case ReadProblem::OutOfMemory: what = "out of memory"; break;
     }
     std::string text;
     if (d.line > 0) text = "line " + std::to_string(d.line) + ": ";

@@ -21,6 +21,9 @@ enum class ReadProblem : int {
     TooLarge,        // the part goes over a bound of its budget; detail says which
     CrcError,        // an archive entry's data fail their CRC-32
     PictureUnreadable,  // a picture file that does not decode (an icon, a damaged file)
+    NoLayerAssigned,    // a picture none of whose colours goes to a layer
+    Unsupported,        // a form the reader does not take (a zip compression method); detail names it
+    OutOfMemory,        // memory ran out while reading
 };
 
 struct ReadDiagnostics {
