@@ -2,9 +2,10 @@
 # End-to-end test of the viewer on a real X server (Xvfb, no window manager):
 # copy a part plain and mirrored and compare the clipboard with tarvlib, see
 # the fake host editor raised and told to paste, a second start raising the
-# first, the bring-to-front key, a picture through its settings dialog, and
-# screenshots of the main dialog and the picture dialog, and Enter in the
-# library field opening the typed library without a copy.
+# first, the bring-to-front key, a picture through its settings dialog, a
+# black-on-white logo turned into silkscreen with black ink, screenshots of
+# the main dialog and the picture dialog, and Enter in the library field
+# opening the typed library without a copy.
 #   run_e2e.sh TARVLIBVIEW TARVLIB FAKE_HOST E2E_PROBE OUTDIR
 # The fake host sits in the lower right corner, clear of the centred dialog.
 # Exit 0 passed, 1 failed, 77 skipped (no Xvfb, xclip or xdotool).
@@ -29,7 +30,7 @@ host="$tmp/host"
 mkdir "$host"
 cp "$viewer_bin" "$host/TarvLibView"
 cp "$here/e2e.lib" "$host/e2e.lib"
-sed -e '/^FileName:/d' -e 's/^\[LibraryFiles\].*/[LibraryFiles]\nFileName:e2e.lib\nFileName:pic.bmp/' "$bindir/tarv.ini" >"$host/tarv.ini"
+sed -e '/^FileName:/d' -e 's/^\[LibraryFiles\].*/[LibraryFiles]\nFileName:e2e.lib\nFileName:pic.bmp\nFileName:logo.bmp/' "$bindir/tarv.ini" >"$host/tarv.ini"
 if [ -f "$bindir/tarvfont.dat" ]; then
     cp "$bindir/tarvfont.dat" "$host/tarvfont.dat"
 else
@@ -184,6 +185,47 @@ else
     fi
     for _ in $(seq 30); do [ "$(host_lines)" -gt "$before" ] && break; sleep 0.1; done
     [ "$(host_lines)" -gt "$before" ] && pass "picture: host told to paste" || fail "picture: no paste message"
+    xdotool windowraise "$win" windowfocus "$win" 2>/dev/null
+    wait_top "$win"
+fi
+
+# ---- a black-on-white logo: black ticked on the top silkscreen, copied ------
+# 16 x 8 pixels, 1 bit (index 0 black, 1 white) as logo files are: the
+# letters "IR" in black strokes on white.
+printf '\x42\x4d\x5e\x00\x00\x00\x00\x00\x00\x00\x3e\x00\x00\x00\x28\x00\x00\x00\x10\x00\x00\x00\x08\x00\x00\x00\x01\x00\x01\x00\x00\x00\x00\x00\x20\x00\x00\x00\x13\x0b\x00\x00\x13\x0b\x00\x00\x02\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\xff\xff\xff\x00\xff\xff\x00\x00\xff\xff\x00\x00\x8d\xdf\x00\x00\xdd\xbf\x00\x00\xdc\x3f\x00\x00\xdd\xdf\x00\x00\x8c\x3f\x00\x00\xff\xff\x00\x00' >"$host/logo.bmp"
+# The combo's third entry: Down once more from the picture above.
+xdotool windowfocus --sync "$win" 2>/dev/null
+click_du 100 11
+xdotool key Down
+dlg=$(timeout 20 xdotool search --sync --onlyvisible --name '^ビットマップ入力設定$' | head -n1)
+if [ -z "$dlg" ]; then
+    fail "logo: the picture settings dialog did not appear"
+else
+    pass "logo: the picture settings dialog appeared"
+    sleep 0.5
+    # Only white and black are enabled; the focus starts on white's layer 1
+    # box: eight Tabs reach black's layer 3 (the top silkscreen).
+    xdotool windowfocus --sync "$dlg" 2>/dev/null
+    xdotool key Tab Tab Tab Tab Tab Tab Tab Tab space
+    sleep 0.3
+    "$probe" grab "$dlg" "$outdir/e2e-screenshot-bitmap-logo.png" &&
+        pass "screenshot saved to $outdir/e2e-screenshot-bitmap-logo.png"
+    xdotool key Return
+    for _ in $(seq 30); do xdotool search --onlyvisible --name '^ビットマップ入力設定$' >/dev/null 2>&1 || break; sleep 0.1; done
+    sleep 1   # the single entry selects itself and loads
+    click_du 290 11   # Copy, still mirrored
+    sleep 0.5
+    xclip -selection clipboard -t TarvClip_t02 -o >"$tmp/got.bin" 2>"$tmp/xclip.err"
+    "$tarvlib" --ini "$host/tarv.ini" clip "$host/logo.bmp" logo.bmp --layers 0,0,0,0,0,0,0,4 --mirror >"$tmp/want.bin"
+    if [ -s "$tmp/want.bin" ] && cmp -s "$tmp/got.bin" "$tmp/want.bin"; then
+        pass "logo: clipboard equals tarvlib clip --layers 0,0,0,0,0,0,0,4 --mirror ($(stat -c %s "$tmp/want.bin") bytes)"
+    else
+        fail "logo: clipboard differs from tarvlib clip"
+        cat "$tmp/xclip.err"; cmp "$tmp/got.bin" "$tmp/want.bin"
+    fi
+    strokes=$("$tarvlib" --ini "$host/tarv.ini" dump "$host/logo.bmp" logo.bmp --layers 0,0,0,0,0,0,0,4 | grep -c 'layer=3$')
+    [ "$strokes" -eq 13 ] && pass "logo: 13 silkscreen strokes where the letters are black" ||
+        fail "logo: $strokes strokes on layer 3, 13 expected"
     xdotool windowraise "$win" windowfocus "$win" 2>/dev/null
     wait_top "$win"
 fi
