@@ -72,20 +72,27 @@ wait_top() {  # wait until window $1 is the topmost one
 }
 host_lines() { grep -c -v '^ready' "$hostlog"; }
 
+# Presses Copy (control 1) and compares the clipboard with tarvlib clip.
+copy_matches() {  # label, file, part name, tarvlib options...
+    local label=$1 file=$2 name=$3
+    shift 3
+    click_du 290 11
+    sleep 0.5
+    xclip -selection clipboard -t TarvClip_t02 -o >"$tmp/got.bin" 2>"$tmp/xclip.err"
+    "$tarvlib" --ini "$host/tarv.ini" clip "$file" "$name" "$@" >"$tmp/want.bin"
+    if [ -s "$tmp/want.bin" ] && cmp -s "$tmp/got.bin" "$tmp/want.bin"; then
+        pass "$label clipboard equals tarvlib clip${*:+ $*} ($(stat -c %s "$tmp/want.bin") bytes)"
+    else
+        fail "$label clipboard differs from tarvlib clip${*:+ $*}"
+        cat "$tmp/xclip.err"; cmp "$tmp/got.bin" "$tmp/want.bin"
+    fi
+}
+
 check_copy() {  # label, tarvlib options...
     local label=$1; shift
     local before
     before=$(host_lines)
-    click_du 290 11   # Copy (control 1)
-    sleep 0.5
-    xclip -selection clipboard -t TarvClip_t02 -o >"$tmp/got.bin" 2>"$tmp/xclip.err"
-    "$tarvlib" --ini "$host/tarv.ini" clip "$host/e2e.lib" "R1608,chip resistor" "$@" >"$tmp/want.bin"
-    if [ -s "$tmp/want.bin" ] && cmp -s "$tmp/got.bin" "$tmp/want.bin"; then
-        pass "$label clipboard equals tarvlib clip ($(stat -c %s "$tmp/want.bin") bytes)"
-    else
-        fail "$label clipboard differs from tarvlib clip"
-        cat "$tmp/xclip.err"; cmp "$tmp/got.bin" "$tmp/want.bin"
-    fi
+    copy_matches "$label" "$host/e2e.lib" "R1608,chip resistor" "$@"
     for _ in $(seq 30); do [ "$(host_lines)" -gt "$before" ] && break; sleep 0.1; done
     local line
     line=$(grep -v '^ready' "$hostlog" | tail -n1)
@@ -160,25 +167,13 @@ next_picture_dialog() {
     timeout 20 xdotool search --sync --onlyvisible --name '^ビットマップ入力設定$' | head -n1
 }
 # Once the dialog is confirmed: waits for it to close and the single entry
-# to load, presses Copy (the mirror box still ticked) and compares the
-# clipboard with tarvlib clip FILE NAME ARGS. Sets before to the host's
-# lines before the copy.
-copy_and_compare() {  # LABEL FILE NAME ARGS...
-    local label=$1 file=$2 name=$3
-    shift 3
+# to load, then copies (the mirror box still ticked) as copy_matches does.
+# Sets before to the host's lines before the copy.
+copy_picture() {  # label, file, part name, tarvlib options...
     for _ in $(seq 30); do xdotool search --onlyvisible --name '^ビットマップ入力設定$' >/dev/null 2>&1 || break; sleep 0.1; done
     sleep 1
     before=$(host_lines)
-    click_du 290 11
-    sleep 0.5
-    xclip -selection clipboard -t TarvClip_t02 -o >"$tmp/got.bin" 2>"$tmp/xclip.err"
-    "$tarvlib" --ini "$host/tarv.ini" clip "$file" "$name" "$@" >"$tmp/want.bin"
-    if [ -s "$tmp/want.bin" ] && cmp -s "$tmp/got.bin" "$tmp/want.bin"; then
-        pass "$label: clipboard equals tarvlib clip $* ($(stat -c %s "$tmp/want.bin") bytes)"
-    else
-        fail "$label: clipboard differs from tarvlib clip"
-        cat "$tmp/xclip.err"; cmp "$tmp/got.bin" "$tmp/want.bin"
-    fi
+    copy_matches "$@"
 }
 
 # 4 x 2 pixels, 24 bits: bottom row red red white white, top row red white red red.
@@ -196,7 +191,7 @@ else
     # The focus starts on red's layer 1 box: untick it, tick layer 2, confirm.
     xdotool windowfocus --sync "$dlg" 2>/dev/null
     xdotool key space Tab space Return
-    copy_and_compare picture "$host/pic.bmp" pic.bmp --layers 2,0,0,0,0,0,0 --mirror
+    copy_picture picture: "$host/pic.bmp" pic.bmp --layers 2,0,0,0,0,0,0 --mirror
     for _ in $(seq 30); do [ "$(host_lines)" -gt "$before" ] && break; sleep 0.1; done
     [ "$(host_lines)" -gt "$before" ] && pass "picture: host told to paste" || fail "picture: no paste message"
     xdotool windowraise "$win" windowfocus "$win" 2>/dev/null
@@ -221,7 +216,7 @@ else
     "$probe" grab "$dlg" "$outdir/e2e-screenshot-bitmap-logo.png" &&
         pass "screenshot saved to $outdir/e2e-screenshot-bitmap-logo.png"
     xdotool key Return
-    copy_and_compare logo "$host/logo.bmp" logo.bmp --layers 0,0,0,0,0,0,0,4 --mirror
+    copy_picture logo: "$host/logo.bmp" logo.bmp --layers 0,0,0,0,0,0,0,4 --mirror
     strokes=$("$tarvlib" --ini "$host/tarv.ini" dump "$host/logo.bmp" logo.bmp --layers 0,0,0,0,0,0,0,4 | grep -c 'layer=3$')
     [ "$strokes" -eq 13 ] && pass "logo: 13 silkscreen strokes where the letters are black" ||
         fail "logo: $strokes strokes on layer 3, 13 expected"
