@@ -22,6 +22,11 @@ public:
     CurrentPicture& operator=(const CurrentPicture&) = delete;
 };
 
+// Memory ran out: the attempt ends with none, and says so.
+void outOfMemory(ReadDiagnostics* diag) {
+    if (diag) diag->fail(ReadProblem::OutOfMemory);
+}
+
 // The stroke width and pitch of one conversion.
 struct Fill {
     int line;      // LineDefTable index
@@ -143,13 +148,6 @@ bool paintLayers(GroupShape& painted, uint32_t layers, const Fill& fill, int32_t
     return true;
 }
 
-}  // namespace
-
-namespace {
-// Memory ran out: the attempt ends with none, and says so.
-void outOfMemory(ReadDiagnostics* diag) {
-    if (diag) diag->fail(ReadProblem::OutOfMemory);
-}
 }  // namespace
 
 std::optional<BitmapPicture> loadPicture(const uint8_t* data, std::size_t size, uint64_t maxPixels,
