@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 #include "ControllerFakes.h"
 #include "PictureFixtures.h"
@@ -306,6 +307,23 @@ TEST_F(PictureControllerTest, ABlackAndWhiteLogoSaysWhyItIsEmptyUntilBlackHasALa
     EXPECT_EQ(stroke.x, w / 2 + 2 * pitch);
     EXPECT_EQ(stroke.x2, 6 * pitch);
     EXPECT_EQ(stroke.y, w / 2 + pitch);
+}
+
+// The corpus logo through the viewer: black ticked on the top silkscreen,
+// copied, and the block is the one tarvlib clip writes with black as the
+// eighth mask.
+TEST_F(PictureControllerTest, TheCorpusLogoCopiesAsSilkscreen) {
+    const std::string file = std::string(TARV_CORPUS_DIR) + "/pictures/irkit_logo.bmp";
+    if (!std::ifstream(file)) GTEST_SKIP() << "corpus absent";
+    view.onBitmapSettings = [&](BitmapSettingsController& dialog) { dialog.layerToggled(kBlackRow, 3, true); };
+    controller.libraryTextEntered(file);
+    ASSERT_TRUE(controller.app().currentPart);
+    controller.copy();
+    std::string out;
+    ASSERT_EQ(tarvtest::runCapture(std::string(TARV_TARVLIB) + " clip '" + file +
+                                       "' --index 0 --layers 0,0,0,0,0,0,0,4 2>/dev/null", out), 0);
+    EXPECT_EQ(services.clipboard, std::vector<uint8_t>(out.begin(), out.end()));
+    EXPECT_GT(out.size(), 2000u);
 }
 
 TEST_F(PictureControllerTest, MemoryRunningOutIsShownNotAborted) {
