@@ -1,9 +1,13 @@
 // Picture conversion against picture decoding, in one run: a generated
 // 2,000 x 2,000 picture of all seven colours (and black), written as BMP
-// and PNG, is decoded, then converted with every colour on all six layers
-// at cell sizes 1 and 4. Prints the times, their ratios to the decoding,
-// the strokes made and the peak memory after each step.
-// usage: bench_bitmap DIR   (writes DIR/bench.bmp and DIR/bench.png)
+// and PNG, is decoded, then converted with the seven colours on all six
+// layers at cell sizes 1 and 4. Prints the times, their ratios to the
+// decoding, the strokes made and the peak memory after each step.
+// Also writes, once, an 8192 x 8192 progressive JPEG as libjpeg writes it
+// and the same with 300 repeated refinement scans, for scripts/bench to
+// time tarvlib on.
+// usage: bench_bitmap DIR   (writes DIR/bench.bmp, DIR/bench.png,
+//                            DIR/progressive.jpg, DIR/progressive-300-scans.jpg)
 #include <sys/resource.h>
 
 #include <chrono>
@@ -60,8 +64,19 @@ int main(int argc, char** argv) {
         std::ofstream(files[0], std::ios::binary) << tarvtest::writeBmp(img, {});
         std::ofstream(files[1], std::ios::binary) << tarvtest::writePng(img);
     }
+    const std::string jpegs[2] = {dir + "/progressive.jpg", dir + "/progressive-300-scans.jpg"};
+    if (!std::ifstream(jpegs[0]) || !std::ifstream(jpegs[1])) {
+        // Sixteen flat squares: the refinement scans are a few bytes each.
+        const int big = 8192;
+        tarvtest::Image img(big, big);
+        for (int y = 0; y < big; ++y)
+            for (int x = 0; x < big; ++x) img.at(x, y) = colours[(x / 2048 + y / 2048) % 8];
+        std::ofstream(jpegs[0], std::ios::binary) << tarvtest::writeJpeg(img, true);
+        std::ofstream(jpegs[1], std::ios::binary) << tarvtest::writeJpeg(img, true, 300);
+    }
     BitmapInputSettings settings;
     settings.layerMasks.fill(0x3F);
+    settings.layerMasks[kBlackRow] = 0;
     for (const std::string& file : files) {
         std::ifstream in(file, std::ios::binary);
         std::string bytes((std::istreambuf_iterator<char>(in)), {});

@@ -54,6 +54,9 @@ const Row kJapanese[] = {
     {Text::BitmapFillLabel, "塗潰しライン"},
     {Text::BitmapSizeLabel, "サイズ"},
     {Text::BitmapConfirm, "決定"},
+    {Text::BitmapNothingAssigned,
+     "この画像の色はどのレイヤーにも割り当てられていません。部品は空になり、コピーできません。"},
+    {Text::OutOfMemory, "メモリが足りないため、部品を読み込めません"},
 };
 
 const Row kEnglish[] = {
@@ -99,6 +102,9 @@ const Row kEnglish[] = {
     {Text::BitmapFillLabel, "Fill line"},
     {Text::BitmapSizeLabel, "Size"},
     {Text::BitmapConfirm, "OK"},
+    {Text::BitmapNothingAssigned,
+     "No colour of this picture is assigned to a layer: the part stays empty and cannot be copied."},
+    {Text::OutOfMemory, "Not enough memory to read the part"},
 };
 
 constexpr int kTextCount = static_cast<int>(Text::Count);

@@ -61,6 +61,8 @@ enum class Text : int {
     BitmapFillLabel,
     BitmapSizeLabel,
     BitmapConfirm,
+    BitmapNothingAssigned,  // the dialog's line while no colour of the picture has a layer
+    OutOfMemory,            // a part (a picture) that memory did not suffice for
     Count  // not a text
 };
 

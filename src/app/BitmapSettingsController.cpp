@@ -8,13 +8,20 @@ BitmapSettingsController::BitmapSettingsController(BitmapInputSettings& settings
     const uint32_t present = presentColours(picture);
     for (int r = 0; r < kBitmapColourCount; ++r) {
         window_.rowEnabled[r] = (present >> r) & 1;
-        for (int k = 0; k < kBitmapLayerCount; ++k)
-            window_.checked[r][k] = window_.rowEnabled[r] && ((settings_.layerMasks[r] >> k) & 1);
+        // An absent colour's ticks stay visible (greyed) and stay stored,
+        // so a black-and-white picture does not wipe the colours' choices.
+        for (int k = 0; k < kBitmapLayerCount; ++k) window_.checked[r][k] = (settings_.layerMasks[r] >> k) & 1;
     }
     window_.fillEntries.assign(FillWidthTexts, FillWidthTexts + kFillWidthCount);
     window_.fillSelection =
         settings_.fillIndex >= 0 && settings_.fillIndex < kFillWidthCount ? settings_.fillIndex : -1;
     refreshSizeList();
+    // The size index is a reduction (cells of index + 1 pixels), kept like
+    // the fill line; a list that stops before it (the result would be under
+    // 1 mm) starts at full size.
+    if (settings_.sizeIndex > 0 && settings_.sizeIndex < static_cast<int>(window_.sizeEntries.size()))
+        window_.sizeSelection = settings_.sizeIndex;
+    updateNothingAssigned();
 }
 
 void BitmapSettingsController::refreshSizeList() {
@@ -24,11 +31,19 @@ void BitmapSettingsController::refreshSizeList() {
     window_.sizeSelection = 0;
 }
 
+void BitmapSettingsController::updateNothingAssigned() {
+    bool any = false;
+    for (int r = 0; r < kBitmapColourCount; ++r)
+        for (int k = 0; k < kBitmapLayerCount; ++k) any = any || (window_.rowEnabled[r] && window_.checked[r][k]);
+    window_.nothingAssigned = !any;
+}
+
 void BitmapSettingsController::layerToggled(int row, int layer, bool on) {
     if (window_.closed || row < 0 || row >= kBitmapColourCount || layer < 1 || layer > kBitmapLayerCount)
         return;
     if (!window_.rowEnabled[row]) return;
     window_.checked[row][layer - 1] = on;
+    updateNothingAssigned();
 }
 
 void BitmapSettingsController::fillSelected(int index) {
@@ -52,6 +67,12 @@ void BitmapSettingsController::confirm() {
     }
     settings_.fillIndex = window_.fillSelection >= 0 ? window_.fillSelection : 1;
     settings_.sizeIndex = window_.sizeSelection >= 0 ? window_.sizeSelection : 0;
+    window_.closed = true;
+    window_.confirmed = true;
+}
+
+void BitmapSettingsController::cancel() {
+    if (window_.closed) return;
     window_.closed = true;
 }
 

@@ -3,7 +3,6 @@
 #include "app/AppTexts.h"
 
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -52,7 +51,8 @@ QFont settingsFont() {
 }  // namespace
 
 BitmapSettingsDialog::BitmapSettingsDialog(BitmapSettingsController& controller, QWidget* owner)
-    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                         Qt::WindowCloseButtonHint),
       controller_(controller) {
     setObjectName(QStringLiteral("bitmapSettingsDialog"));
     setWindowTitle(text(uiText(Text::BitmapDialogTitle)));
@@ -116,8 +116,15 @@ BitmapSettingsDialog::BitmapSettingsDialog(BitmapSettingsController& controller,
     bottom->addStretch(1);
     bottom->addWidget(confirm_, 0, Qt::AlignBottom);
 
+    // Why the part will be empty, shown while no colour of the picture is ticked.
+    nothingAssigned_ = new QLabel(text(uiText(Text::BitmapNothingAssigned)), this);
+    nothingAssigned_->setObjectName(QStringLiteral("nothingAssignedLine"));
+    nothingAssigned_->setWordWrap(true);
+    nothingAssigned_->setStyleSheet(QStringLiteral("color: #b00000"));
+
     auto* outer = new QVBoxLayout(this);
     outer->addLayout(grid);
+    outer->addWidget(nothingAssigned_);
     outer->addSpacing(6);
     outer->addLayout(bottom);
     outer->setSizeConstraint(QLayout::SetFixedSize);
@@ -146,17 +153,13 @@ void BitmapSettingsDialog::sync() {
     };
     fill(fillList_, w.fillEntries, w.fillSelection);
     fill(sizeList_, w.sizeEntries, w.sizeSelection);
-    if (w.closed && isVisible()) accept();
+    nothingAssigned_->setVisible(w.nothingAssigned);
+    if (w.closed && isVisible()) done(w.confirmed ? Accepted : Rejected);
 }
 
-void BitmapSettingsDialog::reject() {}
-
-void BitmapSettingsDialog::closeEvent(QCloseEvent* event) {
-    if (controller_.window().closed) {
-        QDialog::closeEvent(event);
-        return;
-    }
-    event->ignore();
+void BitmapSettingsDialog::reject() {
+    controller_.cancel();
+    sync();
 }
 
 void runBitmapSettingsDialog(BitmapSettingsController& controller, QWidget* owner) {

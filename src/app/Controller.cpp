@@ -139,8 +139,11 @@ std::unique_ptr<GroupShape> Controller::loadRow(std::size_t row) {
     ReadDiagnostics diag;
     const ListedLibrary library{app_.libraryPath, static_cast<LibraryKind>(app_.libraryKind)};
     std::unique_ptr<GroupShape> part = loadListedPart(library, window_.parts, row, &diag);
+    if (!part) window_.partProblem = diag;
     // Archives (online libraries and zips) check every entry's CRC-32.
     if (diag.problem == ReadProblem::CrcError) ask_.message(uiText(Text::CrcError));
+    // A picture too large for the memory at hand is not silently empty.
+    if (diag.problem == ReadProblem::OutOfMemory) ask_.message(uiText(Text::OutOfMemory));
     return part;
 }
 
@@ -224,6 +227,7 @@ void Controller::partSelected(int row) {
 void Controller::clearPreview() {
     view_->showPart(nullptr);  // before the part it shows goes
     app_.currentPart.reset();
+    window_.partProblem = ReadDiagnostics();
 }
 
 void Controller::autoSelectSinglePart() {

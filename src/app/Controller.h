@@ -28,6 +28,10 @@ struct WindowState {
     bool mirrored = false;     // the mirror box is ticked
     bool timerRunning = false;
     bool raising = false;      // a bring-to-front is under way
+    // Why the selected row gave no part (problem None when it gave one or
+    // nothing is selected): a picture none of whose colours has a layer,
+    // one that does not decode, memory running out ...
+    ReadDiagnostics partProblem;
 };
 
 // Command identifiers of the settings menu.

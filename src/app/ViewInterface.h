@@ -49,7 +49,8 @@ public:
     virtual LibraryChooserView* libraryChooserView() { return nullptr; }
     // Shows the picture settings dialog "ビットマップ入力設定" modally over
     // the window, reporting the user's actions to dialog, and returns once
-    // the user has pressed "決定" (dialog.window().closed).
+    // it is closed (dialog.window().closed): by "決定", Escape or the
+    // window's close button.
     virtual void runBitmapSettings(BitmapSettingsController& dialog) = 0;
 };
 

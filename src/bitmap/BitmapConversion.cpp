@@ -1,6 +1,7 @@
 #include "bitmap/BitmapConversion.h"
 
 #include <algorithm>
+#include <new>
 #include <vector>
 
 #include "base/Paths.h"
@@ -21,6 +22,11 @@ public:
     CurrentPicture& operator=(const CurrentPicture&) = delete;
 };
 
+// Memory ran out: the attempt ends with none, and says so.
+void outOfMemory(ReadDiagnostics* diag) {
+    if (diag) diag->fail(ReadProblem::OutOfMemory);
+}
+
 // The stroke width and pitch of one conversion.
 struct Fill {
     int line;      // LineDefTable index
@@ -36,9 +42,10 @@ Fill fillOf(const BitmapInputSettings& settings) {
     return f;
 }
 
-// Channel bytes of the seven colours: 0 or 255 give a bit of a 3-bit colour
-// code (red 1, green 2, blue 4); any other byte makes the code 8 or more,
-// which matches no colour.
+// Channel bytes of the eight colours: 0 or 255 give a bit of a 3-bit colour
+// code (red 1, green 2, blue 4; black 0); any other byte, as the background
+// of transparent pixels has, makes the code 8 or more, which matches no
+// colour.
 struct ColourCodes {
     uint8_t red[256], green[256], blue[256];
     ColourCodes() {
@@ -67,11 +74,12 @@ bool paintLayers(GroupShape& painted, uint32_t layers, const Fill& fill, int32_t
         int code = kCodes.red[col.r] | kCodes.green[col.g] | kCodes.blue[col.b];
         bitsOf[code] |= static_cast<uint8_t>(settings.layerMasks[k] & layers & 0x3F);
     }
-    layers &= bitsOf[1] | bitsOf[2] | bitsOf[3] | bitsOf[4] | bitsOf[5] | bitsOf[6] | bitsOf[7];
+    layers &= bitsOf[0] | bitsOf[1] | bitsOf[2] | bitsOf[3] | bitsOf[4] | bitsOf[5] | bitsOf[6] | bitsOf[7];
     if (!layers || width < c || height < c) return true;
 
     const std::size_t stride = BitmapPicture::rowStride(width);
     const int32_t cols = width / c, rows = height / c;
+    checkPictureAllocation(std::size_t(cols) * (kBitmapLayerCount + 1));
     const int half = c * c / 2;
     const int threshold = half > 0 ? half - 1 : 0;
     std::vector<uint8_t> counts(c > 1 ? std::size_t(cols) * kBitmapLayerCount : 0);
@@ -142,27 +150,49 @@ bool paintLayers(GroupShape& painted, uint32_t layers, const Fill& fill, int32_t
 
 }  // namespace
 
-std::optional<BitmapPicture> loadPicture(const uint8_t* data, std::size_t size, uint64_t maxPixels) {
-    std::optional<BitmapPicture> picture = decodePicture(data, size, maxPixels);
-    if (picture) reduceColours(*picture);
-    return picture;
+std::optional<BitmapPicture> loadPicture(const uint8_t* data, std::size_t size, uint64_t maxPixels,
+                                         ReadDiagnostics* diag) {
+    // The standard library reports memory running out by throwing; the
+    // viewer and tarvlib hear of it as a reason like any other.
+    try {
+        std::optional<BitmapPicture> picture = decodePicture(data, size, maxPixels, diag);
+        if (picture) reduceColours(*picture);
+        return picture;
+    } catch (const std::bad_alloc&) {
+        outOfMemory(diag);
+        return std::nullopt;
+    }
 }
 
-std::optional<BitmapPicture> loadPicture(LineReader& stream) {
+std::optional<BitmapPicture> loadPicture(LineReader& stream, ReadDiagnostics* diag) {
     stream.setMode(LineReader::Mode::Raw);
-    if (!stream.rewind()) return std::nullopt;
+    if (!stream.rewind()) {
+        if (diag) diag->fail(ReadProblem::PictureUnreadable, "the file cannot be read");
+        return std::nullopt;
+    }
     std::vector<uint8_t> bytes;
     constexpr std::size_t kChunk = std::size_t(1) << 20;
-    for (;;) {
-        std::size_t at = bytes.size();
-        if (at > kMaxPictureFileBytes) return std::nullopt;
-        bytes.resize(at + kChunk);
-        std::size_t got = stream.readBytes(bytes.data() + at, kChunk);
-        bytes.resize(at + got);
-        if (got < kChunk) break;
+    auto tooLong = [diag] {
+        if (diag) diag->fail(ReadProblem::TooLarge, "the file is longer than " +
+                                                        std::to_string(kMaxPictureFileBytes >> 20) + " MiB");
+        return std::nullopt;
+    };
+    try {
+        for (;;) {
+            std::size_t at = bytes.size();
+            if (at > kMaxPictureFileBytes) return tooLong();
+            checkPictureAllocation(at + kChunk);
+            bytes.resize(at + kChunk);
+            std::size_t got = stream.readBytes(bytes.data() + at, kChunk);
+            bytes.resize(at + got);
+            if (got < kChunk) break;
+        }
+    } catch (const std::bad_alloc&) {
+        outOfMemory(diag);
+        return std::nullopt;
     }
-    if (bytes.size() > kMaxPictureFileBytes) return std::nullopt;
-    return loadPicture(bytes.data(), bytes.size());
+    if (bytes.size() > kMaxPictureFileBytes) return tooLong();
+    return loadPicture(bytes.data(), bytes.size(), kMaxPicturePixels, diag);
 }
 
 std::string listPicture(LineReader& stream, const std::string& path, const BitmapSettingsRunner& runner) {
@@ -176,11 +206,12 @@ std::string listPicture(LineReader& stream, const std::string& path, const Bitma
     return name;
 }
 
-std::unique_ptr<GroupShape> loadPicturePart(LineReader& stream, const std::string& listedName) {
-    std::optional<BitmapPicture> picture = loadPicture(stream);
+std::unique_ptr<GroupShape> loadPicturePart(LineReader& stream, const std::string& listedName,
+                                            ReadDiagnostics* diag) {
+    std::optional<BitmapPicture> picture = loadPicture(stream, diag);
     if (!picture) return nullptr;
     CurrentPicture current(*picture);
-    return convertPicture(listedName);
+    return convertPicture(*picture, bitmapInputSettings(), listedName, kMaxPictureStrokes, diag);
 }
 
 std::unique_ptr<GroupShape> convertPicture(const std::string& listedName) {
@@ -191,19 +222,36 @@ std::unique_ptr<GroupShape> convertPicture(const std::string& listedName) {
 
 std::unique_ptr<GroupShape> convertPicture(const BitmapPicture& picture,
                                            const BitmapInputSettings& settings,
-                                           const std::string& listedName, std::size_t maxStrokes) {
+                                           const std::string& listedName, std::size_t maxStrokes,
+                                           ReadDiagnostics* diag) {
     if (picture.width <= 0 || picture.height <= 0) return nullptr;
-    Fill fill = fillOf(settings);
-    auto painted = std::make_unique<GroupShape>(std::string(" PAINTED"), std::nullopt);
-    if (!paintLayers(*painted, 0x3F, fill, picture.height, picture.width, picture.pixels(),
-                     std::clamp(settings.sizeIndex, 0, kMaxSizeIndex) + 1, settings, maxStrokes))
+    try {
+        Fill fill = fillOf(settings);
+        auto painted = std::make_unique<GroupShape>(std::string(" PAINTED"), std::nullopt);
+        if (!paintLayers(*painted, 0x3F, fill, picture.height, picture.width, picture.pixels(),
+                         std::clamp(settings.sizeIndex, 0, kMaxSizeIndex) + 1, settings, maxStrokes)) {
+            if (diag && partWithinBudget())
+                diag->fail(ReadProblem::TooLarge, "more than " + std::to_string(maxStrokes) + " strokes");
+            return nullptr;
+        }
+        if (painted->empty()) {
+            // Why nothing was painted: no colour of the picture has a layer,
+            // or none fills half a cell at this size.
+            if (diag && !(presentColours(picture) & assignedColours(settings)))
+                diag->fail(ReadProblem::NoLayerAssigned);
+            else if (diag)
+                diag->fail(ReadProblem::EmptyPart, "no cell is filled at this size");
+            return nullptr;
+        }
+        auto part = std::make_unique<GroupShape>(std::nullopt, std::nullopt);
+        part->setName(listedName);
+        part->appendChild(std::move(painted));
+        part->appendChild(makeOriginMark());
+        return part;
+    } catch (const std::bad_alloc&) {
+        outOfMemory(diag);
         return nullptr;
-    if (painted->empty()) return nullptr;
-    auto part = std::make_unique<GroupShape>(std::nullopt, std::nullopt);
-    part->setName(listedName);
-    part->appendChild(std::move(painted));
-    part->appendChild(makeOriginMark());
-    return part;
+    }
 }
 
 void paintLayer(GroupShape& painted, int layer, int fillLine, int32_t height, int32_t width,

@@ -1,7 +1,7 @@
 #pragma once
 // Turning a picture into a part: the areas painted in one of the seven pure
-// colours become horizontal fill strokes on the input layers the settings
-// assign to that colour. The picture is cut into square cells of
+// colours, or in black, become horizontal fill strokes on the input layers
+// the settings assign to that colour. The picture is cut into square cells of
 // sizeIndex + 1 pixels; every row of cells gives one stroke per run of filled
 // cells, the rows one fill pitch (0.84 of the stroke width) apart, the
 // picture's bottom-left corner at (0, 0).
@@ -15,6 +15,7 @@
 #include "bitmap/BitmapPicture.h"
 #include "bitmap/BitmapSettings.h"
 #include "model/Shape.h"
+#include "readers/ReadDiagnostics.h"
 
 namespace tarv {
 
@@ -23,11 +24,14 @@ namespace tarv {
 constexpr std::size_t kMaxPictureFileBytes = std::size_t(320) << 20;
 
 // Reads the open stream from its start, byte for byte, decodes it and reduces
-// it to pure colours; none when it cannot be read or decoded.
-std::optional<BitmapPicture> loadPicture(LineReader& stream);
+// it to pure colours; none when it cannot be read or decoded. diag (may be
+// null) says why: PictureUnreadable, TooLarge, or OutOfMemory when memory
+// ran out on the way (which never leaves as an exception).
+std::optional<BitmapPicture> loadPicture(LineReader& stream, ReadDiagnostics* diag = nullptr);
 // The same from bytes in memory.
 std::optional<BitmapPicture> loadPicture(const uint8_t* data, std::size_t size,
-                                         uint64_t maxPixels = kMaxPicturePixels);
+                                         uint64_t maxPixels = kMaxPicturePixels,
+                                         ReadDiagnostics* diag = nullptr);
 
 // What runs the settings dialog while a picture is listed. It receives the
 // loaded picture (the settings' current picture meanwhile) and the listed name.
@@ -42,8 +46,9 @@ std::string listPicture(LineReader& stream, const std::string& path,
 
 // Loads the picture again from the stream (switched to raw bytes) and
 // converts it with the process-wide settings; none when it cannot be
-// decoded or nothing is painted.
-std::unique_ptr<GroupShape> loadPicturePart(LineReader& stream, const std::string& listedName);
+// decoded or nothing is painted, and diag (may be null) says why.
+std::unique_ptr<GroupShape> loadPicturePart(LineReader& stream, const std::string& listedName,
+                                            ReadDiagnostics* diag = nullptr);
 
 // Converts the settings' current picture with the process-wide settings.
 std::unique_ptr<GroupShape> convertPicture(const std::string& listedName);
@@ -55,11 +60,16 @@ constexpr std::size_t kMaxPictureStrokes = 4000000;
 // Converts the picture with the given settings: a part named listedName
 // holding a " PAINTED" group of one " LINES" group per input layer that got
 // strokes (layer order), then the origin mark. None when no layer got any,
-// or when the strokes would pass maxStrokes.
+// or when the strokes would pass maxStrokes; diag (may be null) then says
+// why: NoLayerAssigned (no colour of the picture goes to a layer),
+// EmptyPart (no cell is filled enough at this size), TooLarge, or
+// OutOfMemory (which never leaves as an exception). A load past the bound
+// of its PartBudget leaves the reason to the budget.
 std::unique_ptr<GroupShape> convertPicture(const BitmapPicture& picture,
                                            const BitmapInputSettings& settings,
                                            const std::string& listedName,
-                                           std::size_t maxStrokes = kMaxPictureStrokes);
+                                           std::size_t maxStrokes = kMaxPictureStrokes,
+                                           ReadDiagnostics* diag = nullptr);
 
 // The strokes of input layer (1..6) over pixels (rows of W pixels bottom
 // first, as in BitmapPicture) cut into cells of c pixels, appended as a

@@ -8,7 +8,7 @@ namespace tarv {
 const BitmapColour BitmapColours[kBitmapColourCount] = {
     {255, 0, 0, "red"},      {0, 255, 0, "green"},   {0, 0, 255, "blue"},
     {255, 255, 0, "yellow"}, {255, 0, 255, "magenta"}, {0, 255, 255, "cyan"},
-    {255, 255, 255, "white"},
+    {255, 255, 255, "white"}, {0, 0, 0, "black"},
 };
 
 const char* const FillWidthTexts[kFillWidthCount] = {"0.05", "0.08", "0.1", "0.15", "0.2"};
@@ -34,6 +34,13 @@ uint32_t presentColours(const BitmapPicture& picture) {
         }
     }
     return found;
+}
+
+uint32_t assignedColours(const BitmapInputSettings& settings) {
+    uint32_t rows = 0;
+    for (int r = 0; r < kBitmapColourCount; ++r)
+        if (settings.layerMasks[r] & ((1 << kBitmapLayerCount) - 1)) rows |= 1u << r;
+    return rows;
 }
 
 std::vector<std::string> sizeListTexts(const std::string& fillText, int32_t width, int32_t height) {

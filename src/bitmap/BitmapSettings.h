@@ -11,7 +11,10 @@
 
 namespace tarv {
 
-constexpr int kBitmapColourCount = 7;
+// The seven pure colours and, as the eighth row, black: the ink of most
+// logos, painted only where the user assigns it a layer.
+constexpr int kBitmapColourCount = 8;
+constexpr int kBlackRow = 7;
 constexpr int kBitmapLayerCount = 6;  // input layer k is host layer k
 constexpr int kFillWidthCount = 5;
 constexpr int kMaxSizeIndex = 7;
@@ -23,8 +26,8 @@ struct BitmapColour {
     uint32_t value() const { return uint32_t(r) | uint32_t(g) << 8 | uint32_t(b) << 16; }
 };
 
-// The seven recognised colours in row order: red, green, blue, yellow,
-// magenta, cyan, white.
+// The recognised colours in row order: red, green, blue, yellow, magenta,
+// cyan, white, then black (every channel at most 192 before reduction).
 extern const BitmapColour BitmapColours[kBitmapColourCount];
 
 // The fill line choices as the dialog lists them ("0.05" ... "0.2" mm).
@@ -35,8 +38,9 @@ double nominalFillWidth(int32_t fillIndex);
 
 struct BitmapInputSettings {
     // Bit k-1 of row r set: colour r is painted on input layer k (only the
-    // low 6 bits count). Defaults: red 1, green 2, ..., cyan 6, white none.
-    std::array<int32_t, kBitmapColourCount> layerMasks{1, 2, 4, 8, 16, 32, 0};
+    // low 6 bits count). Defaults: red 1, green 2, ..., cyan 6, white and
+    // black none.
+    std::array<int32_t, kBitmapColourCount> layerMasks{1, 2, 4, 8, 16, 32, 0, 0};
     int32_t fillIndex = 2;  // 0.1 mm
     int32_t sizeIndex = 0;  // cell size sizeIndex + 1 pixels
     // The picture being listed or loaded; none otherwise.
@@ -46,8 +50,12 @@ struct BitmapInputSettings {
 // The process-wide record.
 BitmapInputSettings& bitmapInputSettings();
 
-// Bit r set when some pixel of the picture equals colour row r exactly.
+// Bit r set when some pixel of the picture equals colour row r exactly
+// (a transparent pixel, once reduced, equals none).
 uint32_t presentColours(const BitmapPicture& picture);
+
+// Bit r set when colour row r goes to at least one input layer.
+uint32_t assignedColours(const BitmapInputSettings& settings);
 
 // The size list for a picture of W x H pixels and the fill width written as
 // fillText (mm): "%.1f X %.1f" of X = W * f * 0.84, Y = H * f * 0.84, then of

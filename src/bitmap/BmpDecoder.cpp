@@ -166,7 +166,8 @@ void readRle(BitmapPicture& pic, const BmpInfo& info, const uint8_t* data, std::
 
 }  // namespace
 
-std::optional<BitmapPicture> decodeBmp(const uint8_t* data, std::size_t size, uint64_t maxPixels) {
+std::optional<BitmapPicture> decodeBmp(const uint8_t* data, std::size_t size, uint64_t maxPixels,
+                                       ReadDiagnostics* diag) {
     if (!data || size < 14 + 12 || data[0] != 'B' || data[1] != 'M') return std::nullopt;
     const std::size_t bitsOffset = u32(data + 10);
     const std::size_t headerSize = u32(data + 14);
@@ -241,7 +242,10 @@ std::optional<BitmapPicture> decodeBmp(const uint8_t* data, std::size_t size, ui
     default:  // embedded JPEG or PNG, or unknown
         return std::nullopt;
     }
-    if (uint64_t(info.width) * uint64_t(info.height) > maxPixels) return std::nullopt;
+    if (uint64_t(info.width) * uint64_t(info.height) > maxPixels) {
+        refuseSize(diag, uint64_t(info.width), uint64_t(info.height), maxPixels);
+        return std::nullopt;
+    }
 
     // The pixels start at the offset the file header gives; a writer that
     // left it 0 or pointed it outside the file put them after the palette.

@@ -104,8 +104,9 @@ bool parseNumber(const std::string& text, long lo, long hi, long& value) {
 }
 
 // Takes the picture settings out of args into the process-wide bitmap
-// settings: --layers R,G,B,Y,M,C,W (a 6-bit layer mask per colour), --fill
-// 0..4 and --size 0..7 (render keeps its --size WxH). 0 or an exit status.
+// settings: --layers R,G,B,Y,M,C,W[,K] (a 6-bit layer mask per colour,
+// black last and 0 when left out), --fill 0..4 and --size 0..7 (render
+// keeps its --size WxH). 0 or an exit status.
 int takePictureOptions(const std::string& command, std::vector<std::string>& args) {
     BitmapInputSettings& settings = bitmapInputSettings();
     std::vector<std::string> rest;
@@ -129,17 +130,21 @@ int takePictureOptions(const std::string& command, std::vector<std::string>& arg
             if (!parseNumber(v, 0, kMaxSizeIndex, n)) return usageError("--size needs 0 to 7 (render: or WxH)");
             settings.sizeIndex = static_cast<int32_t>(n);
         } else {
+            // Seven masks as the colours were defined, or eight with black.
+            const char* const kLayersUsage = "--layers needs seven or eight masks 0 to 63: R,G,B,Y,M,C,W[,K]";
             std::array<int32_t, kBitmapColourCount> masks{};
             std::size_t at = 0;
-            for (int k = 0; k < kBitmapColourCount; ++k) {
+            int count = 0;
+            for (bool more = true; more;) {
                 std::size_t comma = v.find(',', at);
-                bool last = k == kBitmapColourCount - 1;
-                if (last != (comma == std::string::npos) ||
-                    !parseNumber(v.substr(at, last ? std::string::npos : comma - at), 0, 63, n))
-                    return usageError("--layers needs seven masks 0 to 63: R,G,B,Y,M,C,W");
-                masks[k] = static_cast<int32_t>(n);
+                more = comma != std::string::npos;
+                if (count == kBitmapColourCount ||
+                    !parseNumber(v.substr(at, more ? comma - at : std::string::npos), 0, 63, n))
+                    return usageError(kLayersUsage);
+                masks[count++] = static_cast<int32_t>(n);
                 at = comma + 1;
             }
+            if (count < kBlackRow) return usageError(kLayersUsage);  // black alone may be left out
             settings.layerMasks = masks;
         }
     }
@@ -213,8 +218,13 @@ int loadChosenPart(const PartArgs& pa, std::unique_ptr<GroupShape>& part) {
     }
     std::string why;
     bool crcError = false;
-    part = loadPart(library.kind, library.path, entry, &why, &crcError);
+    ReadDiagnostics diag;
+    part = loadPart(library.kind, library.path, entry, &why, &crcError, &diag);
     if (crcError) return fail(1, "CRC error in the archive entry of \"" + displayText(entry) + "\"");
+    // A picture says why it gave no part: nothing on a layer, unreadable,
+    // too large, memory run out.
+    if (!part && library.kind == PictureFile && diag.failed())
+        return fail(1, "part \"" + displayText(entry) + "\" not read: " + describeReadProblem(diag));
     if (!part && !why.empty())
         return fail(1, "part \"" + displayText(entry) + "\" not read: " + why);
     if (!part) return fail(1, "no part \"" + displayText(entry) + "\" could be read");
@@ -227,8 +237,9 @@ int cmdSizes(const std::vector<std::string>& args) {
     LineReader in;
     if (!in.open(path, LineReader::Mode::Raw)) return fail(3, "cannot open " + args[0]);
     if (detectLibraryKind(in, path) != PictureFile) return fail(3, args[0] + " is not a picture file");
-    std::optional<BitmapPicture> picture = loadPicture(in);
-    if (!picture) return fail(1, args[0] + " could not be decoded");
+    ReadDiagnostics diag;
+    std::optional<BitmapPicture> picture = loadPicture(in, &diag);
+    if (!picture) return fail(1, args[0] + " could not be decoded: " + describeReadProblem(diag));
     const BitmapInputSettings& settings = bitmapInputSettings();
     for (const std::string& text : sizeListTexts(FillWidthTexts[settings.fillIndex], picture->width,
                                                  picture->height))

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -32,8 +33,9 @@ const char* kUsage =
     "  online [--cache DIR] [--settings INI] get NAME\n"
     "                                             caches that library's archive, prints its parts\n"
     "On a picture file (.bmp .gif .jpg .jpeg .png) list, dump, clip and render take\n"
-    "  --layers R,G,B,Y,M,C,W  the input layers of each colour as a 6-bit mask\n"
-    "                          (bit 0 = layer 1; default 1,2,4,8,16,32,0)\n"
+    "  --layers R,G,B,Y,M,C,W[,K]\n"
+    "                          the input layers of each colour as a 6-bit mask, K black\n"
+    "                          (bit 0 = layer 1; default 1,2,4,8,16,32,0,0)\n"
     "  --fill 0..4             fill line 0.05, 0.08, 0.1, 0.15, 0.2 mm (default 2)\n"
     "  --size 0..7             reduce by size + 1 (default 0; render: WxH stays the image size)\n"
     "FILE is a library file, a KiCad zip archive or a .pretty folder. A bare\n"
@@ -83,5 +85,10 @@ int main(int argc, char** argv) {
     CliOptions options;
     options.fontPath = font;
     options.hostFolder = ini.empty() ? programFolder() : folderOf(ini);
-    return runCommand(command, rest, options);
+    // Memory running out anywhere ends the command with a message, not an abort.
+    try {
+        return runCommand(command, rest, options);
+    } catch (const std::bad_alloc&) {
+        return fail(1, "out of memory");
+    }
 }

@@ -325,7 +325,7 @@ std::string partRowText(int kind, const PartList& list, std::size_t i) {
 
 namespace {
 std::unique_ptr<GroupShape> readPart(int kind, const std::string& path, const std::string& entry,
-                                     bool* crcError) {
+                                     bool* crcError, ReadDiagnostics* diag) {
     if (kind == NativeLibrary) return loadNativePart(path, entry);
     if (kind == OnlineLibrary || kind == KicadZipLibrary)
         return readArchiveFootprint(path, entry, crcError);
@@ -337,7 +337,7 @@ std::unique_ptr<GroupShape> readPart(int kind, const std::string& path, const st
     case KicadLegacyLibrary: return loadKicadLegacyPart(in, entry);
     case KicadSexprLibrary: return readSexprModule(in, entry);
     case KicadFootprintLibrary: return loadKicad6Footprint(in, entry);
-    case PictureFile: return loadPicturePart(in, entry);
+    case PictureFile: return loadPicturePart(in, entry, diag);
     default: return nullptr;  // online libraries have their own loader
     }
 }
@@ -347,7 +347,7 @@ std::unique_ptr<GroupShape> loadPart(int kind, const std::string& path, const st
                                      std::string* why, bool* crcError, ReadDiagnostics* diag) {
     PartBudget budget;
     bool crc = false;
-    std::unique_ptr<GroupShape> part = readPart(kind, path, entry, &crc);
+    std::unique_ptr<GroupShape> part = readPart(kind, path, entry, &crc, diag);
     if (crcError) *crcError = crc;
     if (budget.exceeded()) {
         if (why) *why = budget.reason();

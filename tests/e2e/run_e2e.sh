@@ -2,9 +2,10 @@
 # End-to-end test of the viewer on a real X server (Xvfb, no window manager):
 # copy a part plain and mirrored and compare the clipboard with tarvlib, see
 # the fake host editor raised and told to paste, a second start raising the
-# first, the bring-to-front key, a picture through its settings dialog, and
-# screenshots of the main dialog and the picture dialog, and Enter in the
-# library field opening the typed library without a copy.
+# first, the bring-to-front key, a picture through its settings dialog, a
+# black-on-white logo turned into silkscreen with black ink, screenshots of
+# the main dialog and the picture dialog, and Enter in the library field
+# opening the typed library without a copy.
 #   run_e2e.sh TARVLIBVIEW TARVLIB FAKE_HOST E2E_PROBE OUTDIR
 # The fake host sits in the lower right corner, clear of the centred dialog.
 # Exit 0 passed, 1 failed, 77 skipped (no Xvfb, xclip or xdotool).
@@ -29,7 +30,7 @@ host="$tmp/host"
 mkdir "$host"
 cp "$viewer_bin" "$host/TarvLibView"
 cp "$here/e2e.lib" "$host/e2e.lib"
-sed -e '/^FileName:/d' -e 's/^\[LibraryFiles\].*/[LibraryFiles]\nFileName:e2e.lib\nFileName:pic.bmp/' "$bindir/tarv.ini" >"$host/tarv.ini"
+sed -e '/^FileName:/d' -e 's/^\[LibraryFiles\].*/[LibraryFiles]\nFileName:e2e.lib\nFileName:pic.bmp\nFileName:logo.bmp/' "$bindir/tarv.ini" >"$host/tarv.ini"
 if [ -f "$bindir/tarvfont.dat" ]; then
     cp "$bindir/tarvfont.dat" "$host/tarvfont.dat"
 else
@@ -71,20 +72,27 @@ wait_top() {  # wait until window $1 is the topmost one
 }
 host_lines() { grep -c -v '^ready' "$hostlog"; }
 
+# Presses Copy (control 1) and compares the clipboard with tarvlib clip.
+copy_matches() {  # label, file, part name, tarvlib options...
+    local label=$1 file=$2 name=$3
+    shift 3
+    click_du 290 11
+    sleep 0.5
+    xclip -selection clipboard -t TarvClip_t02 -o >"$tmp/got.bin" 2>"$tmp/xclip.err"
+    "$tarvlib" --ini "$host/tarv.ini" clip "$file" "$name" "$@" >"$tmp/want.bin"
+    if [ -s "$tmp/want.bin" ] && cmp -s "$tmp/got.bin" "$tmp/want.bin"; then
+        pass "$label clipboard equals tarvlib clip${*:+ $*} ($(stat -c %s "$tmp/want.bin") bytes)"
+    else
+        fail "$label clipboard differs from tarvlib clip${*:+ $*}"
+        cat "$tmp/xclip.err"; cmp "$tmp/got.bin" "$tmp/want.bin"
+    fi
+}
+
 check_copy() {  # label, tarvlib options...
     local label=$1; shift
     local before
     before=$(host_lines)
-    click_du 290 11   # Copy (control 1)
-    sleep 0.5
-    xclip -selection clipboard -t TarvClip_t02 -o >"$tmp/got.bin" 2>"$tmp/xclip.err"
-    "$tarvlib" --ini "$host/tarv.ini" clip "$host/e2e.lib" "R1608,chip resistor" "$@" >"$tmp/want.bin"
-    if [ -s "$tmp/want.bin" ] && cmp -s "$tmp/got.bin" "$tmp/want.bin"; then
-        pass "$label clipboard equals tarvlib clip ($(stat -c %s "$tmp/want.bin") bytes)"
-    else
-        fail "$label clipboard differs from tarvlib clip"
-        cat "$tmp/xclip.err"; cmp "$tmp/got.bin" "$tmp/want.bin"
-    fi
+    copy_matches "$label" "$host/e2e.lib" "R1608,chip resistor" "$@"
     for _ in $(seq 30); do [ "$(host_lines)" -gt "$before" ] && break; sleep 0.1; done
     local line
     line=$(grep -v '^ready' "$hostlog" | tail -n1)
@@ -149,16 +157,30 @@ else
     fail "screenshot"
 fi
 
-# ---- a picture: typed into the library field, its settings confirmed, copied ----
+# ---- pictures: picked in the combo box, set up in their dialog, copied --------
+# Picks the next entry of the library combo (control 102) with Down in its
+# field and prints the picture settings dialog's window once it shows.
+next_picture_dialog() {
+    xdotool windowfocus --sync "$win" 2>/dev/null
+    click_du 100 11
+    xdotool key Down
+    timeout 20 xdotool search --sync --onlyvisible --name '^ビットマップ入力設定$' | head -n1
+}
+# Once the dialog is confirmed: waits for it to close and the single entry
+# to load, then copies (the mirror box still ticked) as copy_matches does.
+# Sets before to the host's lines before the copy.
+copy_picture() {  # label, file, part name, tarvlib options...
+    for _ in $(seq 30); do xdotool search --onlyvisible --name '^ビットマップ入力設定$' >/dev/null 2>&1 || break; sleep 0.1; done
+    sleep 1
+    before=$(host_lines)
+    copy_matches "$@"
+}
+
 # 4 x 2 pixels, 24 bits: bottom row red red white white, top row red white red red.
 bmp_hdr='\x42\x4d\x4e\x00\x00\x00\x00\x00\x00\x00\x36\x00\x00\x00\x28\x00\x00\x00\x04\x00\x00\x00\x02\x00\x00\x00\x01\x00\x18\x00\x00\x00\x00\x00\x18\x00\x00\x00\x13\x0b\x00\x00\x13\x0b\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00'
 red='\x00\x00\xff' white='\xff\xff\xff'
 printf "$bmp_hdr$red$red$white$white$red$white$red$red" >"$host/pic.bmp"
-# The library combo's second entry (control 102): Down in its field picks it.
-xdotool windowfocus --sync "$win" 2>/dev/null
-click_du 100 11
-xdotool key Down
-dlg=$(timeout 20 xdotool search --sync --onlyvisible --name '^ビットマップ入力設定$' | head -n1)
+dlg=$(next_picture_dialog)   # the combo's second entry
 if [ -z "$dlg" ]; then
     fail "the picture settings dialog did not appear"
 else
@@ -169,21 +191,35 @@ else
     # The focus starts on red's layer 1 box: untick it, tick layer 2, confirm.
     xdotool windowfocus --sync "$dlg" 2>/dev/null
     xdotool key space Tab space Return
-    for _ in $(seq 30); do xdotool search --onlyvisible --name '^ビットマップ入力設定$' >/dev/null 2>&1 || break; sleep 0.1; done
-    sleep 1   # the single entry selects itself and loads
-    before=$(host_lines)
-    click_du 290 11   # Copy, still mirrored
-    sleep 0.5
-    xclip -selection clipboard -t TarvClip_t02 -o >"$tmp/got.bin" 2>"$tmp/xclip.err"
-    "$tarvlib" --ini "$host/tarv.ini" clip "$host/pic.bmp" pic.bmp --layers 2,0,0,0,0,0,0 --mirror >"$tmp/want.bin"
-    if [ -s "$tmp/want.bin" ] && cmp -s "$tmp/got.bin" "$tmp/want.bin"; then
-        pass "picture: clipboard equals tarvlib clip --layers 2,0,0,0,0,0,0 --mirror ($(stat -c %s "$tmp/want.bin") bytes)"
-    else
-        fail "picture: clipboard differs from tarvlib clip"
-        cat "$tmp/xclip.err"; cmp "$tmp/got.bin" "$tmp/want.bin"
-    fi
+    copy_picture picture: "$host/pic.bmp" pic.bmp --layers 2,0,0,0,0,0,0 --mirror
     for _ in $(seq 30); do [ "$(host_lines)" -gt "$before" ] && break; sleep 0.1; done
     [ "$(host_lines)" -gt "$before" ] && pass "picture: host told to paste" || fail "picture: no paste message"
+    xdotool windowraise "$win" windowfocus "$win" 2>/dev/null
+    wait_top "$win"
+fi
+
+# A black-on-white logo, 16 x 8 pixels, 1 bit (index 0 black, 1 white) as
+# logo files are: the letters "IR" in black strokes on white. Black goes to
+# the top silkscreen.
+printf '\x42\x4d\x5e\x00\x00\x00\x00\x00\x00\x00\x3e\x00\x00\x00\x28\x00\x00\x00\x10\x00\x00\x00\x08\x00\x00\x00\x01\x00\x01\x00\x00\x00\x00\x00\x20\x00\x00\x00\x13\x0b\x00\x00\x13\x0b\x00\x00\x02\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\xff\xff\xff\x00\xff\xff\x00\x00\xff\xff\x00\x00\x8d\xdf\x00\x00\xdd\xbf\x00\x00\xdc\x3f\x00\x00\xdd\xdf\x00\x00\x8c\x3f\x00\x00\xff\xff\x00\x00' >"$host/logo.bmp"
+dlg=$(next_picture_dialog)   # the third entry
+if [ -z "$dlg" ]; then
+    fail "logo: the picture settings dialog did not appear"
+else
+    pass "logo: the picture settings dialog appeared"
+    sleep 0.5
+    # Only white and black are enabled; the focus starts on white's layer 1
+    # box: eight Tabs reach black's layer 3 (the top silkscreen).
+    xdotool windowfocus --sync "$dlg" 2>/dev/null
+    xdotool key Tab Tab Tab Tab Tab Tab Tab Tab space
+    sleep 0.3
+    "$probe" grab "$dlg" "$outdir/e2e-screenshot-bitmap-logo.png" &&
+        pass "screenshot saved to $outdir/e2e-screenshot-bitmap-logo.png"
+    xdotool key Return
+    copy_picture logo: "$host/logo.bmp" logo.bmp --layers 0,0,0,0,0,0,0,4 --mirror
+    strokes=$("$tarvlib" --ini "$host/tarv.ini" dump "$host/logo.bmp" logo.bmp --layers 0,0,0,0,0,0,0,4 | grep -c 'layer=3$')
+    [ "$strokes" -eq 13 ] && pass "logo: 13 silkscreen strokes where the letters are black" ||
+        fail "logo: $strokes strokes on layer 3, 13 expected"
     xdotool windowraise "$win" windowfocus "$win" 2>/dev/null
     wait_top "$win"
 fi

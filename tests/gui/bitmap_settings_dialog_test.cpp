@@ -1,13 +1,15 @@
 // The picture settings dialog on the offscreen platform: rows of absent
-// colours disabled, masks stored on "決定", the size list following the
-// fill line, the next picture starting from the stored masks, no way out
-// but "決定"; and a picture taken through the main dialog.
+// colours disabled with their ticks kept, masks stored on "決定", the size
+// list following the fill line, the next picture starting from the stored
+// masks, Escape and the close button leaving without change, the line that
+// says nothing will be painted; and a picture taken through the main dialog.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -18,6 +20,7 @@
 
 #include "../unit/ControllerFakes.h"
 #include "../unit/PictureFixtures.h"
+#include "app/AppTexts.h"
 #include "app/BitmapSettingsDialog.h"
 #include "app/Controller.h"
 #include "app/MainDialog.h"
@@ -51,6 +54,8 @@ QStringList items(QComboBox* list) {
     return out;
 }
 
+using Masks = std::array<int32_t, kBitmapColourCount>;
+
 TEST(BitmapSettingsDialogTest, RowsFillSizesAndConfirm) {
     BitmapInputSettings settings;
     BitmapPicture pic = pictureWith(100, 50, {0});  // red and black only
@@ -58,15 +63,16 @@ TEST(BitmapSettingsDialogTest, RowsFillSizesAndConfirm) {
     BitmapSettingsDialog dialog(controller, nullptr);
     dialog.show();
     EXPECT_EQ(dialog.windowTitle(), QString::fromUtf8("ビットマップ入力設定"));
-    EXPECT_FALSE(dialog.windowFlags() & Qt::WindowCloseButtonHint) << "no close box";
-    for (int r = 0; r < 7; ++r) {
+    EXPECT_TRUE(dialog.windowFlags() & Qt::WindowCloseButtonHint) << "a close box";
+    for (int r = 0; r < kBitmapColourCount; ++r) {
         ASSERT_TRUE(dialog.findChild<QPushButton*>(QStringLiteral("swatch%1").arg(101 + r)));
         for (int k = 1; k <= 6; ++k) {
             ASSERT_TRUE(box(dialog, r, k));
-            EXPECT_EQ(box(dialog, r, k)->isEnabled(), r == 0) << r << "," << k;
-            EXPECT_EQ(box(dialog, r, k)->isChecked(), r == 0 && k == 1) << r << "," << k;
+            EXPECT_EQ(box(dialog, r, k)->isEnabled(), r == 0 || r == kBlackRow) << r << "," << k;
+            EXPECT_EQ(box(dialog, r, k)->isChecked(), r < 6 && k == r + 1) << "greyed ticks stay: " << r << "," << k;
         }
     }
+    EXPECT_FALSE(dialog.findChild<QLabel*>("nothingAssignedLine")->isVisible());
     auto* fill = dialog.findChild<QComboBox*>("fillList");
     auto* size = dialog.findChild<QComboBox*>("sizeList");
     EXPECT_EQ(items(fill), (QStringList{"0.05", "0.08", "0.1", "0.15", "0.2"}));
@@ -76,34 +82,96 @@ TEST(BitmapSettingsDialogTest, RowsFillSizesAndConfirm) {
 
     QTest::mouseClick(box(dialog, 0, 4), Qt::LeftButton);
     QTest::mouseClick(box(dialog, 0, 1), Qt::LeftButton);
+    QTest::mouseClick(box(dialog, kBlackRow, 3), Qt::LeftButton);
     emit size->activated(2);
     emit fill->activated(0);  // the size list is made again and starts at its top
     EXPECT_EQ(items(size), (QStringList{"4.2 X 2.1", "2.1 X 1.1"}));
     EXPECT_EQ(size->currentIndex(), 0);
     emit size->activated(1);
-
-    QTest::keyClick(&dialog, Qt::Key_Escape);
-    dialog.close();
-    EXPECT_TRUE(dialog.isVisible()) << "neither Escape nor closing leaves the dialog";
     EXPECT_EQ(settings.layerMasks[0], 1) << "nothing stored before 決定";
 
     QTest::mouseClick(dialog.findChild<QPushButton*>("confirmButton"), Qt::LeftButton);
     EXPECT_FALSE(dialog.isVisible());
-    EXPECT_EQ(settings.layerMasks, (std::array<int32_t, 7>{8, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(settings.layerMasks, (Masks{8, 2, 4, 8, 16, 32, 0, 4}));
     EXPECT_EQ(settings.fillIndex, 0);
     EXPECT_EQ(settings.sizeIndex, 1);
 
-    // The next picture, holding every colour, starts from the stored masks.
-    BitmapPicture all = pictureWith(20, 20, {0, 1, 2, 3, 4, 5, 6});
+    // The next picture, holding every colour, starts from the stored masks
+    // and the stored size.
+    BitmapPicture all = pictureWith(100, 100, {0, 1, 2, 3, 4, 5, 6});
     BitmapSettingsController next(settings, all);
     BitmapSettingsDialog again(next, nullptr);
-    for (int r = 0; r < 7; ++r)
+    for (int r = 0; r < kBitmapColourCount; ++r)
         for (int k = 1; k <= 6; ++k) {
             EXPECT_TRUE(box(again, r, k)->isEnabled());
-            EXPECT_EQ(box(again, r, k)->isChecked(), r == 0 && k == 4) << r << "," << k;
+            EXPECT_EQ(box(again, r, k)->isChecked(), bool(settings.layerMasks[r] >> (k - 1) & 1)) << r << "," << k;
         }
     EXPECT_EQ(again.findChild<QComboBox*>("fillList")->currentIndex(), 0);
-    EXPECT_EQ(again.findChild<QComboBox*>("sizeList")->currentIndex(), 0);
+    EXPECT_EQ(again.findChild<QComboBox*>("sizeList")->currentIndex(), 1);
+}
+
+// Escape and the window's close button leave the dialog; the settings stay
+// as they were when it opened.
+TEST(BitmapSettingsDialogTest, EscapeAndTheCloseButtonLeaveWithoutChange) {
+    for (bool escape : {true, false}) {
+        SCOPED_TRACE(escape ? "Escape" : "close button");
+        BitmapInputSettings settings;
+        settings.layerMasks = {1, 0, 0, 0, 0, 0, 2, 0};
+        settings.sizeIndex = 2;
+        const Masks before = settings.layerMasks;
+        BitmapPicture pic = pictureWith(100, 50, {0, 6});
+        BitmapSettingsController controller(settings, pic);
+        BitmapSettingsDialog dialog(controller, nullptr);
+        dialog.show();
+        QTest::mouseClick(box(dialog, 0, 1), Qt::LeftButton);
+        QTest::mouseClick(box(dialog, kBlackRow, 3), Qt::LeftButton);
+        emit dialog.findChild<QComboBox*>("fillList")->activated(4);
+        if (escape) QTest::keyClick(&dialog, Qt::Key_Escape);
+        else dialog.close();  // what the window manager's close button asks
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_EQ(dialog.result(), QDialog::Rejected);
+        EXPECT_TRUE(controller.window().closed);
+        EXPECT_EQ(settings.layerMasks, before);
+        EXPECT_EQ(settings.fillIndex, 2);
+        EXPECT_EQ(settings.sizeIndex, 2);
+    }
+}
+
+// A black-and-white picture with neither colour on a layer says so in a
+// line of the dialog until one of them gets a layer. Writes pictures of the
+// dialog (in Japanese) before and after black goes to layer 3 when
+// TARV_BITMAP_LOGO_SCREENSHOT names a folder.
+TEST(BitmapSettingsDialogTest, TheDialogSaysWhenNothingWillBePainted) {
+    QByteArray shots = qgetenv("TARV_BITMAP_LOGO_SCREENSHOT");
+    if (!shots.isEmpty()) {
+        BitmapInputSettings settings;
+        BitmapPicture pic = pictureWith(72, 72, {6});
+        BitmapSettingsController controller(settings, pic);
+        BitmapSettingsDialog dialog(controller, nullptr);
+        dialog.show();
+        const QString folder = QString::fromLocal8Bit(shots) + "/";
+        EXPECT_TRUE(dialog.grab().save(folder + "screenshot-bitmap-logo-empty.png"));
+        QTest::mouseClick(box(dialog, kBlackRow, 3), Qt::LeftButton);
+        QCoreApplication::processEvents();  // the dialog fits itself to the line gone
+        EXPECT_TRUE(dialog.grab().save(folder + "screenshot-bitmap-logo.png"));
+    }
+    setUiLanguage(Language::English);
+    BitmapInputSettings settings;
+    BitmapPicture pic = pictureWith(72, 72, {6});
+    BitmapSettingsController controller(settings, pic);
+    BitmapSettingsDialog dialog(controller, nullptr);
+    dialog.show();
+    auto* line = dialog.findChild<QLabel*>("nothingAssignedLine");
+    ASSERT_TRUE(line);
+    EXPECT_TRUE(line->isVisible());
+    EXPECT_EQ(line->text(), QString::fromUtf8(uiText(Text::BitmapNothingAssigned)));
+    EXPECT_TRUE(line->text().startsWith("No colour of this picture"));
+    QTest::mouseClick(box(dialog, kBlackRow, 3), Qt::LeftButton);
+    EXPECT_FALSE(line->isVisible());
+    QTest::mouseClick(box(dialog, kBlackRow, 3), Qt::LeftButton);
+    EXPECT_TRUE(line->isVisible());
+    setUiLanguage(Language::Japanese);
 }
 
 // runBitmapSettingsDialog returns only after "決定"; writes a picture of the
@@ -129,7 +197,7 @@ TEST(BitmapSettingsDialogTest, RunsModallyUntilConfirmed) {
     QTimer::singleShot(0, press);
     runBitmapSettingsDialog(controller, nullptr);
     EXPECT_TRUE(controller.window().closed);
-    EXPECT_EQ(settings.layerMasks, (std::array<int32_t, 7>{1, 0, 4, 0, 0, 0, 32}));
+    EXPECT_EQ(settings.layerMasks, (Masks{1, 2, 4, 8, 16, 32, 32, 0}));
 }
 
 }  // namespace
@@ -188,7 +256,7 @@ TEST(BitmapSettingsDialogTest, APictureTypedIntoTheLibraryFieldIsSetUpLoadedAndC
     QCoreApplication::processEvents();
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(listedMeanwhile, QStringList{"pic.bmp"});
-    EXPECT_EQ(bitmapInputSettings().layerMasks, (std::array<int32_t, 7>{2, 0, 0, 0, 0, 0, 4}));
+    EXPECT_EQ(bitmapInputSettings().layerMasks, (Masks{2, 2, 4, 8, 16, 32, 4, 0}));
     ASSERT_TRUE(controller.app().currentPart) << "the single entry loads itself";
     auto* copy = view.findChild<QPushButton*>("copyButton");
     ASSERT_TRUE(copy->isEnabled());

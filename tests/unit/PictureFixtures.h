@@ -1,9 +1,14 @@
 #pragma once
 // Writers of small picture files with known pixels, for the tests and the
 // benchmark: BMP in its header versions, depths and compressions, GIF (one
-// or more frames), PNG with alpha, and flat-colour JPEG (baseline or
-// progressive, DC only).
+// or more frames), PNG with alpha, flat-colour JPEG (baseline or
+// progressive, DC only), and JPEG as libjpeg writes it, with repeated
+// refinement scans as a crafted file has them.
 #include <zlib.h>
+
+#include <cstdio>  // jpeglib.h needs FILE and size_t first
+#include <cstdlib>
+#include <jpeglib.h>
 
 #include <cmath>
 #include <cstdint>
@@ -336,6 +341,56 @@ inline std::string writeFlatJpeg(int width, int height, Rgba colour, bool progre
     while (nbits) bitsOut(1, 1);
     s += data;
     s += "\xFF\xD9";
+    return s;
+}
+
+// ---- JPEG through libjpeg ------------------------------------------------
+// The picture as libjpeg compresses it (quality 90, colour at 4:2:0),
+// baseline or with libjpeg's progressive scan script (ten scans). With
+// extraScans the file's last scan, a refinement of every luminance AC
+// coefficient, is repeated that many more times before the end: a crafted
+// file, which decoders read pass after pass.
+inline std::string writeJpeg(const Image& img, bool progressive, int extraScans = 0) {
+    jpeg_compress_struct info;
+    jpeg_error_mgr err;
+    info.err = jpeg_std_error(&err);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = static_cast<JDIMENSION>(img.width);
+    info.image_height = static_cast<JDIMENSION>(img.height);
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 90, TRUE);
+    if (progressive) jpeg_simple_progression(&info);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<JSAMPLE> row(std::size_t(img.width) * 3);
+    while (info.next_scanline < info.image_height) {
+        for (int x = 0; x < img.width; ++x) {
+            const Rgba& c = img.at(x, static_cast<int>(info.next_scanline));
+            row[3 * std::size_t(x)] = c.r;
+            row[3 * std::size_t(x) + 1] = c.g;
+            row[3 * std::size_t(x) + 2] = c.b;
+        }
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::string s(reinterpret_cast<const char*>(buffer), size);
+    std::free(buffer);
+    if (extraScans > 0) {
+        // Entropy-coded data never holds FF DA (an FF there is followed by 00),
+        // so the last FF DA starts the last scan, which runs to the end marker.
+        std::size_t last = s.rfind("\xFF\xDA");
+        std::size_t end = s.size() - 2;
+        std::string scan = s.substr(last, end - last);
+        std::string more;
+        for (int i = 0; i < extraScans; ++i) more += scan;
+        s.insert(end, more);
+    }
     return s;
 }
 

@@ -111,7 +111,22 @@ TEST_F(BitmapTest, ReductionAt192) {
     EXPECT_EQ(pic.value(2, 0), 0xFFFF00u);
     EXPECT_EQ(pic.value(3, 0), 0xFFFFFFu);
     EXPECT_EQ(pic.pixels()[15], 0x77);
-    EXPECT_EQ(presentColours(pic), (1u << 0) | (1u << 5) | (1u << 6));
+    EXPECT_EQ(presentColours(pic), (1u << 0) | (1u << 5) | (1u << 6) | (1u << kBlackRow));
+    // A transparent pixel becomes the background, which is no colour, and
+    // stays so when reduced again.
+    pic.setTransparent(4, 0);
+    reduceColours(pic);
+    reduceColours(pic);
+    EXPECT_EQ(pic.value(4, 0), kBackgroundValue);
+    EXPECT_EQ(pic.value(3, 0), 0xFFFFFFu);
+    EXPECT_TRUE(pic.isTransparent(4, 0));
+    EXPECT_FALSE(pic.isTransparent(3, 0));
+    EXPECT_EQ(presentColours(pic), (1u << 0) | (1u << 5) | (1u << 6) | (1u << kBlackRow));
+    Image grey(2, 1, {192, 192, 192});
+    grey.at(1, 0) = {193, 193, 193};
+    BitmapPicture greyPic = pictureOf(grey);
+    reduceColours(greyPic);
+    EXPECT_EQ(presentColours(greyPic), (1u << kBlackRow) | (1u << 6)) << "192 is black, 193 white";
 }
 
 TEST_F(BitmapTest, SizeList) {
@@ -281,7 +296,7 @@ std::vector<std::vector<Stroke>> referenceStrokes(const BitmapPicture& pic, cons
                 int count = 0;
                 for (int py = r * c; py < r * c + c; ++py)
                     for (int px = i * c; px < i * c + c; ++px)
-                        for (int k = 0; k < 7; ++k)
+                        for (int k = 0; k < kBitmapColourCount; ++k)
                             if ((s.layerMasks[k] & m) && pic.value(px, py) == BitmapColours[k].value()) {
                                 ++count;
                                 break;
@@ -362,20 +377,35 @@ TEST_F(BitmapTest, APictureNeedingTooManyStrokesGivesNoPart) {
     EXPECT_TRUE(convertPicture(pic, twoLayers, "c", 100));
 }
 
-TEST_F(BitmapTest, NothingPaintedGivesNoPart) {
+TEST_F(BitmapTest, NothingPaintedGivesNoPartAndSaysWhy) {
     Image img(4, 4, kWhite);
+    img.at(0, 0) = kRed;
     BitmapPicture pic = pictureOf(img);
-    EXPECT_FALSE(convertPicture(pic, BitmapInputSettings{}, "w")) << "white is not painted by default";
+    auto reason = [&](const BitmapInputSettings& s, std::size_t maxStrokes = kMaxPictureStrokes) {
+        ReadDiagnostics diag;
+        EXPECT_FALSE(convertPicture(pic, s, "w", maxStrokes, &diag));
+        return diag.problem;
+    };
     BitmapInputSettings s;
+    s.layerMasks = {0, 1, 2, 4, 8, 16, 0, 0};  // red, white and black go nowhere
+    EXPECT_EQ(reason(s), ReadProblem::NoLayerAssigned);
     s.layerMasks[6] = 64;  // only bits 0..5 count
-    EXPECT_FALSE(convertPicture(pic, s, "w"));
+    EXPECT_EQ(reason(s), ReadProblem::NoLayerAssigned);
     s.sizeIndex = 7;  // cells of 8 pixels do not fit a 4 x 4 picture
     s.layerMasks[6] = 1;
-    EXPECT_FALSE(convertPicture(pic, s, "w"));
+    EXPECT_EQ(reason(s), ReadProblem::EmptyPart);
+    s.sizeIndex = 1;  // red fills 1 of 4 pixels in its cell: not enough
+    s.layerMasks = {1, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(reason(s), ReadProblem::EmptyPart);
+    s.sizeIndex = 0;
+    s.layerMasks[6] = 2;
+    EXPECT_EQ(reason(s, 3), ReadProblem::TooLarge) << "5 strokes, 3 allowed";
+    EXPECT_TRUE(convertPicture(pic, s, "w", 5));
     // paintLayer alone appends nothing for an empty layer
     GroupShape painted(std::string(" PAINTED"), std::nullopt);
     paintLayer(painted, 2, 0, pic.height, pic.width, pic.pixels(), 1, BitmapInputSettings{});
     EXPECT_TRUE(painted.empty());
+    s.layerMasks = {0, 0, 0, 0, 0, 0, 1, 0};
     paintLayer(painted, 1, 0, pic.height, pic.width, pic.pixels(), 1, s);
     ASSERT_EQ(painted.children.size(), 1u);
     EXPECT_EQ(strokesOf(*painted.children[0], 1, 0).size(), 4u);
@@ -547,13 +577,6 @@ TEST_F(BitmapTest, GifFirstFrameJpegAndPngWithAlpha) {
     auto pic = decode(gif);
     ASSERT_TRUE(pic);
     expectPixels(*pic, first, "gif first frame");
-    // A transparent pixel is black.
-    Image t(2, 1, kRed);
-    t.at(1, 0) = kGreen;
-    pic = decode(tarvtest::writeGif(2, 1, {kBlack, kRed, kGreen}, {{0, 0, t, 2}}));
-    ASSERT_TRUE(pic);
-    EXPECT_EQ(pic->value(0, 0), 0xFFu);
-    EXPECT_EQ(pic->value(1, 0), 0u);
 
     for (bool progressive : {false, true}) {
         auto bytes = tarvtest::writeFlatJpeg(16, 8, kRed, progressive);
@@ -566,16 +589,235 @@ TEST_F(BitmapTest, GifFirstFrameJpegAndPngWithAlpha) {
         EXPECT_EQ(presentColours(*jp), 1u);
     }
 
-    Image a(3, 2, kWhite);
-    a.at(0, 0).a = 0;    // transparent white: black
-    a.at(1, 0).a = 128;  // half: 128, below the reduction's 192
-    a.at(2, 0) = {0, 0, 255, 255};
-    pic = decode(tarvtest::writePng(a));
+}
+
+// Transparent pixels of GIF and PNG files are background: never painted,
+// whatever goes to a layer, black and white included.
+TEST_F(BitmapTest, TransparentPixelsAreBackground) {
+    BitmapInputSettings everything;
+    everything.layerMasks.fill(0x3F);
+    // GIF: index 2 (green) is transparent; a frame smaller than the picture
+    // leaves the rest transparent too.
+    Image t(3, 1, kRed);
+    t.at(1, 0) = kGreen;
+    t.at(2, 0) = kBlack;
+    std::string gif = tarvtest::writeGif(4, 1, {kBlack, kRed, kGreen}, {{0, 0, t, 2}});
+    // PNG: alpha 0, 128 and 192 are background, 193 and 255 are the colour
+    // as it stands (not mixed with anything).
+    Image a(5, 1, kWhite);
+    a.at(0, 0).a = 0;
+    a.at(1, 0) = {0, 0, 0, 128};
+    a.at(2, 0).a = 192;
+    a.at(3, 0) = {200, 10, 10, 193};
+    a.at(4, 0) = {0, 0, 0, 255};
+    std::string png = tarvtest::writePng(a);
+    struct Case {
+        const char* what;
+        const std::string& bytes;
+        std::vector<uint32_t> values;  // after reduction, left to right
+        uint32_t present;
+    } cases[] = {
+        {"gif", gif, {0xFF, kBackgroundValue, 0, kBackgroundValue}, 1u | 1u << kBlackRow},
+        {"png", png, {kBackgroundValue, kBackgroundValue, kBackgroundValue, 0xFF, 0}, 1u | 1u << kBlackRow},
+    };
+    const double w = 0.1, pitch = 0.84 * w;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto pic = loadPicture(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size());
+        ASSERT_TRUE(pic);
+        ASSERT_EQ(pic->width, int(c.values.size()));
+        for (int x = 0; x < pic->width; ++x) EXPECT_EQ(pic->value(x, 0), c.values[x]) << x;
+        EXPECT_EQ(presentColours(*pic), c.present);
+        auto part = convertPicture(*pic, everything, c.what);
+        ASSERT_TRUE(part);
+        // Every layer gets a stroke per run of opaque pixels; the
+        // transparent ones break the runs.
+        const auto& painted = static_cast<const GroupShape&>(*part->children[0]);
+        ASSERT_EQ(painted.children.size(), 6u);
+        std::vector<double> starts;
+        for (const Stroke& st : strokesOf(*painted.children[0], 1, 0)) starts.push_back(st.x1);
+        std::vector<double> want;
+        for (int x = 0; x < pic->width; ++x)
+            if (c.values[x] != kBackgroundValue && (x == 0 || c.values[x - 1] == kBackgroundValue))
+                want.push_back(w / 2 + x * pitch);
+        EXPECT_EQ(starts, want);
+    }
+}
+
+// The rows of cells a part's " LINES" group covers on one layer, drawn
+// back into a mask (cell size 1, default fill line): 1 where a stroke passes.
+std::vector<std::vector<int>> rasterOf(const GroupShape& lines, int width, int height) {
+    const double w = 0.1, pitch = 0.84 * w;
+    std::vector<std::vector<int>> mask(height, std::vector<int>(width, 0));
+    for (const auto& c : lines.children) {
+        const auto& l = static_cast<const LineShape&>(*c);
+        int row = static_cast<int>(std::lround((l.y - w / 2) / pitch));
+        int from = static_cast<int>(std::lround((l.x - w / 2) / pitch));
+        int to = l.x2 - l.x < 0.01 ? from : static_cast<int>(std::lround(l.x2 / pitch));
+        for (int x = from; x <= to; ++x) mask.at(row).at(x) = 1;
+    }
+    return mask;
+}
+
+// Black ink: most logos are black on white, written as 1-bit files. Black
+// on the top silkscreen paints the logo itself, stroke by stroke.
+TEST_F(BitmapTest, BlackInkPaintsALogoWhereItIsBlack) {
+    // A "T" of 7 x 4 pixels, top row first: .#####. / ...#... / ...#... / .......
+    Image img(7, 4, kWhite);
+    for (int x = 1; x <= 5; ++x) img.at(x, 0) = kBlack;
+    img.at(3, 1) = img.at(3, 2) = kBlack;
+    tarvtest::BmpOptions oneBit;
+    oneBit.bpp = 1;
+    std::string bytes = tarvtest::writeBmp(img, oneBit);
+    auto pic = loadPicture(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     ASSERT_TRUE(pic);
-    EXPECT_EQ(pic->value(0, 1), 0u);
-    EXPECT_EQ(pic->value(1, 1), 0x808080u);
-    EXPECT_EQ(pic->value(2, 1), 0xFF0000u) << "blue";
-    EXPECT_EQ(pic->value(0, 0), 0xFFFFFFu);
+    EXPECT_EQ(presentColours(*pic), 1u << 6 | 1u << kBlackRow);
+    BitmapInputSettings s;
+    ReadDiagnostics diag;
+    EXPECT_FALSE(convertPicture(*pic, s, "t.bmp", kMaxPictureStrokes, &diag)) << "black is unassigned by default";
+    EXPECT_EQ(diag.problem, ReadProblem::NoLayerAssigned);
+
+    s.layerMasks[kBlackRow] = 4;  // layer 3, the top silkscreen
+    auto part = convertPicture(*pic, s, "t.bmp");
+    ASSERT_TRUE(part);
+    const auto& painted = static_cast<const GroupShape&>(*part->children[0]);
+    ASSERT_EQ(painted.children.size(), 1u);
+    const double w = 0.1, pitch = 0.84 * w;
+    const double y1 = w / 2 + pitch, y2 = y1 + pitch, y3 = y2 + pitch;  // the bottom row is empty
+    auto strokes = strokesOf(*painted.children[0], 3, 0);
+    const std::vector<Stroke> want = {{w / 2 + 3 * pitch, y1, w / 2 + 3 * pitch + 0.001, y1},
+                                      {w / 2 + 3 * pitch, y2, w / 2 + 3 * pitch + 0.001, y2},
+                                      {w / 2 + pitch, y3, 5 * pitch, y3}};
+    ASSERT_EQ(strokes.size(), want.size());
+    for (std::size_t k = 0; k < want.size(); ++k) {
+        EXPECT_EQ(strokes[k].x1, want[k].x1) << k;
+        EXPECT_EQ(strokes[k].y1, want[k].y1) << k;
+        EXPECT_EQ(strokes[k].x2, want[k].x2) << k;
+        EXPECT_EQ(strokes[k].y2, want[k].y2) << k;
+    }
+    // Black and white on two layers: the groups come in layer order, and
+    // together they cover every pixel once.
+    s.layerMasks[6] = 1;
+    part = convertPicture(*pic, s, "t.bmp");
+    ASSERT_TRUE(part);
+    const auto& both = static_cast<const GroupShape&>(*part->children[0]);
+    ASSERT_EQ(both.children.size(), 2u);
+    auto white = rasterOf(static_cast<const GroupShape&>(*both.children[0]), 7, 4);
+    auto black = rasterOf(static_cast<const GroupShape&>(*both.children[1]), 7, 4);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 7; ++x) {
+            bool isBlack = pic->value(x, y) == 0;
+            EXPECT_EQ(black[y][x], isBlack) << x << "," << y;
+            EXPECT_EQ(white[y][x], !isBlack) << x << "," << y;
+        }
+}
+
+TEST_F(BitmapTest, ACorpusLogoBecomesSilkscreenWhereItIsBlack) {
+    const std::string file = std::string(TARV_CORPUS_DIR) + "/pictures/irkit_logo.bmp";
+    if (!std::ifstream(file)) GTEST_SKIP() << "corpus absent";
+    LineReader in;
+    ASSERT_TRUE(in.open(file, LineReader::Mode::Raw));
+    auto pic = loadPicture(in);
+    ASSERT_TRUE(pic);
+    EXPECT_EQ(presentColours(*pic), 1u << 6 | 1u << kBlackRow) << "1 bit: black on white";
+    EXPECT_FALSE(convertPicture(*pic, BitmapInputSettings{}, "irkit_logo.bmp")) << "as it was: no part";
+    BitmapInputSettings s;
+    s.layerMasks[kBlackRow] = 4;
+    auto part = convertPicture(*pic, s, "irkit_logo.bmp");
+    ASSERT_TRUE(part);
+    const auto& painted = static_cast<const GroupShape&>(*part->children[0]);
+    ASSERT_EQ(painted.children.size(), 1u);
+    auto mask = rasterOf(static_cast<const GroupShape&>(*painted.children[0]), pic->width, pic->height);
+    int black = 0;
+    for (int y = 0; y < pic->height; ++y)
+        for (int x = 0; x < pic->width; ++x) {
+            black += pic->value(x, y) == 0;
+            ASSERT_EQ(mask[y][x], pic->value(x, y) == 0) << x << "," << y;
+        }
+    EXPECT_GT(black, 500);
+    // tarvlib clip with black as the eighth mask writes the same bytes.
+    std::vector<uint8_t> block = clipboardBlock(*part, false);
+    std::string out;
+    ASSERT_EQ(tarvtest::runCapture(std::string(TARV_TARVLIB) + " clip '" + file +
+                                       "' --index 0 --layers 1,2,4,8,16,32,0,4 2>/dev/null", out), 0);
+    EXPECT_EQ(out, std::string(block.begin(), block.end()));
+}
+
+// A progressive JPEG may repeat refinement scans, each a few bytes that
+// make the decoder walk every block again. The work of the scans is
+// bounded, so a file with many of them ends quickly with a reason.
+TEST_F(BitmapTest, ProgressiveJpegScansAreBoundedByTheirWork) {
+    Image img(64, 64, kWhite);
+    for (int y = 16; y < 48; ++y)
+        for (int x = 16; x < 48; ++x) img.at(x, y) = kRed;
+    auto load = [](const std::string& bytes, uint64_t cap, ReadDiagnostics* diag = nullptr) {
+        return loadPicture(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), cap, diag);
+    };
+    std::string plain = tarvtest::writeJpeg(img, true);
+    auto pic = load(plain, kMaxPicturePixels);
+    ASSERT_TRUE(pic);
+    EXPECT_EQ(pic->value(32, 32), 0xFFu);
+    EXPECT_EQ(pic->value(4, 60), 0xFFFFFFu);
+    // libjpeg's ten scans visit 16,320 coefficients here, each repeated
+    // refinement 4,032 more (64 luminance blocks, 63 coefficients each). A
+    // cap of 4,096 pixels allows 16 visits a pixel, 65,536: twelve repeats
+    // pass, the thirteenth does not.
+    const uint64_t tight = 64 * 64;
+    EXPECT_TRUE(load(plain, tight));
+    EXPECT_TRUE(load(tarvtest::writeJpeg(img, true, 12), tight));
+    std::string thirteen = tarvtest::writeJpeg(img, true, 13);
+    ReadDiagnostics diag;
+    EXPECT_FALSE(load(thirteen, tight, &diag));
+    EXPECT_EQ(diag.problem, ReadProblem::TooLarge);
+    EXPECT_NE(diag.detail.find("23 scans"), std::string::npos) << diag.detail;
+    EXPECT_TRUE(load(thirteen, kMaxPicturePixels)) << "the viewer's cap allows far more";
+    // Scans beyond a thousand are refused whatever their work.
+    diag = ReadDiagnostics();
+    EXPECT_FALSE(load(tarvtest::writeJpeg(img, true, kMaxJpegScans), kMaxPicturePixels, &diag));
+    EXPECT_EQ(diag.problem, ReadProblem::TooLarge);
+    EXPECT_EQ(diag.detail, "more than 1000 scans");
+}
+
+// Memory running out while a picture is read or converted ends the load
+// with OutOfMemory and nothing left behind. Each large block is refused in
+// turn through the allocation check, for every decoder.
+TEST_F(BitmapTest, AllocationFailuresEndTheLoadWithAReason) {
+    Image img(40, 30, kRed);
+    for (int x = 0; x < 40; ++x) img.at(x, 3).a = 0;
+    Image opaque = img;
+    for (Rgba& px : opaque.px) px.a = 255;
+    Image gifFrame = opaque;  // black is the transparent index
+    for (int x = 0; x < 40; ++x) gifFrame.at(x, 3) = kBlack;
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int blocks;  // large blocks the load asks for
+    } cases[] = {
+        {"a.bmp", tarvtest::writeBmp(opaque, {}), 3},  // file, pixels, conversion rows
+        {"a.png", tarvtest::writePng(img), 4},         // and the transparency mask
+        {"a.gif", tarvtest::writeGif(40, 30, {kBlack, kRed}, {{0, 0, gifFrame, 0}}), 4},
+        {"a.jpg", tarvtest::writeJpeg(opaque, true), 3},
+    };
+    bitmapInputSettings().layerMasks.fill(0x3F);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = dir.write(c.name, c.bytes);
+        int asked = 0;
+        for (int refuse = 0;; ++refuse) {
+            asked = 0;
+            setPictureAllocationCheck([&](std::size_t) { return asked++ != refuse; });
+            ReadDiagnostics diag;
+            auto part = loadPart(PictureFile, path, c.name, nullptr, nullptr, &diag);
+            setPictureAllocationCheck(nullptr);
+            if (refuse >= asked) {
+                EXPECT_TRUE(part) << "nothing refused";
+                EXPECT_EQ(refuse, c.blocks);
+                break;
+            }
+            EXPECT_FALSE(part) << "block " << refuse;
+            EXPECT_EQ(diag.problem, ReadProblem::OutOfMemory) << "block " << refuse;
+        }
+    }
 }
 
 // ---- listing, loading, the command line -----------------------------------
@@ -637,8 +879,9 @@ TEST_F(BitmapTest, CorpusPicturesDecodeConvertAndCopy) {
     } cases[] = {{"irkit_logo.bmp", 72, 72, true}, {"adafruit_jpg_test.jpg", 48, 48, false},
                  {"image-gif_interlaced.gif", 540, 330, true}};
     if (!std::ifstream(corpus + cases[0].file)) GTEST_SKIP() << "corpus absent";
-    BitmapInputSettings all;
+    BitmapInputSettings all;  // the seven colours everywhere, black nowhere
     all.layerMasks.fill(0x3F);
+    all.layerMasks[kBlackRow] = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         LineReader in;
@@ -648,7 +891,7 @@ TEST_F(BitmapTest, CorpusPicturesDecodeConvertAndCopy) {
         EXPECT_EQ(pic->width, c.width);
         EXPECT_EQ(pic->height, c.height);
         auto part = convertPicture(*pic, all, c.file);
-        EXPECT_EQ(presentColours(*pic) != 0, c.paints);
+        EXPECT_EQ((presentColours(*pic) & ~(1u << kBlackRow)) != 0, c.paints);
         ASSERT_EQ(part != nullptr, c.paints);
         if (!part) continue;
         EXPECT_EQ(part->name, OptText(c.file));
@@ -707,15 +950,37 @@ TEST_F(BitmapTest, CommandLineConvertsWithTheGivenSettings) {
     EXPECT_EQ(run("render " + file + " --index 0 --size 64x64 -o " + dir.path("r.png"), out), 0)
         << "render keeps --size WxH";
 
+    // An eighth mask paints black; left out (or 0) it changes nothing.
+    std::string seven, eight;
+    EXPECT_EQ(run("clip " + file + " logo.bmp --layers 1,2,4,8,16,32,0", seven), 0);
+    EXPECT_EQ(run("clip " + file + " logo.bmp --layers 1,2,4,8,16,32,0,0", eight), 0);
+    EXPECT_EQ(seven, eight);
+    BitmapInputSettings ink;
+    ink.layerMasks = {0, 0, 0, 0, 0, 0, 0, 4};
+    part = convertPicture(pic, ink, "logo.bmp");
+    ASSERT_TRUE(part);
+    std::vector<uint8_t> inked = clipboardBlock(*part, false);
+    EXPECT_EQ(run("clip " + file + " logo.bmp --layers 0,0,0,0,0,0,0,4", out), 0);
+    EXPECT_EQ(out, std::string(inked.begin(), inked.end()));
+    // With nothing assigned to a colour of the picture the reason goes to stderr.
+    std::string err;
+    EXPECT_EQ(tarvtest::runCapture(std::string(TARV_TARVLIB) + " --ini '" + ini + "' clip " + file +
+                                       " logo.bmp --layers 0,1,1,1,1,1,0,0 2>&1 >/dev/null", err), 1);
+    EXPECT_EQ(err, "tarvlib: part \"logo.bmp\" not read: no colour of the picture is assigned to a layer\n");
+
     // Errors: bad settings are usage errors; a picture has only its own name.
     EXPECT_EQ(run("clip " + file + " logo.bmp --layers 1,2,3", out), 2);
     EXPECT_EQ(run("clip " + file + " logo.bmp --layers 1,2,4,8,16,32,64", out), 2);
+    EXPECT_EQ(run("clip " + file + " logo.bmp --layers 1,2,4,8,16,32,0,0,0", out), 2);
+    EXPECT_EQ(run("clip " + file + " logo.bmp --layers 1,2,4,8,16,32,0,", out), 2);
     EXPECT_EQ(run("clip " + file + " logo.bmp --fill 5", out), 2);
     EXPECT_EQ(run("clip " + file + " logo.bmp --size 8", out), 2);
     EXPECT_EQ(run("clip " + file + " other.bmp", out), 1);
     EXPECT_EQ(run("clip " + file + " logo.bmp --layers 0,0,0,0,0,0,0", out), 1) << "nothing painted";
     std::string broken = dir.write("broken.gif", "GIF89a\x05");
     EXPECT_EQ(run("sizes " + broken, out), 1);
+    EXPECT_EQ(tarvtest::runCapture(std::string(TARV_TARVLIB) + " sizes " + broken + " 2>&1", err), 1);
+    EXPECT_EQ(err, "tarvlib: " + broken + " could not be decoded: the picture cannot be read: damaged\n");
     EXPECT_EQ(run("sizes " + ini, out), 3);
 }
 
