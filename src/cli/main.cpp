@@ -10,6 +10,7 @@
 #include "base/LineReader.h"
 #include "base/Paths.h"
 #include "cli/Commands.h"
+#include "cli/Console.h"
 #include "config/HostConfig.h"
 #include "config/Settings.h"
 #include "readers/Library.h"
@@ -54,6 +55,7 @@ int fail(int status, const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    prepareConsole();
     std::vector<std::string> args(argv + 1, argv + argc);
     std::string ini, font;
     bool iniGiven = false;
