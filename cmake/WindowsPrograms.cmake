@@ -60,3 +60,9 @@ target_link_libraries(TarvLibView PRIVATE tarvwin32)
 add_executable(tarvhandoff src/win32/HandOffMain.cpp src/win32/HostWindows.cpp)
 target_include_directories(tarvhandoff PRIVATE src)
 target_link_libraries(tarvhandoff PRIVATE user32)
+
+# ---- test helper: the host editor's stand-in under Wine ---------------------
+add_executable(tarvfakehost tests/wine/fake_host_win32.cpp)
+target_link_libraries(tarvfakehost PRIVATE user32 gdi32)
+add_executable(tarvwinprobe tests/wine/win_probe.cpp)
+target_link_libraries(tarvwinprobe PRIVATE user32)

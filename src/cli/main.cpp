@@ -26,6 +26,7 @@ const char* kUsage =
     "  dump  FILE (NAME | --index N) [--json]     the part's shape tree\n"
     "  clip  FILE (NAME | --index N) [--mirror] [-o OUT]\n"
     "                                             the clipboard block, byte for byte\n"
+    "  clip  FILE --all [--mirror] -o FOLDER      every part's block as FOLDER/N.bin (N: list index)\n"
     "  render FILE (NAME | --index N) -o OUT.png [--size WxH]\n"
     "                                             the preview as a picture (default 318x318)\n"
     "  sizes PICTURE [--fill N]                   the sizes the picture can be made, one per line\n"

@@ -171,6 +171,30 @@ bool verifyPeer(PCCERT_CONTEXT peer, const std::string& host, HCERTSTORE trusted
     return ok;
 }
 
+// Schannel's functions, from secur32.dll loaded on the first request: a
+// program that never goes online does not pay for starting every security
+// package of the system.
+const SecurityFunctionTableW& sspi() {
+    static SecurityFunctionTableW table = [] {
+        SecurityFunctionTableW none{};
+        HMODULE module = LoadLibraryExW(L"secur32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+        if (!module) module = LoadLibraryW(L"secur32.dll");
+        auto init = module ? reinterpret_cast<INIT_SECURITY_INTERFACE_W>(
+                                 reinterpret_cast<void*>(GetProcAddress(module, "InitSecurityInterfaceW")))
+                           : nullptr;
+        const SecurityFunctionTableW* found = init ? init() : nullptr;
+        return found ? *found : none;
+    }();
+    return table;
+}
+
+bool sspiAvailable() {
+    const SecurityFunctionTableW& t = sspi();
+    return t.AcquireCredentialsHandleW && t.InitializeSecurityContextW && t.DeleteSecurityContext &&
+           t.FreeCredentialsHandle && t.ApplyControlToken && t.FreeContextBuffer && t.QueryContextAttributesW &&
+           t.EncryptMessage && t.DecryptMessage;
+}
+
 }  // namespace
 
 int servicesHttpsPort() {
@@ -225,25 +249,25 @@ void TlsConnection::Impl::close() {
             DWORD type = SCHANNEL_SHUTDOWN;
             SecBuffer token{sizeof type, SECBUFFER_TOKEN, &type};
             SecBufferDesc desc{SECBUFFER_VERSION, 1, &token};
-            if (ApplyControlToken(&context_, &desc) == SEC_E_OK) {
+            if (sspi().ApplyControlToken(&context_, &desc) == SEC_E_OK) {
                 SecBuffer out{0, SECBUFFER_TOKEN, nullptr};
                 SecBufferDesc outDesc{SECBUFFER_VERSION, 1, &out};
                 DWORD attributes = 0;
-                InitializeSecurityContextW(&credentials_, &context_, nullptr,
+                sspi().InitializeSecurityContextW(&credentials_, &context_, nullptr,
                                            ISC_REQ_SEQUENCE_DETECT | ISC_REQ_REPLAY_DETECT |
                                                ISC_REQ_CONFIDENTIALITY | ISC_REQ_ALLOCATE_MEMORY | ISC_REQ_STREAM,
                                            0, 0, nullptr, 0, nullptr, &outDesc, &attributes, nullptr);
                 if (out.pvBuffer) {
                     ::send(socket_, static_cast<const char*>(out.pvBuffer), static_cast<int>(out.cbBuffer), 0);
-                    FreeContextBuffer(out.pvBuffer);
+                    sspi().FreeContextBuffer(out.pvBuffer);
                 }
             }
         }
-        DeleteSecurityContext(&context_);
+        sspi().DeleteSecurityContext(&context_);
         hasContext_ = false;
     }
     if (hasCredentials_) {
-        FreeCredentialsHandle(&credentials_);
+        sspi().FreeCredentialsHandle(&credentials_);
         hasCredentials_ = false;
     }
     if (socket_ != INVALID_SOCKET) {
@@ -301,7 +325,7 @@ int TlsConnection::Impl::handshake(const std::wstring& target) {
         SecBuffer out[1] = {{0, SECBUFFER_TOKEN, nullptr}};
         SecBufferDesc outDesc{SECBUFFER_VERSION, 1, out};
         DWORD attributes = 0;
-        SECURITY_STATUS st = InitializeSecurityContextW(&credentials_, first ? nullptr : &context_, name, request, 0,
+        SECURITY_STATUS st = sspi().InitializeSecurityContextW(&credentials_, first ? nullptr : &context_, name, request, 0,
                                                         0, first ? nullptr : &inDesc, 0, first ? &context_ : nullptr,
                                                         &outDesc, &attributes, nullptr);
         if (first && (st == SEC_I_CONTINUE_NEEDED || st == SEC_E_OK)) hasContext_ = true;
@@ -309,7 +333,7 @@ int TlsConnection::Impl::handshake(const std::wstring& target) {
         if (out[0].pvBuffer) {
             bool sent = out[0].cbBuffer == 0 ||
                         sendRaw(static_cast<const char*>(out[0].pvBuffer), out[0].cbBuffer);
-            FreeContextBuffer(out[0].pvBuffer);
+            sspi().FreeContextBuffer(out[0].pvBuffer);
             if (!sent) return -9;
         }
         if (st == SEC_E_INCOMPLETE_MESSAGE) {
@@ -333,6 +357,7 @@ int TlsConnection::Impl::open(const std::string& host, int port, const OnlineSet
     timeoutMs_ = settings.timeoutMs > 0 ? settings.timeoutMs : 15000;
     cancel_ = control.cancel;
     if (!networkStarted()) return -2;
+    if (!sspiAvailable()) return -4;
 
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
@@ -360,13 +385,13 @@ int TlsConnection::Impl::open(const std::string& host, int port, const OnlineSet
     cred.grbitEnabledProtocols = SP_PROT_TLS1_2_CLIENT | 0x00002000 /* SP_PROT_TLS1_3_CLIENT */;
     // The certificate is checked below, by the same rules on every system.
     cred.dwFlags = SCH_CRED_MANUAL_CRED_VALIDATION | SCH_CRED_NO_DEFAULT_CREDS | SCH_USE_STRONG_CRYPTO;
-    SECURITY_STATUS st = AcquireCredentialsHandleW(nullptr, const_cast<SEC_WCHAR*>(UNISP_NAME_W),
+    SECURITY_STATUS st = sspi().AcquireCredentialsHandleW(nullptr, const_cast<SEC_WCHAR*>(UNISP_NAME_W),
                                                    SECPKG_CRED_OUTBOUND, nullptr, &cred, nullptr, nullptr,
                                                    &credentials_, nullptr);
     if (st != SEC_E_OK) {
         // Systems without TLS 1.3 in Schannel refuse the flag: TLS 1.2 alone.
         cred.grbitEnabledProtocols = SP_PROT_TLS1_2_CLIENT;
-        st = AcquireCredentialsHandleW(nullptr, const_cast<SEC_WCHAR*>(UNISP_NAME_W), SECPKG_CRED_OUTBOUND, nullptr,
+        st = sspi().AcquireCredentialsHandleW(nullptr, const_cast<SEC_WCHAR*>(UNISP_NAME_W), SECPKG_CRED_OUTBOUND, nullptr,
                                        &cred, nullptr, nullptr, &credentials_, nullptr);
         if (st != SEC_E_OK) return -4;
     }
@@ -382,11 +407,11 @@ int TlsConnection::Impl::open(const std::string& host, int port, const OnlineSet
 
     if (handshake(ipLiteral ? std::wstring() : widen(host)) != 0) return -9;
     PCCERT_CONTEXT peer = nullptr;
-    if (QueryContextAttributesW(&context_, SECPKG_ATTR_REMOTE_CERT_CONTEXT, &peer) != SEC_E_OK || !peer) return -9;
+    if (sspi().QueryContextAttributesW(&context_, SECPKG_ATTR_REMOTE_CERT_CONTEXT, &peer) != SEC_E_OK || !peer) return -9;
     const bool trustedPeer = verifyPeer(peer, host, trusted);
     CertFreeCertificateContext(peer);
     if (!trustedPeer) return -9;
-    if (QueryContextAttributesW(&context_, SECPKG_ATTR_STREAM_SIZES, &sizes_) != SEC_E_OK) return -9;
+    if (sspi().QueryContextAttributesW(&context_, SECPKG_ATTR_STREAM_SIZES, &sizes_) != SEC_E_OK) return -9;
     return 0;
 }
 
@@ -402,7 +427,7 @@ bool TlsConnection::Impl::send(const std::string& bytes) {
                               {sizes_.cbTrailer, SECBUFFER_STREAM_TRAILER, record.data() + sizes_.cbHeader + chunk},
                               {0, SECBUFFER_EMPTY, nullptr}};
         SecBufferDesc desc{SECBUFFER_VERSION, 4, parts};
-        if (EncryptMessage(&context_, 0, &desc, 0) != SEC_E_OK) return false;
+        if (sspi().EncryptMessage(&context_, 0, &desc, 0) != SEC_E_OK) return false;
         if (!sendRaw(record.data(), parts[0].cbBuffer + parts[1].cbBuffer + parts[2].cbBuffer)) return false;
         done += chunk;
     }
@@ -428,7 +453,7 @@ int TlsConnection::Impl::receive(char* buffer, int size) {
                                   {0, SECBUFFER_EMPTY, nullptr},
                                   {0, SECBUFFER_EMPTY, nullptr}};
             SecBufferDesc desc{SECBUFFER_VERSION, 4, parts};
-            SECURITY_STATUS st = DecryptMessage(&context_, &desc, 0, nullptr);
+            SECURITY_STATUS st = sspi().DecryptMessage(&context_, &desc, 0, nullptr);
             if (st == SEC_E_OK || st == SEC_I_CONTEXT_EXPIRED) {
                 std::vector<char> extra;
                 for (const SecBuffer& b : parts) {
