@@ -141,6 +141,10 @@ bool verifyPeer(PCCERT_CONTEXT peer, const std::string& host, HCERTSTORE trusted
                                  &chain))
         return false;
     bool ok = chain->cChain > 0 && chain->rgpChain[0]->cElement > 0;
+    // The chain's own verdict first: a policy implementation that forgets a
+    // check must not let an untrusted or broken chain through.
+    const DWORD allowed = trusted ? CERT_TRUST_IS_UNTRUSTED_ROOT : 0;
+    ok = ok && (chain->TrustStatus.dwErrorStatus & ~allowed) == CERT_TRUST_NO_ERROR;
     DWORD policyFlags = 0;
     if (ok && trusted) {
         const CERT_SIMPLE_CHAIN* simple = chain->rgpChain[0];
