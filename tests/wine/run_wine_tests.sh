@@ -62,6 +62,8 @@ for f in "${files[@]}"; do
     name=$(basename "$f")
     for mode in plain mirror; do
         opt=(); [ "$mode" = mirror ] && opt=(--mirror)
+        # Pictures: white painted too, so a black-and-white logo gives a part.
+        case "$name" in *.bmp|*.jpg|*.gif) opt+=(--layers 1,2,4,8,16,32,1) ;; esac
         mkdir -p "$tmp/cli/$name.$mode.linux" "$tmp/cli/$name.$mode.win"
         "$tarvlib" --ini "$ini" --font "$font" clip "$f" --all "${opt[@]}" -o "$tmp/cli/$name.$mode.linux" 2>/dev/null
         lrc=$?
@@ -82,8 +84,7 @@ pass "tarvlib.exe under Wine equals tarvlib for $total blocks of ${#files[@]} fi
 host="$tmp/host"
 mkdir "$host"
 cp "$winbin/TarvLibView.exe" "$winbin/tarvfont.dat" "$e2e/e2e.lib" "$host/"
-sed -e '/^FileName:/d' -e 's/^\[LibraryFiles\].*/[LibraryFiles]\nFileName:e2e.lib/' "$winbin/tarv.ini" |
-    sed 's/$/\r/' >"$host/tarv.ini"
+sed -e '/^FileName:/d' -e 's/^\[LibraryFiles\].*/[LibraryFiles]\nFileName:e2e.lib/' "$winbin/tarv.ini" >"$host/tarv.ini"
 hostlog="$tmp/host.log"
 wine "$winbin/tarvfakehost.exe" "$(winpath "$hostlog")" >/dev/null 2>&1 &
 pids+=($!)
