@@ -16,18 +16,7 @@ tarv_pick_platform_sources(TARV_CLI_SOURCES)
 add_executable(tarvlib ${TARV_CLI_SOURCES})
 target_link_libraries(tarvlib PRIVATE tarvcore)
 
-# ---- the sample host folder and the stroke font beside the programs ---------
-file(GLOB TARV_HOST_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/examples/host/*)
-set(TARV_HOST_COPIES)
-foreach(f ${TARV_HOST_FILES})
-  get_filename_component(name ${f} NAME)
-  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/bin/${name}
-    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${f} ${CMAKE_BINARY_DIR}/bin/${name}
-    DEPENDS ${f})
-  list(APPEND TARV_HOST_COPIES ${CMAKE_BINARY_DIR}/bin/${name})
-endforeach()
-add_custom_target(hostfolder ALL DEPENDS ${TARV_HOST_COPIES})
-
+# ---- the stroke font beside the programs (the sample host folder: CMakeLists.txt)
 # The font builder runs on the build machine, so it is built with the
 # machine's own compiler rather than the cross compiler.
 find_program(TARV_BUILD_CXX NAMES g++ c++ REQUIRED)
