@@ -84,7 +84,11 @@ pass "tarvlib.exe under Wine equals tarvlib for $total blocks of ${#files[@]} fi
 host="$tmp/host"
 mkdir "$host"
 cp "$winbin/TarvLibView.exe" "$winbin/tarvfont.dat" "$e2e/e2e.lib" "$host/"
-sed -e '/^FileName:/d' -e 's/^\[LibraryFiles\].*/[LibraryFiles]\nFileName:e2e.lib/' "$winbin/tarv.ini" >"$host/tarv.ini"
+sed -e '/^FileName:/d' -e 's/^\[LibraryFiles\].*/[LibraryFiles]\nFileName:e2e.lib\nFileName:pic.bmp/' "$winbin/tarv.ini" >"$host/tarv.ini"
+# 4 x 2 pixels, 24 bits: bottom row red red white white, top row red white red red.
+bmp_hdr='\x42\x4d\x4e\x00\x00\x00\x00\x00\x00\x00\x36\x00\x00\x00\x28\x00\x00\x00\x04\x00\x00\x00\x02\x00\x00\x00\x01\x00\x18\x00\x00\x00\x00\x00\x18\x00\x00\x00\x13\x0b\x00\x00\x13\x0b\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00'
+red='\x00\x00\xff' white='\xff\xff\xff'
+printf "$bmp_hdr$red$red$white$white$red$white$red$red" >"$host/pic.bmp"
 hostlog="$tmp/host.log"
 wine "$winbin/tarvfakehost.exe" "$(winpath "$hostlog")" >/dev/null 2>&1 &
 pids+=($!)
@@ -158,6 +162,29 @@ sleep 0.5
 "$probe" grab "$win" "$outdir/wine-screenshot-main.png" && pass "screenshot saved to $outdir/wine-screenshot-main.png" ||
     fail "screenshot of the Win32 dialog"
 
+# A picture: the combo's second entry, its settings changed in dialog 102, copied (still mirrored).
+click_control 102
+xdotool key Down
+dlg=$(timeout 60 xdotool search --sync --onlyvisible --name '^ビットマップ入力設定$' | head -n1)
+if [ -z "$dlg" ]; then
+    fail "the picture settings dialog did not appear"
+else
+    sleep 1
+    "$probe" grab "$dlg" "$outdir/wine-screenshot-bitmap-settings.png" &&
+        pass "screenshot saved to $outdir/wine-screenshot-bitmap-settings.png"
+    # The focus starts on red's layer 1 box: untick it, tick layer 2, confirm.
+    xdotool key space Tab space Return
+    for _ in $(seq 50); do xdotool search --onlyvisible --name '^ビットマップ入力設定$' >/dev/null 2>&1 || break; sleep 0.1; done
+    sleep 1   # the single entry selects itself and loads
+    click_control 1
+    "$tarvlib" --ini "$host/tarv.ini" clip "$host/pic.bmp" pic.bmp --layers 2,0,0,0,0,0,0 --mirror >"$tmp/want.bin"
+    if wait_paste 3 && [ -s "$tmp/want.bin" ] && cmp -s "$hostlog.3.bin" "$tmp/want.bin"; then
+        pass "picture: the host read tarvlib clip --layers 2,0,0,0,0,0,0 --mirror ($(stat -c %s "$tmp/want.bin") bytes)"
+    else
+        fail "picture: the host's paste 3 differs from tarvlib clip ($(tail -n1 "$hostlog"))"
+    fi
+fi
+
 click_control 2   # Exit
 for _ in $(seq 100); do kill -0 "$viewer_pid" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$viewer_pid" 2>/dev/null && fail "the Win32 viewer did not end on Exit" || pass "Exit ended the Win32 viewer"
@@ -182,17 +209,17 @@ x11_copy() {
     xdotool mousemove --sync --window "$xwin" "$(px 290)" "$(py 11)" click 1
 }
 x11_copy
-check_paste "X11 viewer, WineHandOff auto" 3
+check_paste "X11 viewer, WineHandOff auto" 4
 printf '[Config]\nWineHandOff=off\n' >"$x11/TarvLibView.ini"
 x11_copy
 sleep 3
-[ "$(pastes)" -eq 3 ] && pass "WineHandOff=off: no hand-off" || fail "WineHandOff=off still handed off"
+[ "$(pastes)" -eq 4 ] && pass "WineHandOff=off: no hand-off" || fail "WineHandOff=off still handed off"
 # The user's own command: split into arguments, never given to a shell.
 mkdir "$tmp/my tools"
 mv "$x11/tarvhandoff.exe" "$tmp/my tools/"
 printf "[Config]\nWineHandOff=wine '%s/my tools/tarvhandoff.exe'\n" "$tmp" >"$x11/TarvLibView.ini"
 x11_copy
-check_paste "X11 viewer, WineHandOff command" 4
+check_paste "X11 viewer, WineHandOff command" 5
 
 # ---- 4. Schannel against the local TLS test server --------------------------------------
 mkdir "$tmp/certs" "$tmp/server" "$tmp/cache"
