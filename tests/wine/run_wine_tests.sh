@@ -73,6 +73,9 @@ for f in "${files[@]}"; do
         n=$(ls "$tmp/cli/$name.$mode.linux" | wc -l)
         if [ "$n" -gt 0 ] && [ "$lrc" -eq "$wrc" ] && diff -r "$tmp/cli/$name.$mode.linux" "$tmp/cli/$name.$mode.win" >/dev/null; then
             total=$((total + n))
+        elif [ "$n" -eq 0 ] && [ "$lrc" -eq 1 ] && [ "$wrc" -eq 1 ] && [ -z "$(ls "$tmp/cli/$name.$mode.win")" ]; then
+            # The corpus JPEG holds no pure colour: no part on either side.
+            echo "note: $name gives no part on either system ($mode); nothing to compare"
         else
             fail "tarvlib.exe $name $mode: $n parts, status $lrc/$wrc, $(diff -rq "$tmp/cli/$name.$mode.linux" "$tmp/cli/$name.$mode.win" | head -n3)"
         fi
@@ -128,7 +131,7 @@ check_paste() {  # label, count, tarvlib options
     if wait_paste "$count" && [ -s "$tmp/want.bin" ] && cmp -s "$hostlog.$count.bin" "$tmp/want.bin"; then
         pass "$label: the host read tarvlib clip's $(stat -c %s "$tmp/want.bin") bytes from the Windows clipboard"
     else
-        fail "$label: the host's paste $count differs from tarvlib clip ($(tail -n1 "$hostlog"))"
+        fail "$label: the host's paste $count differs from tarvlib clip ($(tail -n1 "$hostlog"); $(cmp "$hostlog.$count.bin" "$tmp/want.bin" 2>&1))"
     fi
     grep -q "^paste $count [0-9]* fg=1" "$hostlog" && pass "$label: the host was in front when told to paste" ||
         fail "$label: the host was not in front: $(grep "^paste $count " "$hostlog")"
@@ -138,7 +141,7 @@ check_paste "Win32 plain" 1
 click_control 106
 [ "$(probe_win checked TarvLibView 106)" = 1 ] || fail "the mirror box did not tick"
 click_control 1
-check_paste "Win32 mirrored" 2
+check_paste "Win32 mirrored" 2 --mirror
 
 # A second start raises the first and ends at once.
 foreground_is fakehost || fail "the host was not in front before the second start"
