@@ -31,11 +31,12 @@
 #define IDC_SIZE_LIST 109
 #define IDC_LAYER_BASE 110
 #define IDC_CONFIRM 1
-#define IDC_LAYERS_LABEL 130
-#define IDC_COLOUR_LABEL 131
-#define IDC_FILL_LABEL 132
-#define IDC_SIZE_LABEL 133
-#define IDC_COLUMN1 141
+// Labels, clear of the layer boxes' 111..176.
+#define IDC_LAYERS_LABEL 180
+#define IDC_COLOUR_LABEL 181
+#define IDC_FILL_LABEL 182
+#define IDC_SIZE_LABEL 183
+#define IDC_COLUMN1 191
 
 // The progress window of a request: its text and Cancel.
 #define IDD_PROGRESS 103
