@@ -167,8 +167,7 @@ void Controller::browse() {
     window_.librarySelection = -1;
     window_.libraryEditText = *chosen;
     view_->setLibrarySelection(-1, *chosen);
-    std::size_t slash = chosen->find_last_of('/');
-    app_.browseFolder = slash == std::string::npos ? std::string() : chosen->substr(0, slash);
+    app_.browseFolder = withoutTrailingSeparator(folderOf(*chosen));
     runLibraryChoice();
 }
 

@@ -23,15 +23,6 @@ int keyIndexFromName(const std::string& text) {
 
 std::string ownSettingsPath() { return settingsPathFor(programPath()); }
 
-namespace {
-
-std::string withoutTrailingSlash(const std::string& folder) {
-    if (!folder.empty() && folder.back() == '/') return folder.substr(0, folder.size() - 1);
-    return folder;
-}
-
-}  // namespace
-
 int discoverHostConfig(AppState& st, Questions& ask, const std::string& programFolder,
                        const std::string& settingsPath) {
     int current = st.topmostKeyIndex >= 0 && st.topmostKeyIndex < kTopmostKeyCount ? st.topmostKeyIndex : 4;
@@ -46,7 +37,7 @@ int discoverHostConfig(AppState& st, Questions& ask, const std::string& programF
             st.hostConfigPath = besideProgram;
             if (fileOpens(programFolder + "tarvfont.dat")) {
                 st.hostFolder = programFolder;
-                st.browseFolder = withoutTrailingSlash(programFolder);
+                st.browseFolder = withoutTrailingSeparator(programFolder);
                 return 0;
             }
         }
@@ -62,7 +53,7 @@ int discoverHostConfig(AppState& st, Questions& ask, const std::string& programF
     // The folder looked at; a file chosen below moves the host folder with
     // it once its tables are read (Controller::applyHostConfig).
     st.hostFolder = folderOf(base);
-    st.browseFolder = withoutTrailingSlash(st.hostFolder);
+    st.browseFolder = withoutTrailingSeparator(st.hostFolder);
     if (!iniMissing && !fontMissing) return 0;
 
     ask.message(iniMissing ? uiText(Text::SelectTarvIni) : uiText(Text::FontMissing));

@@ -10,5 +10,10 @@ std::string displayText(const std::string& bytes);
 // UTF-8 to CP932, for texts the user types that must match file bytes;
 // returns the input unchanged when it cannot be converted.
 std::string toCp932(const std::string& utf8);
+// CP932 to UTF-8; a byte that does not decode shows as U+FFFD and decoding
+// goes on.
+std::string cp932ToUtf8(const std::string& bytes);
+// The conversions are realised per platform: iconv (DisplayTextPosix.cpp),
+// the Windows code page tables (DisplayTextWin32.cpp).
 
 }  // namespace tarv

@@ -12,8 +12,9 @@
 
 namespace tarv {
 
-// Opens path read-only when it is a regular file, without blocking on a
-// named pipe; the descriptor, or -1.
+// Opens path read-only (binary) when it is a regular file, without blocking
+// on a named pipe; the descriptor, or -1. Realised per platform in
+// LineReaderPosix.cpp and LineReaderWin32.cpp.
 int openRegularFile(const std::string& path);
 
 class LineReader {

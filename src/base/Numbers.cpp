@@ -1,32 +1,15 @@
 #include "base/Numbers.h"
 
 #include <cctype>
-#include <clocale>
 #include <climits>
 #include <cmath>
-#include <cstdlib>
-#include <locale.h>
 
 namespace tarv {
-
-namespace {
-locale_t cLocale() {
-    static locale_t loc = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
-    return loc;
-}
 
 int32_t clamp32(long long v) {
     if (v > INT32_MAX) return INT32_MAX;
     if (v < INT32_MIN) return INT32_MIN;
     return static_cast<int32_t>(v);
-}
-}  // namespace
-
-double cStrtod(const char* s, const char** end) {
-    char* e = nullptr;
-    double v = strtod_l(s, &e, cLocale());
-    if (end) *end = e;
-    return v;
 }
 
 bool parseFinite(const char* s, double& value, const char** end) {
@@ -52,13 +35,6 @@ int32_t cAtol(const char* s) {
     int32_t v = 0;
     if (!scanDecimal(s, v, &e)) return 0;
     return v;
-}
-
-int32_t cStrtolBase0(const char* s, const char** end) {
-    char* e = nullptr;
-    long long v = strtoll_l(s, &e, 0, cLocale());
-    if (end) *end = e;
-    return clamp32(v);
 }
 
 bool scanDecimal(const char* s, int32_t& value, const char** end) {

@@ -8,8 +8,10 @@
 
 namespace tarv {
 
-// strtod in the "C" locale. *end receives the end of the conversion (== s
-// when nothing was converted).
+// strtod in the "C" locale, correctly rounded on every platform (the
+// clipboard bytes of a part must not depend on where it was read). *end
+// receives the end of the conversion (== s when nothing was converted).
+// Realised per platform: NumbersPosix.cpp, NumbersWin32.cpp.
 double cStrtod(const char* s, const char** end);
 
 // strtod that succeeds only for a finite value: false when nothing converts
@@ -32,12 +34,15 @@ bool allFinite(double first, More... more) {
 int32_t cAtol(const char* s);
 
 // strtol with base 0 (decimal, 0x hexadecimal, leading-zero octal), clamped
-// to 32 bits. *end == s when no digits were read.
+// to 32 bits. *end == s when no digits were read. Realised per platform.
 int32_t cStrtolBase0(const char* s, const char** end);
 
 // A decimal integer as %d reads it: leading white space, optional sign,
 // digits. False when no digit was read. Clamped to 32 bits.
 bool scanDecimal(const char* s, int32_t& value, const char** end);
+
+// v limited to the range of int32_t.
+int32_t clamp32(long long v);
 
 // Missing-value markers shared by the readers.
 constexpr double kMissing = 1e100;

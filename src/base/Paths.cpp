@@ -2,31 +2,26 @@
 
 #include "base/LineReader.h"
 
-#include <fcntl.h>
-#include <limits.h>
 #include <unistd.h>
-
-#include <vector>
 
 namespace tarv {
 
-std::string programPath() {
-    std::vector<char> buf(PATH_MAX + 1);
-    ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size() - 1);
-    if (n <= 0) return std::string();
-    return std::string(buf.data(), static_cast<std::size_t>(n));
-}
-
 std::string folderOf(const std::string& path) {
-    std::size_t slash = path.find_last_of('/');
+    std::size_t slash = findLastOf(path, kFolderSeparators);
     if (slash == std::string::npos) return std::string();
     return path.substr(0, slash + 1);
+}
+
+std::string withoutTrailingSeparator(const std::string& folder) {
+    if (!folder.empty() && findLastOf(folder, kFolderSeparators) == folder.size() - 1)
+        return folder.substr(0, folder.size() - 1);
+    return folder;
 }
 
 std::string programFolder() { return folderOf(programPath()); }
 
 std::string fileNameOf(const std::string& path) {
-    std::size_t slash = path.find_last_of("/\\");
+    std::size_t slash = findLastOf(path, "/\\");
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 

@@ -74,6 +74,7 @@ struct PartArgs {
     bool byIndex = false;
     bool json = false;
     bool mirror = false;
+    bool all = false;  // clip: every part of the list into a folder
     std::string out;
     int width = 318, height = 318;  // render: the viewer's preview size
 };
@@ -169,6 +170,8 @@ int parsePartArgs(const std::string& command, const std::vector<std::string>& ar
             pa.json = true;
         } else if (a == "--mirror" && command == "clip") {
             pa.mirror = true;
+        } else if (a == "--all" && command == "clip") {
+            pa.all = true;
         } else if (a == "-o" && (command == "clip" || command == "render")) {
             if (i + 1 >= args.size()) return usageError("-o needs a file");
             pa.out = args[++i];
@@ -184,7 +187,10 @@ int parsePartArgs(const std::string& command, const std::vector<std::string>& ar
     }
     if (positional.empty()) return usageError(command + " needs a FILE");
     pa.file = positional[0];
-    if (pa.byIndex) {
+    if (pa.all) {
+        if (positional.size() != 1 || pa.byIndex) return usageError("clip --all takes FILE alone, no NAME or --index");
+        if (pa.out.empty()) return usageError("clip --all needs -o FOLDER");
+    } else if (pa.byIndex) {
         if (positional.size() != 1) return usageError("give either NAME or --index N");
     } else {
         if (positional.size() != 2) return usageError(command + " needs FILE and NAME (or --index N)");
@@ -293,9 +299,45 @@ int cmdDump(const std::vector<std::string>& args) {
     return 0;
 }
 
+// Writes the block of the part to path; 0 or an exit status.
+int writeBlock(const GroupShape& part, bool mirror, const std::string& path) {
+    std::vector<uint8_t> block;
+    if (clipboardBlock(part, mirror, block) != 0)
+        return fail(1, "the part is too large for the clipboard block (over 2 GiB)");
+    FILE* out = std::fopen(path.c_str(), "wb");
+    if (!out) return fail(3, "cannot write " + path);
+    bool ok = std::fwrite(block.data(), 1, block.size(), out) == block.size();
+    ok = (std::fclose(out) == 0) && ok;
+    return ok ? 0 : fail(3, "writing " + path + " failed");
+}
+
+// clip --all: every row of the list as FOLDER/N.bin (N from 0), loaded as
+// the viewer loads a selected row; a row that gives no part leaves no file
+// and makes the exit status 1.
+int cmdClipAll(const PartArgs& pa) {
+    PartList entries;
+    ListedLibrary library;
+    if (int r = listFile(pa.file, entries, library)) return r;
+    std::string folder = pa.out;
+    if (findLastOf(folder, kFolderSeparators) + 1 != folder.size()) folder += kFolderSeparators[0];
+    std::size_t missing = 0;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        // The placement the row stands for, as the viewer loads it.
+        std::unique_ptr<GroupShape> part = loadListedPart(library, entries, i);
+        if (!part) {
+            ++missing;
+            continue;
+        }
+        if (int r = writeBlock(*part, pa.mirror, folder + std::to_string(i) + ".bin")) return r;
+    }
+    if (missing) return fail(1, std::to_string(missing) + " of " + std::to_string(entries.size()) + " parts gave none");
+    return 0;
+}
+
 int cmdClip(const std::vector<std::string>& args) {
     PartArgs pa;
     if (int r = parsePartArgs("clip", args, pa)) return r;
+    if (pa.all) return cmdClipAll(pa);
     std::unique_ptr<GroupShape> part;
     if (int r = loadChosenPart(pa, part)) return r;
     std::vector<uint8_t> block;

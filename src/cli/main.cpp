@@ -11,6 +11,7 @@
 #include "base/LineReader.h"
 #include "base/Paths.h"
 #include "cli/Commands.h"
+#include "cli/Console.h"
 #include "config/HostConfig.h"
 #include "config/Settings.h"
 #include "readers/Library.h"
@@ -26,6 +27,7 @@ const char* kUsage =
     "  dump  FILE (NAME | --index N) [--json]     the part's shape tree\n"
     "  clip  FILE (NAME | --index N) [--mirror] [-o OUT]\n"
     "                                             the clipboard block, byte for byte\n"
+    "  clip  FILE --all [--mirror] -o FOLDER      every part's block as FOLDER/N.bin (N: list index)\n"
     "  render FILE (NAME | --index N) -o OUT.png [--size WxH]\n"
     "                                             the preview as a picture (default 318x318)\n"
     "  sizes PICTURE [--fill N]                   the sizes the picture can be made, one per line\n"
@@ -56,6 +58,7 @@ int fail(int status, const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    prepareConsole();
     std::vector<std::string> args(argv + 1, argv + argc);
     std::string ini, font;
     bool iniGiven = false;

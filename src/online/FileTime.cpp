@@ -1,7 +1,5 @@
 #include "online/FileTime.h"
 
-#include <sys/stat.h>
-
 #include <chrono>
 
 namespace tarv {
@@ -19,13 +17,6 @@ uint64_t fileTimeNow() {
     using namespace std::chrono;
     auto ns = duration_cast<nanoseconds>(system_clock::now().time_since_epoch()).count();
     return fileTimeFromUnix(ns / 1000000000LL, ns % 1000000000LL);
-}
-
-bool fileTimeOf(const std::string& path, uint64_t& time) {
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0) return false;
-    time = fileTimeFromUnix(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
-    return true;
 }
 
 bool isStale(uint64_t now, uint64_t time) {

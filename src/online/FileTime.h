@@ -12,6 +12,7 @@ uint64_t fileTimeFromUnix(int64_t seconds, int64_t nanoseconds);
 // The current system time.
 uint64_t fileTimeNow();
 // The file's last modification time; false when it does not exist.
+// Realised per platform (FileTimePosix.cpp, FileTimeWin32.cpp).
 bool fileTimeOf(const std::string& path, uint64_t& time);
 
 // Stale: the unsigned 32-bit difference of the high halves exceeds 1408

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "base/FileSystem.h"
 #include "online/LibraryName.h"
 
 namespace tarv {
@@ -95,8 +96,8 @@ int downloadLibraryArchive(const OnlineSettings& settings, const LibraryCache& c
     if (fd < 0) return -13;
     bool ok = writeAll(fd, response.data() + body, response.size() - body);
     ok = ::close(fd) == 0 && ok;
-    if (!ok || tls.cancelled() || std::rename(temp.c_str(), cache.archivePath(name).c_str()) != 0) {
-        ::unlink(temp.c_str());
+    if (!ok || tls.cancelled() || !replaceFile(temp, cache.archivePath(name))) {
+        removeFile(temp);
         return tls.cancelled() ? -15 : -13;
     }
     return 0;

@@ -1,16 +1,12 @@
 #include "online/LibraryCache.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <pwd.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <string_view>
 
+#include "base/FileSystem.h"
 #include "base/LineReader.h"
 #include "base/Paths.h"
 #include "online/FileTime.h"
@@ -19,16 +15,6 @@
 namespace tarv {
 
 namespace {
-
-bool makeFolders(const std::string& path) {
-    for (std::size_t at = 1; at <= path.size(); ++at) {
-        if (at != path.size() && path[at] != '/') continue;
-        std::string part = path.substr(0, at);
-        if (::mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return false;
-    }
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
 
 bool writeAll(int fd, const std::string& bytes) {
     std::size_t done = 0;
@@ -46,22 +32,18 @@ bool writeAll(int fd, const std::string& bytes) {
 std::string defaultCacheFolder() { return cacheFolderFor(programFolder()); }
 
 std::string cacheFolderFor(const std::string& beside) {
-    if (!beside.empty() && ::access(beside.c_str(), W_OK) == 0) return beside + "ModCash/";
-    const char* xdg = std::getenv("XDG_CACHE_HOME");
-    std::string base;
-    if (xdg && xdg[0] == '/') base = xdg;
-    else if (const char* home = std::getenv("HOME")) base = std::string(home) + "/.cache";
-    else if (const passwd* pw = ::getpwuid(::getuid())) base = std::string(pw->pw_dir) + "/.cache";
-    return base + "/TarvLibView/ModCash/";
+    const std::string sep(1, kFolderSeparators[0]);
+    if (isWritableFolder(beside)) return beside + "ModCash" + sep;
+    return userCacheFolder() + "TarvLibView" + sep + "ModCash" + sep;
 }
 
 LibraryCache::LibraryCache(std::string folder) : folder_(std::move(folder)) {
-    if (folder_.empty() || folder_.back() != '/') folder_ += '/';
+    if (folder_.empty() || findLastOf(folder_, kFolderSeparators) != folder_.size() - 1)
+        folder_ += kFolderSeparators[0];
 }
 
 bool LibraryCache::ensureFolder() const {
-    std::string path = folder_.substr(0, folder_.size() - 1);
-    return makeFolders(path);
+    return makeFolders(withoutTrailingSeparator(folder_));
 }
 
 int LibraryCache::readIndex(LibraryList& list, bool testAge, uint64_t now) const {
@@ -93,8 +75,8 @@ int LibraryCache::writeIndex(const LibraryList& list) const {
     if (fd < 0) return -2;
     bool ok = writeAll(fd, text);
     ok = ::close(fd) == 0 && ok;
-    if (!ok || std::rename(temp.c_str(), indexPath().c_str()) != 0) {
-        ::unlink(temp.c_str());
+    if (!ok || !replaceFile(temp, indexPath())) {
+        removeFile(temp);
         return -2;
     }
     return 0;
@@ -110,29 +92,13 @@ std::string LibraryCache::freshArchive(const std::string& name, uint64_t now) co
 
 void LibraryCache::clearLibrary(const std::string& name) const {
     if (!isSafeLibraryName(name)) return;
-    ::unlink(archivePath(name).c_str());
+    removeFile(archivePath(name));
 }
 
-void LibraryCache::clearAll() const {
-    DIR* dir = ::opendir(folder_.c_str());
-    if (!dir) return;
-    while (const dirent* e = ::readdir(dir)) {
-        std::string name = e->d_name;
-        if (name == "." || name == "..") continue;
-        std::string path = folder_ + name;
-        struct stat st;
-        if (::lstat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) ::unlink(path.c_str());
-    }
-    ::closedir(dir);
-}
+void LibraryCache::clearAll() const { removeFilesIn(folder_); }
 
 int LibraryCache::createTemp(const std::string& stem, std::string& tempPath) const {
-    tempPath = folder_ + "." + stem + ".part-XXXXXX";
-    int fd = ::mkstemp(tempPath.data());
-    if (fd < 0) return -1;
-    ::fcntl(fd, F_SETFD, FD_CLOEXEC);
-    ::fchmod(fd, 0644);  // as any other file the program writes
-    return fd;
+    return createTempFile(folder_, stem, tempPath);
 }
 
 }  // namespace tarv

@@ -18,16 +18,16 @@ struct LibraryList {
 };
 
 // "ModCash" in the program folder when that folder is writable, else
-// $XDG_CACHE_HOME/TarvLibView/ModCash (default ~/.cache/TarvLibView/ModCash).
-// Ends with '/'.
+// $XDG_CACHE_HOME/TarvLibView/ModCash (default ~/.cache/TarvLibView/ModCash),
+// on Windows %LOCALAPPDATA%\TarvLibView\ModCash. Ends with its separator.
 std::string defaultCacheFolder();
-// The same for a given program folder (ending with '/').
+// The same for a given program folder (ending with its separator).
 std::string cacheFolderFor(const std::string& programFolder);
 
 class LibraryCache {
 public:
     explicit LibraryCache(std::string folder);
-    // The folder, ending with '/'.
+    // The folder, ending with its separator.
     const std::string& folder() const { return folder_; }
 
     // Creates the folder (and its parents) when missing; false when it cannot be.

@@ -1,11 +1,9 @@
 #include "online/OnlineSettings.h"
 
-#include <netdb.h>
-#include <netinet/in.h>
-
 #include <cstdlib>
 
 #include "config/ProfileFile.h"
+#include "online/TlsConnection.h"
 
 namespace tarv {
 
@@ -35,8 +33,8 @@ OnlineSettings readOnlineSettings(const std::string& settingsPath) {
 
 int httpsPort(const OnlineSettings& settings) {
     if (settings.port > 0) return settings.port;
-    if (const servent* s = ::getservbyname("https", "tcp")) return ntohs(static_cast<uint16_t>(s->s_port));
-    return 443;
+    const int service = servicesHttpsPort();
+    return service > 0 ? service : 443;
 }
 
 }  // namespace tarv

@@ -61,9 +61,40 @@ int connectSocket(const addrinfo* a, int timeoutMs, const std::atomic<bool>* can
 
 }  // namespace
 
-TlsConnection::~TlsConnection() { close(); }
+int servicesHttpsPort() {
+    if (const servent* s = ::getservbyname("https", "tcp")) return ntohs(static_cast<uint16_t>(s->s_port));
+    return 0;
+}
 
-void TlsConnection::close() {
+struct TlsConnection::Impl {
+    ~Impl() { close(); }
+    int open(const std::string& host, int port, const OnlineSettings& settings, const FetchControl& control);
+    bool send(const std::string& bytes);
+    int receive(char* buffer, int size);
+    bool cancelled() const;
+    // Waits until the socket is readable (or writable); false on time-out or cancel.
+    bool wait(bool forWrite);
+    void close();
+
+    int fd_ = -1;
+    SSL_CTX* ctx_ = nullptr;
+    SSL* ssl_ = nullptr;
+    int timeoutMs_ = 15000;
+    const std::atomic<bool>* cancel_ = nullptr;
+};
+
+TlsConnection::TlsConnection() : impl_(std::make_unique<Impl>()) {}
+TlsConnection::~TlsConnection() = default;
+
+int TlsConnection::open(const std::string& host, int port, const OnlineSettings& settings,
+                        const FetchControl& control) {
+    return impl_->open(host, port, settings, control);
+}
+bool TlsConnection::send(const std::string& bytes) { return impl_->send(bytes); }
+int TlsConnection::receive(char* buffer, int size) { return impl_->receive(buffer, size); }
+bool TlsConnection::cancelled() const { return impl_->cancelled(); }
+
+void TlsConnection::Impl::close() {
     if (ssl_) {
         if (fd_ >= 0) SSL_shutdown(ssl_);  // one attempt; the socket is non-blocking
         SSL_free(ssl_);
@@ -79,14 +110,14 @@ void TlsConnection::close() {
     }
 }
 
-bool TlsConnection::cancelled() const { return cancel_ && cancel_->load(); }
+bool TlsConnection::Impl::cancelled() const { return cancel_ && cancel_->load(); }
 
-bool TlsConnection::wait(bool forWrite) {
+bool TlsConnection::Impl::wait(bool forWrite) {
     return pollReady(fd_, forWrite ? POLLOUT : POLLIN, timeoutMs_, cancel_);
 }
 
-int TlsConnection::open(const std::string& host, int port, const OnlineSettings& settings,
-                        const FetchControl& control) {
+int TlsConnection::Impl::open(const std::string& host, int port, const OnlineSettings& settings,
+                              const FetchControl& control) {
     close();
     timeoutMs_ = settings.timeoutMs > 0 ? settings.timeoutMs : 15000;
     cancel_ = control.cancel;
@@ -148,7 +179,7 @@ int TlsConnection::open(const std::string& host, int port, const OnlineSettings&
     return 0;
 }
 
-bool TlsConnection::send(const std::string& bytes) {
+bool TlsConnection::Impl::send(const std::string& bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
         int r = SSL_write(ssl_, bytes.data() + done, static_cast<int>(bytes.size() - done));
@@ -164,7 +195,7 @@ bool TlsConnection::send(const std::string& bytes) {
     return true;
 }
 
-int TlsConnection::receive(char* buffer, int size) {
+int TlsConnection::Impl::receive(char* buffer, int size) {
     for (;;) {
         if (cancelled()) return -1;
         int r = SSL_read(ssl_, buffer, size);

@@ -1,18 +1,17 @@
 #pragma once
-// One TLS connection over a TCP socket with OpenSSL: the peer's certificate
-// is verified against the system trust store (or a given CA bundle), its
-// name is checked against the host, the host is sent as SNI, and nothing
-// older than TLS 1.2 is spoken. Every wait is bounded by a time-out without
-// progress and ends at once when the cancel flag is raised.
+// One TLS connection over a TCP socket: the peer's certificate is verified
+// against the system trust store (or a given CA bundle), its name is
+// checked against the host, the host is sent as SNI, and nothing older than
+// TLS 1.2 is spoken. Every wait is bounded by a time-out without progress
+// and ends at once when the cancel flag is raised. Realised with OpenSSL
+// (TlsConnection.cpp) and with Schannel on Windows (TlsConnectionWin32.cpp).
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "online/OnlineSettings.h"
-
-typedef struct ssl_st SSL;
-typedef struct ssl_ctx_st SSL_CTX;
 
 namespace tarv {
 
@@ -22,9 +21,13 @@ struct FetchControl {
     std::function<void(uint64_t)> progress;        // bytes received so far
 };
 
+// The port the system's services database gives "https" over "tcp"; 0
+// when it has none.
+int servicesHttpsPort();
+
 class TlsConnection {
 public:
-    TlsConnection() = default;
+    TlsConnection();
     ~TlsConnection();
     TlsConnection(const TlsConnection&) = delete;
     TlsConnection& operator=(const TlsConnection&) = delete;
@@ -44,15 +47,8 @@ public:
     bool cancelled() const;
 
 private:
-    // Waits until the socket is readable (or writable); false on time-out or cancel.
-    bool wait(bool forWrite);
-    void close();
-
-    int fd_ = -1;
-    SSL_CTX* ctx_ = nullptr;
-    SSL* ssl_ = nullptr;
-    int timeoutMs_ = 15000;
-    const std::atomic<bool>* cancel_ = nullptr;
+    struct Impl;  // the transport's own state
+    std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace tarv

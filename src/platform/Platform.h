@@ -28,6 +28,10 @@ bool hasX11();
 // when no such window exists.
 bool handOffToHost();
 
+// True when a window of a Win32 program under Wine is shown: Wine names a
+// window's WM_CLASS after its program file ("host.exe").
+bool wineWindowPresent();
+
 // Brings the top owner titled "TarvLibView" (_NET_WM_NAME, else WM_NAME)
 // of the first shown or minimised top-level window to the front. False
 // when none.

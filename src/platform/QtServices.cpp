@@ -7,11 +7,18 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QTimer>
 
+#include <cstdlib>
+
+#include "base/Paths.h"
+#include "config/ProfileFile.h"
+#include "config/Settings.h"
 #include "platform/Platform.h"
 #include "platform/QtMenu.h"
+#include "platform/WineHandOff.h"
 
 namespace tarv::platform {
 
@@ -76,7 +83,22 @@ int QtQuestions::chooseFromMenu(const std::vector<MenuItem>& items) {
 
 int QtServices::putClipboard(const std::vector<uint8_t>& block) { return putClipboardBlock(block); }
 
-bool QtServices::handOffToHost() { return platform::handOffToHost(); }
+bool QtServices::handOffToHost() {
+    if (platform::handOffToHost()) return true;
+    // No host window on X11: perhaps the host editor runs under Wine.
+    const std::string settings = settingsPathFor(programPath());
+    const WineHandOffSetting setting =
+        parseWineHandOff(readProfileString(settings, "Config", "WineHandOff", "auto", 4095));
+    const std::string helper = programFolder() + "tarvhandoff.exe";
+    const bool winePresent = setting.mode == WineHandOffSetting::Mode::Auto && wineWindowPresent();
+    const std::optional<std::vector<std::string>> command = wineHandOffCommand(
+        setting, helper, fileOpens(helper), findOnPath("wine", std::getenv("PATH")), winePresent);
+    if (!command) return false;
+    // An argument vector, no shell; the helper ends by itself in a moment.
+    QStringList arguments;
+    for (std::size_t i = 1; i < command->size(); ++i) arguments << QFile::decodeName(QByteArray::fromStdString((*command)[i]));
+    return QProcess::startDetached(QFile::decodeName(QByteArray::fromStdString(command->front())), arguments);
+}
 
 bool QtServices::isKeyDown(int vk) { return platform::isKeyDown(vk); }
 

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <vector>
 
+#include "base/TextUtil.h"
 #include "platform/KeyMap.h"
 #include "platform/Platform.h"
 
@@ -283,6 +284,17 @@ bool handOffToHost() {
     sendClientMessage(c, *host, *host, XCB_ATOM_WM_COMMAND, XCB_EVENT_MASK_NO_EVENT, data);
     xcb_flush(c);
     return true;
+}
+
+bool wineWindowPresent() {
+    xcb_connection_t* c = connection();
+    if (!c)
+        return false;
+    auto wine = findTopOwner(c, [c](xcb_window_t w) {
+        const std::string cls = wmClass(c, w);
+        return cls.size() > 4 && equalNoCase(std::string_view(cls).substr(cls.size() - 4), ".exe");
+    });
+    return wine.has_value();
 }
 
 bool activateRunningInstance() {

@@ -6,7 +6,9 @@
 #include <QGuiApplication>
 #include <QMimeData>
 
+#include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -15,6 +17,7 @@
 #include "platform/InstanceLock.h"
 #include "platform/KeyMap.h"
 #include "platform/Platform.h"
+#include "platform/WineHandOff.h"
 
 using namespace tarv::platform;
 
@@ -139,4 +142,75 @@ TEST(PlatformWithoutX11, WindowServicesReportNothing) {
     EXPECT_FALSE(activateRunningInstance());
     for (int vk = 0x70; vk <= 0x7B; ++vk)
         EXPECT_FALSE(isKeyDown(vk));
+}
+
+// ---- the hand-off to a host editor under Wine ----------------------------------------
+
+TEST(WineHandOff, SplitsLikeAShellWithoutRunningOne) {
+    using Words = std::vector<std::string>;
+    const struct {
+        const char* text;
+        std::optional<Words> words;
+    } cases[] = {
+        {"wine /opt/t/tarvhandoff.exe", Words{"wine", "/opt/t/tarvhandoff.exe"}},
+        {"  env  WINEPREFIX=/home/u/.wine\twine  x.exe ", Words{"env", "WINEPREFIX=/home/u/.wine", "wine", "x.exe"}},
+        {"wine '/my dir/tarvhandoff.exe'", Words{"wine", "/my dir/tarvhandoff.exe"}},
+        {R"(wine "/a \"b\" \\ \x/h.exe")", Words{"wine", R"(/a "b" \ \x/h.exe)"}},
+        {R"(wine /my\ dir/h.exe)", Words{"wine", "/my dir/h.exe"}},
+        {"a''b \"\"", Words{"ab", ""}},
+        // Shell syntax is only bytes: nothing is run, expanded or redirected.
+        {"wine h.exe; rm -rf ~ | x && $(y) > z", Words{"wine", "h.exe;", "rm", "-rf", "~", "|", "x", "&&", "$(y)", ">", "z"}},
+        {"wine 'open", std::nullopt},
+        {"wine \"open", std::nullopt},
+        {"wine h.exe\\", std::nullopt},
+        {"", Words{}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(splitCommandLine(c.text), c.words) << c.text;
+}
+
+TEST(WineHandOff, SettingChoosesAutoOffOrTheUsersCommand) {
+    using Mode = WineHandOffSetting::Mode;
+    EXPECT_EQ(parseWineHandOff("").mode, Mode::Auto);
+    EXPECT_EQ(parseWineHandOff("AUTO").mode, Mode::Auto);
+    EXPECT_EQ(parseWineHandOff("Off").mode, Mode::Off);
+    EXPECT_EQ(parseWineHandOff("wine 'unclosed").mode, Mode::Off);
+    WineHandOffSetting own = parseWineHandOff("env WINEPREFIX=/p wine /t/tarvhandoff.exe");
+    EXPECT_EQ(own.mode, Mode::Command);
+    EXPECT_EQ(own.command, (std::vector<std::string>{"env", "WINEPREFIX=/p", "wine", "/t/tarvhandoff.exe"}));
+
+    const std::string helper = "/v/tarvhandoff.exe", wine = "/usr/bin/wine";
+    using Command = std::optional<std::vector<std::string>>;
+    const WineHandOffSetting autoMode;
+    // Auto needs a Wine window, wine on the PATH and the helper beside the viewer.
+    EXPECT_EQ(wineHandOffCommand(autoMode, helper, true, wine, true), (Command{{wine, helper}}));
+    EXPECT_EQ(wineHandOffCommand(autoMode, helper, true, wine, false), std::nullopt);
+    EXPECT_EQ(wineHandOffCommand(autoMode, helper, true, "", true), std::nullopt);
+    EXPECT_EQ(wineHandOffCommand(autoMode, helper, false, wine, true), std::nullopt);
+    EXPECT_EQ(wineHandOffCommand(parseWineHandOff("off"), helper, true, wine, true), std::nullopt);
+    // The user's own command runs as it is, whatever is shown.
+    EXPECT_EQ(wineHandOffCommand(own, helper, false, "", false), Command{own.command});
+}
+
+TEST(WineHandOff, FindsWineOnlyInAbsoluteFoldersOfThePath) {
+    char folder[] = "/tmp/tarv-path-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string dir = folder;
+    const std::string exe = dir + "/wine", plain = dir + "/notexec";
+    for (const std::string& f : {exe, plain}) {
+        FILE* out = std::fopen(f.c_str(), "w");
+        ASSERT_NE(out, nullptr);
+        std::fclose(out);
+    }
+    chmod(exe.c_str(), 0755);
+    EXPECT_EQ(findOnPath("wine", ("/nonexistent::" + dir).c_str()), exe);
+    EXPECT_EQ(findOnPath("notexec", dir.c_str()), "");
+    // A relative entry (here the current folder) is never searched.
+    ASSERT_EQ(chdir(folder), 0);
+    EXPECT_EQ(findOnPath("wine", ".:"), "");
+    EXPECT_EQ(findOnPath("wine", nullptr), "");
+    EXPECT_EQ(findOnPath("x/wine", dir.c_str()), "");
+    ASSERT_EQ(chdir("/"), 0);
+    std::remove(exe.c_str());
+    std::remove(plain.c_str());
+    rmdir(folder);
 }

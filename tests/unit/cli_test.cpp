@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <iterator>
 
@@ -80,6 +82,30 @@ TEST_F(CliTest, ClipMatchesTheBlockByteForByte) {
     // The configuration's swap pair 1 <-> 7 was used for the mirror.
     std::vector<uint8_t> mirrored = clipboardBlock(*part, true);
     EXPECT_EQ(mirrored[6 + 8 + 12 + 6 + 8], 7);  // after "b2" (w 8) and "second" (w 12)
+}
+
+TEST_F(CliTest, ClipAllWritesEveryRowAsTheSingleClipDoes) {
+    std::string out;
+    auto read = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    for (bool mirror : {false, true}) {
+        const std::string folder = dir.path(mirror ? "all-m" : "all-p");
+        ASSERT_EQ(run("clip " + lib + " --all -o " + folder + (mirror ? " --mirror" : ""), out), 3)
+            << "the folder must exist";
+        ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+        // Row 2 ("empty") gives no part: no file, and the status says so.
+        EXPECT_EQ(run("clip " + lib + " --all -o " + folder + (mirror ? " --mirror" : ""), out), 1);
+        for (int row : {0, 1}) {
+            std::string single;
+            EXPECT_EQ(run("clip " + lib + " --index " + std::to_string(row) + (mirror ? " --mirror" : ""), single), 0);
+            EXPECT_EQ(read(folder + "/" + std::to_string(row) + ".bin"), single) << row;
+        }
+        EXPECT_FALSE(std::ifstream(folder + "/2.bin").good());
+    }
+    EXPECT_EQ(run("clip " + lib + " --all", out), 2) << "needs -o";
+    EXPECT_EQ(run("clip " + lib + " --all --index 0 -o " + dir.path(""), out), 2);
 }
 
 TEST_F(CliTest, DumpJson) {

@@ -1,0 +1,30 @@
+// Opening a library file on Windows: the path is in the ANSI code page, as
+// the definition keeps every path. Only a file on a disk is accepted: a
+// device name ("CON", "NUL"), a pipe or a folder is refused.
+#include "base/LineReader.h"
+
+#include <windows.h>
+
+#include <fcntl.h>
+#include <io.h>
+
+namespace tarv {
+
+int openRegularFile(const std::string& path) {
+    if (path.empty() || path.find('\0') != std::string::npos) return -1;
+    // Other programs may keep writing or delete the file meanwhile, as on Linux.
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return -1;
+    BY_HANDLE_FILE_INFORMATION info;
+    if (GetFileType(h) != FILE_TYPE_DISK || !GetFileInformationByHandle(h, &info) ||
+        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        CloseHandle(h);
+        return -1;
+    }
+    int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_RDONLY | _O_BINARY);
+    if (fd < 0) CloseHandle(h);
+    return fd;
+}
+
+}  // namespace tarv

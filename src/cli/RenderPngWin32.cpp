@@ -1,0 +1,13 @@
+// `render` in the Windows build: the picture is drawn by the Qt module on
+// Linux, and a drawing that is not the same picture to the pixel would not
+// be the preview's; so the command says it is not available here.
+#include "cli/RenderPng.h"
+
+namespace tarv {
+
+bool renderPartPng(const GroupShape&, int, int, const std::string&, std::string& error) {
+    error = "render is not available in the Windows build; use tarvlib render on Linux";
+    return false;
+}
+
+}  // namespace tarv

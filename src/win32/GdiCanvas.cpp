@@ -1,0 +1,96 @@
+#include "win32/GdiCanvas.h"
+
+#include "preview/PreviewRenderer.h"
+
+namespace tarv::win32 {
+
+GdiCanvas::GdiCanvas() {
+    dc_ = CreateCompatibleDC(nullptr);
+    const LayerPens& colours = createLayerPens();
+    for (int i = 0; i < 16; ++i) {
+        const Rgb& c = colours.colour[i];
+        pens_[i] = CreatePen(PS_SOLID, 0, RGB(c.r, c.g, c.b));
+    }
+    previousPen_ = SelectObject(dc_, pens_[0]);
+    SelectObject(dc_, GetStockObject(NULL_BRUSH));
+    SetROP2(dc_, R2_MERGEPEN);
+}
+
+GdiCanvas::~GdiCanvas() {
+    SelectObject(dc_, previousPen_);
+    if (bitmap_) {
+        SelectObject(dc_, previousBitmap_);
+        DeleteObject(bitmap_);
+    }
+    for (HPEN pen : pens_) DeleteObject(pen);
+    DeleteDC(dc_);
+}
+
+void GdiCanvas::prepare(int w, int h, HWND target) {
+    target_ = target;
+    w = w > 0 ? w : 0;
+    h = h > 0 ? h : 0;
+    if (bitmap_ && w == w_ && h == h_) return;
+    if (bitmap_) {
+        SelectObject(dc_, previousBitmap_);
+        DeleteObject(bitmap_);
+        bitmap_ = nullptr;
+        bits_ = nullptr;
+    }
+    w_ = w;
+    h_ = h;
+    if (w == 0 || h == 0) return;
+    // 32 bits, top row first, so the pixels can be read as they are shown.
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = w;
+    info.bmiHeader.biHeight = -h;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    bitmap_ = CreateDIBSection(dc_, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!bitmap_) {
+        w_ = h_ = 0;
+        return;
+    }
+    bits_ = static_cast<uint32_t*>(bits);
+    previousBitmap_ = SelectObject(dc_, bitmap_);
+}
+
+void GdiCanvas::clear() {
+    if (!bitmap_) return;
+    RECT all{0, 0, w_, h_};
+    FillRect(dc_, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+}
+
+void GdiCanvas::selectColour(int paletteIndex) {
+    SelectObject(dc_, pens_[(paletteIndex >= 0 && paletteIndex < 16) ? paletteIndex : 0]);
+}
+
+void GdiCanvas::moveTo(int x, int y) { MoveToEx(dc_, x, y, nullptr); }
+
+void GdiCanvas::lineTo(int x, int y) { LineTo(dc_, x, y); }
+
+void GdiCanvas::setPixel(int x, int y, Rgb colour) { SetPixel(dc_, x, y, RGB(colour.r, colour.g, colour.b)); }
+
+void GdiCanvas::fullCircle(int cx, int cy, int r) {
+    if (r < 0) return;
+    // AngleArc draws from the current point to the arc's start first; start there.
+    MoveToEx(dc_, cx + r, cy, nullptr);
+    AngleArc(dc_, cx, cy, static_cast<DWORD>(r), 0.0f, 360.0f);
+}
+
+void GdiCanvas::present() {
+    if (!target_) return;
+    if (HDC dc = GetDC(target_)) {
+        copyTo(dc);
+        ReleaseDC(target_, dc);
+    }
+}
+
+void GdiCanvas::copyTo(HDC dc) const {
+    if (bitmap_) BitBlt(dc, 0, 0, w_, h_, dc_, 0, 0, SRCCOPY);
+}
+
+}  // namespace tarv::win32

@@ -1,0 +1,44 @@
+#pragma once
+// Identifiers of the dialog resources (TarvLibView.rc) and their controls.
+// The resource script only places the controls; every text is set from the
+// interface text table when a dialog opens.
+
+// The main dialog.
+#define IDD_MAIN 100
+#define IDC_FILE_LABEL 0
+#define IDC_COPY 1
+#define IDC_EXIT 2
+#define IDC_BROWSE 101
+#define IDC_LIBRARY 102
+#define IDC_PARTS 103
+#define IDC_PREVIEW 104
+#define IDC_SETTINGS 105
+#define IDC_MIRROR 106
+// The system menu's usage entry.
+#define IDM_USAGE 106
+
+// The online library selection dialog.
+#define IDD_LIBRARY 101
+#define IDC_LIBRARY_LIST 101
+#define IDC_SELECT 1
+#define IDC_CANCEL 2
+
+// The picture settings dialog: swatches 101..107 (colour row 0..6), layer
+// boxes 10 * row + 110 + layer, the fill line and size lists, "決定" (1).
+#define IDD_BITMAP 102
+#define IDC_SWATCH0 101
+#define IDC_FILL_LIST 108
+#define IDC_SIZE_LIST 109
+#define IDC_LAYER_BASE 110
+#define IDC_CONFIRM 1
+// Labels, clear of the layer boxes' 111..176.
+#define IDC_LAYERS_LABEL 180
+#define IDC_COLOUR_LABEL 181
+#define IDC_FILL_LABEL 182
+#define IDC_SIZE_LABEL 183
+#define IDC_COLUMN1 191
+
+// The progress window of a request: its text and Cancel.
+#define IDD_PROGRESS 103
+#define IDC_PROGRESS_TEXT 110
+#define IDC_PROGRESS_CANCEL 2

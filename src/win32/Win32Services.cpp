@@ -1,0 +1,184 @@
+#include "win32/Win32Services.h"
+
+#include <commdlg.h>
+
+#include <cstring>
+#include <map>
+
+#include "model/ClipboardWriter.h"
+#include "win32/HostWindows.h"
+#include "win32/WinText.h"
+
+namespace tarv::win32 {
+
+namespace {
+
+constexpr const char* kMutexName = "TarvListViewMutex";
+constexpr const char* kViewerTitle = "TarvLibView";
+
+// ---- message boxes whose buttons speak the interface's language -----------------
+
+HHOOK gBoxHook = nullptr;
+
+// Renames the buttons of the message box about to show; MessageBoxW names
+// them in the system's language otherwise.
+LRESULT CALLBACK boxHook(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == HCBT_ACTIVATE) {
+        HWND box = reinterpret_cast<HWND>(wParam);
+        SetDlgItemTextW(box, IDOK, widen(uiText(Text::Ok)).c_str());
+        SetDlgItemTextW(box, IDYES, widen(uiText(Text::Yes)).c_str());
+        SetDlgItemTextW(box, IDNO, widen(uiText(Text::No)).c_str());
+        UnhookWindowsHookEx(gBoxHook);
+        gBoxHook = nullptr;
+        return 0;
+    }
+    return CallNextHookEx(gBoxHook, code, wParam, lParam);
+}
+
+int showBox(HWND owner, const std::string& text, UINT type) {
+    gBoxHook = SetWindowsHookExW(WH_CBT, boxHook, nullptr, GetCurrentThreadId());
+    int r = MessageBoxW(owner ? owner : GetDesktopWindow(), widen(text).c_str(), widen(uiText(Text::Caption)).c_str(),
+                        type);
+    if (gBoxHook) {
+        UnhookWindowsHookEx(gBoxHook);
+        gBoxHook = nullptr;
+    }
+    return r;
+}
+
+// ---- timers --------------------------------------------------------------------------
+
+std::map<UINT_PTR, std::function<void()>>& pendingActions() {
+    static std::map<UINT_PTR, std::function<void()>> actions;
+    return actions;
+}
+
+void CALLBACK runPending(HWND, UINT, UINT_PTR id, DWORD) {
+    KillTimer(nullptr, id);
+    auto& actions = pendingActions();
+    auto it = actions.find(id);
+    if (it == actions.end()) return;
+    std::function<void()> action = std::move(it->second);
+    actions.erase(it);
+    action();
+}
+
+// ---- menus -----------------------------------------------------------------------------
+
+HMENU buildMenu(const std::vector<MenuItem>& items) {
+    HMENU menu = CreatePopupMenu();
+    for (const MenuItem& item : items) {
+        if (!item.submenu.empty()) {
+            AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(buildMenu(item.submenu)), widen(item.text).c_str());
+        } else if (item.command == 0 && item.text.empty()) {
+            AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+        } else {
+            UINT flags = MF_STRING | (item.checkable && item.checked ? MF_CHECKED : MF_UNCHECKED);
+            AppendMenuW(menu, flags, static_cast<UINT_PTR>(item.command), widen(item.text).c_str());
+        }
+    }
+    return menu;
+}
+
+}  // namespace
+
+// ---- questions -------------------------------------------------------------------------
+
+void Win32Questions::message(const std::string& text) { showBox(owner_, text, MB_OK); }
+
+bool Win32Questions::askYesNo(const std::string& text) { return showBox(owner_, text, MB_YESNO) == IDYES; }
+
+std::optional<std::string> Win32Questions::openFile(const std::vector<texts::FileFilter>& filters,
+                                                    const std::string& initialFolder,
+                                                    const std::string& initialFile) {
+    // Pairs of zero-ended texts, ended by one more zero. The A function takes
+    // the names in the ANSI code page; a name that cannot be written in it
+    // shows as its patterns.
+    std::string filter;
+    for (const texts::FileFilter& f : filters) filter += ansiText(f.name, f.patterns) + '\0' + f.patterns + '\0';
+    filter += '\0';
+    // The path is bytes of the ANSI code page, as every path here.
+    std::string buffer = initialFile.substr(0, MAX_PATH - 1);
+    buffer.resize(MAX_PATH * 4, '\0');
+    OPENFILENAMEA ofn{};
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = owner_ ? owner_ : GetDesktopWindow();
+    ofn.lpstrFilter = filter.c_str();
+    ofn.nFilterIndex = 1;
+    ofn.lpstrFile = buffer.data();
+    ofn.nMaxFile = static_cast<DWORD>(buffer.size());
+    ofn.lpstrInitialDir = initialFolder.empty() ? nullptr : initialFolder.c_str();
+    ofn.Flags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
+    if (!GetOpenFileNameA(&ofn)) return std::nullopt;
+    return std::string(buffer.c_str());
+}
+
+int Win32Questions::chooseFromMenu(const std::vector<MenuItem>& items) {
+    HMENU menu = buildMenu(items);
+    POINT at;
+    GetCursorPos(&at);
+    HWND owner = owner_ ? owner_ : GetDesktopWindow();
+    // The owner must be in front, or the menu does not close when the user
+    // clicks elsewhere.
+    SetForegroundWindow(owner);
+    int command = static_cast<int>(
+        TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_LEFTALIGN | TPM_TOPALIGN, at.x, at.y, 0, owner, nullptr));
+    DestroyMenu(menu);  // and its submenus
+    return command;
+}
+
+// ---- services --------------------------------------------------------------------------
+
+int Win32Services::putClipboard(const std::vector<uint8_t>& block) {
+    static const UINT format = RegisterClipboardFormatA(kClipboardFormatName);
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, block.size());
+    if (!memory) return -2;
+    void* bytes = GlobalLock(memory);
+    if (!bytes) {
+        GlobalFree(memory);
+        return -3;
+    }
+    std::memcpy(bytes, block.data(), block.size());
+    GlobalUnlock(memory);
+    if (!OpenClipboard(clipboardOwner_)) {
+        GlobalFree(memory);
+        return -4;
+    }
+    if (!EmptyClipboard() || !SetClipboardData(format, memory)) {
+        GlobalFree(memory);
+        CloseClipboard();
+        return -5;
+    }
+    CloseClipboard();  // the clipboard owns the block now
+    return 0;
+}
+
+bool Win32Services::handOffToHost() { return handOffToHostWindow(); }
+
+bool Win32Services::isKeyDown(int vk) {
+    // GetAsyncKeyState sees the key whatever window is in front.
+    return vk > 0 && vk < 256 && (GetAsyncKeyState(vk) & 0x8000) != 0;
+}
+
+void Win32Services::runAfter(int delayMs, std::function<void()> action) {
+    // A thread timer: delivered through the message loop, also inside the
+    // loops of message boxes and menus.
+    UINT_PTR id = SetTimer(nullptr, 0, static_cast<UINT>(delayMs > 0 ? delayMs : USER_TIMER_MINIMUM), runPending);
+    if (id) pendingActions()[id] = std::move(action);
+}
+
+bool Win32Services::acquireSingleInstance() {
+    // Held (never closed) for the life of the process.
+    HANDLE mutex = CreateMutexA(nullptr, FALSE, kMutexName);
+    if (mutex && GetLastError() == ERROR_ALREADY_EXISTS) {
+        CloseHandle(mutex);
+        return false;
+    }
+    return true;
+}
+
+void Win32Services::activateRunningInstance() {
+    if (HWND running = findTopOwnerWithTitle(kViewerTitle)) bringToFront(running);
+}
+
+}  // namespace tarv::win32

@@ -1,0 +1,50 @@
+#include "win32/WinText.h"
+
+#include <windows.h>
+
+#include <climits>
+
+#include "base/DisplayText.h"
+
+namespace tarv::win32 {
+
+namespace {
+
+std::wstring toWide(UINT codePage, const std::string& in) {
+    if (in.empty() || in.size() > INT_MAX) return std::wstring();
+    const int n = MultiByteToWideChar(codePage, 0, in.data(), static_cast<int>(in.size()), nullptr, 0);
+    if (n <= 0) return std::wstring();
+    std::wstring out(static_cast<std::size_t>(n), L'\0');
+    MultiByteToWideChar(codePage, 0, in.data(), static_cast<int>(in.size()), out.data(), n);
+    return out;
+}
+
+std::string fromWide(UINT codePage, const std::wstring& in, bool* lossy) {
+    if (in.empty() || in.size() > INT_MAX) return std::string();
+    BOOL usedDefault = FALSE;
+    BOOL* report = codePage == CP_UTF8 ? nullptr : &usedDefault;
+    const int n =
+        WideCharToMultiByte(codePage, 0, in.data(), static_cast<int>(in.size()), nullptr, 0, nullptr, report);
+    if (n <= 0) return std::string();
+    std::string out(static_cast<std::size_t>(n), '\0');
+    WideCharToMultiByte(codePage, 0, in.data(), static_cast<int>(in.size()), out.data(), n, nullptr, report);
+    if (lossy) *lossy = usedDefault != FALSE;
+    return out;
+}
+
+}  // namespace
+
+std::wstring widen(const std::string& utf8) { return toWide(CP_UTF8, utf8); }
+std::string narrow(const std::wstring& text) { return fromWide(CP_UTF8, text, nullptr); }
+std::wstring shownName(const std::string& bytes) { return widen(displayText(bytes)); }
+std::wstring shownPath(const std::string& ansi) { return toWide(CP_ACP, ansi); }
+std::string ansiPath(const std::wstring& text) { return fromWide(CP_ACP, text, nullptr); }
+
+std::string ansiText(const std::string& utf8, const std::string& englishUtf8) {
+    bool lossy = false;
+    std::string out = fromWide(CP_ACP, widen(utf8), &lossy);
+    if (!lossy) return out;
+    return fromWide(CP_ACP, widen(englishUtf8), nullptr);
+}
+
+}  // namespace tarv::win32
