@@ -10,6 +10,13 @@ namespace {
 
 int layerBoxId(int row, int layer) { return 10 * row + IDC_LAYER_BASE + layer; }
 
+// The row a swatch stands for, -1 for none.
+int swatchRow(int id) {
+    if (id == IDC_SWATCH_BLACK) return kBlackRow;
+    const int row = id - IDC_SWATCH0;
+    return row >= 0 && row < kBlackRow ? row : -1;
+}
+
 // Fills a drop-down list with entries (only when they changed) and selects one.
 void showList(HWND list, const std::vector<std::string>& entries, int selection) {
     bool same = SendMessageW(list, CB_GETCOUNT, 0, 0) == static_cast<LRESULT>(entries.size());
@@ -39,12 +46,13 @@ void sync(HWND dialog, const BitmapSettingsController& controller) {
         }
     showList(GetDlgItem(dialog, IDC_FILL_LIST), w.fillEntries, w.fillSelection);
     showList(GetDlgItem(dialog, IDC_SIZE_LIST), w.sizeEntries, w.sizeSelection);
+    ShowWindow(GetDlgItem(dialog, IDC_NOTHING_LABEL), w.nothingAssigned ? SW_SHOW : SW_HIDE);
     if (w.closed) EndDialog(dialog, 0);
 }
 
 void drawSwatch(const DRAWITEMSTRUCT& item) {
-    const int row = static_cast<int>(item.CtlID) - IDC_SWATCH0;
-    if (row < 0 || row >= kBitmapColourCount) return;
+    const int row = swatchRow(static_cast<int>(item.CtlID));
+    if (row < 0) return;
     const BitmapColour& c = BitmapColours[row];
     HBRUSH brush = CreateSolidBrush(RGB(c.r, c.g, c.b));
     HGDIOBJ oldBrush = SelectObject(item.hDC, brush);
@@ -67,6 +75,7 @@ INT_PTR CALLBACK dialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
         SetDlgItemTextW(dialog, IDC_FILL_LABEL, widen(uiText(Text::BitmapFillLabel)).c_str());
         SetDlgItemTextW(dialog, IDC_SIZE_LABEL, widen(uiText(Text::BitmapSizeLabel)).c_str());
         SetDlgItemTextW(dialog, IDC_CONFIRM, widen(uiText(Text::BitmapConfirm)).c_str());
+        SetDlgItemTextW(dialog, IDC_NOTHING_LABEL, widen(uiText(Text::BitmapNothingAssigned)).c_str());
         sync(dialog, *controller);
         // The focus on the first enabled layer box, as the keyboard expects.
         for (int r = 0; r < kBitmapColourCount; ++r)
@@ -75,6 +84,10 @@ INT_PTR CALLBACK dialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
                 return FALSE;
             }
         return TRUE;
+    case WM_CLOSE:
+        controller->cancel();
+        sync(dialog, *controller);
+        return TRUE;
     case WM_DRAWITEM:
         drawSwatch(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
         return TRUE;
@@ -82,6 +95,8 @@ INT_PTR CALLBACK dialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
         const int id = LOWORD(wParam), notification = HIWORD(wParam);
         if (id == IDC_CONFIRM) {
             controller->confirm();
+        } else if (id == IDCANCEL) {
+            controller->cancel();  // Escape or the close box: the settings stay as they were
         } else if (id == IDC_FILL_LIST && notification == CBN_SELCHANGE) {
             controller->fillSelected(static_cast<int>(SendDlgItemMessageW(dialog, id, CB_GETCURSEL, 0, 0)));
         } else if (id == IDC_SIZE_LIST && notification == CBN_SELCHANGE) {
@@ -90,7 +105,7 @@ INT_PTR CALLBACK dialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
             const int row = (id - IDC_LAYER_BASE - 1) / 10, layer = (id - IDC_LAYER_BASE) - 10 * row;
             controller->layerToggled(row, layer, IsDlgButtonChecked(dialog, id) == BST_CHECKED);
         } else {
-            return TRUE;  // Escape (IDCANCEL) does not leave the dialog
+            return TRUE;
         }
         sync(dialog, *controller);
         return TRUE;

@@ -23,19 +23,22 @@
 #define IDC_SELECT 1
 #define IDC_CANCEL 2
 
-// The picture settings dialog: swatches 101..107 (colour row 0..6), layer
-// boxes 10 * row + 110 + layer, the fill line and size lists, "決定" (1).
+// The picture settings dialog: swatches 101..107 (colour row 0..6) and 100
+// (black, row 7: 108 is the fill list), layer boxes 10 * row + 110 + layer,
+// the fill line and size lists, "決定" (1).
 #define IDD_BITMAP 102
 #define IDC_SWATCH0 101
+#define IDC_SWATCH_BLACK 100
 #define IDC_FILL_LIST 108
 #define IDC_SIZE_LIST 109
 #define IDC_LAYER_BASE 110
 #define IDC_CONFIRM 1
-// Labels, clear of the layer boxes' 111..176.
-#define IDC_LAYERS_LABEL 180
-#define IDC_COLOUR_LABEL 181
-#define IDC_FILL_LABEL 182
-#define IDC_SIZE_LABEL 183
+// Labels, clear of the layer boxes' 111..186.
+#define IDC_LAYERS_LABEL 200
+#define IDC_COLOUR_LABEL 201
+#define IDC_FILL_LABEL 202
+#define IDC_SIZE_LABEL 203
+#define IDC_NOTHING_LABEL 204
 #define IDC_COLUMN1 191
 
 // The progress window of a request: its text and Cancel.
