@@ -12,14 +12,12 @@
 #include "base/Numbers.h"
 #include "base/TextUtil.h"
 #include "model/Shape.h"
+#include "readers/PaintedArea.h"
 
 namespace tarv {
 
 // Characters an item may hold; the buffer has one more for the zero.
 constexpr std::size_t kSexprItemChars = 65536;
-// Points one polygon may have; the same buffer takes the fill's crossings.
-constexpr std::size_t kPolyPointLimit = 3000;
-constexpr std::size_t kCrossingCapacity = 2 * kPolyPointLimit;
 
 // ---- reading the file ---------------------------------------------------------
 
@@ -95,9 +93,6 @@ std::unique_ptr<PrimitiveShape> fpCircleShape(double cx, double cy, double ex, d
 // A filled polygon (its points, at most kPolyPointLimit), or null.
 std::unique_ptr<GroupShape> fpPolyShape(const Point* points, std::size_t count, int layer,
                                         double width);
-// The same from points already in model coordinates (y up), xy as pairs.
-std::unique_ptr<GroupShape> paintedPolygon(const double* xy, std::size_t count, double yMin,
-                                           double yMax, int layer, double width);
 // A text centred at (x, y), height and pitch as KiCad's font size gives them.
 std::unique_ptr<GroupShape> fpTextShape(const char* text, double x, double y, double angle,
                                         int layer, double height, double pitch,
@@ -179,18 +174,5 @@ void buildOvalPad(GroupShape& group, const PadRecord& pad);
 // The narrowest line of the host, for slot outlines, from the tables in use
 // (another tarv.ini may have been chosen since the last pad).
 int hairlineIndex();
-
-// ---- polygons -----------------------------------------------------------------
-
-// The " LINES" hatch of an outline group of LineShapes, or null when no
-// stroke fits. buffer holds capacity doubles.
-std::unique_ptr<GroupShape> fillPolygon(const GroupShape& outline, int32_t sizeIndex, int32_t layer,
-                                        double yMin, double yMax, double* buffer,
-                                        std::size_t capacity);
-// x positions where the outline crosses the line at y; never more than
-// capacity are written.
-std::size_t scanLineCrossings(double y, const GroupShape& outline, double* buffer,
-                              std::size_t capacity);
-std::size_t sortCrossings(double* buffer, std::size_t n);
 
 }  // namespace tarv
