@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "base/Numbers.h"
 #include "config/HostConfig.h"
 #include "model/PartBudget.h"
 
@@ -170,6 +171,19 @@ void kicadTrapezoidCorners(double sizeX, double sizeY, double deltaX, double del
     corners[1] = {-hx + dy, -hy - dx};
     corners[2] = {hx - dy, -hy + dx};
     corners[3] = {hx + dy, hy - dx};
+}
+
+bool placeKicadTrapezoid(double sizeX, double sizeY, double deltaX, double deltaY, Point centre,
+                         double angle, Point corners[4], double& innerW, double& innerH) {
+    if ((deltaX == 0 && deltaY == 0) || !allFinite(sizeX, sizeY, deltaX, deltaY, angle))
+        return false;
+    Point local[4];
+    kicadTrapezoidCorners(sizeX, sizeY, deltaX, deltaY, local);
+    centredInnerRectangle(local, 4, innerW, innerH);
+    const double a = angle * kPi / 180;
+    const double cosA = std::cos(a), sinA = std::sin(a);
+    for (int i = 0; i < 4; ++i) corners[i] = padFrameToModel(centre, cosA, sinA, local[i]);
+    return true;
 }
 
 Point padFrameToModel(Point centre, double cosA, double sinA, Point local) {

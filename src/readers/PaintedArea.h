@@ -59,6 +59,14 @@ void centredInnerRectangle(const Point* corners, std::size_t count, double& w, d
 void kicadTrapezoidCorners(double sizeX, double sizeY, double deltaX, double deltaY,
                            Point corners[4]);
 
+// A KiCad trapezoid pad placed on the part: its corners in model
+// coordinates (turned by angle degrees about centre, which is in model
+// coordinates) and the sides of the largest rectangle centred in it along
+// the pad's axes. False when both deltas are 0 (the pad is its rectangle)
+// or a value is not finite.
+bool placeKicadTrapezoid(double sizeX, double sizeY, double deltaX, double deltaY, Point centre,
+                         double angle, Point corners[4], double& innerW, double& innerH);
+
 // A point of a KiCad pad's frame (y down, as the file writes it) placed on
 // the part: turned by the pad's angle (cosA, sinA: counter-clockwise as
 // seen) about the pad's centre, which is in model coordinates (y up).

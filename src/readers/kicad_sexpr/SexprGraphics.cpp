@@ -107,6 +107,29 @@ std::unique_ptr<PrimitiveShape> fpCircleShape(double cx, double cy, double ex, d
     return std::make_unique<ArcShape>(c, nearestLineDef(v.width), v.layer, r, 0, 360);
 }
 
+std::unique_ptr<LandShape> fpDiscShape(double cx, double cy, double ex, double ey, double width,
+                                       int layer) {
+    const double w = width == kMissing ? 0 : width;
+    if (!(std::fabs(cx) < 500 && std::fabs(cy) < 500 && std::fabs(ex) < 500 &&
+          std::fabs(ey) < 500 && w >= 0 && w < 100 && layer >= 0))
+        return nullptr;
+    const double radius = std::hypot(ex - cx, ey - cy);
+    return std::make_unique<LandShape>(Point{cx, -cy}, nearestLineDef(2 * radius + w), layer);
+}
+
+void fpOutlineShapes(const Point* points, std::size_t count, double width, int layer,
+                     GroupShape& group) {
+    if (count < 2) return;
+    auto add = [&group](std::unique_ptr<LineShape> line) {
+        if (line) group.appendChild(std::move(line));
+    };
+    for (std::size_t i = 1; i < count; ++i)
+        add(fpLineShape(points[i - 1].x, points[i - 1].y, points[i].x, points[i].y, width, layer));
+    const Point a = points[count - 1], b = points[0];
+    if (std::fabs(a.x - b.x) >= 1e-9 || std::fabs(a.y - b.y) >= 1e-9)
+        add(fpLineShape(a.x, a.y, b.x, b.y, width, layer));
+}
+
 std::unique_ptr<PrimitiveShape> readFpCircle(char* item) {
     GraphicValues v;
     v.layer = 0;  // a circle without a layer item stays on host layer 0
