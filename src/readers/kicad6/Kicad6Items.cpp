@@ -257,7 +257,7 @@ void readPadPrimitives(SNode list, std::vector<PadPrimitive>& out) {
         prim.width = width == kMissing ? 0 : width;
         prim.filled = item.find("fill") ? filled(item, false)
                                         : primitiveFilledByDefault(prim.kind, prim.width);
-        out.push_back(std::move(prim));
+        if (!keepPadPrimitive(out, std::move(prim))) return;
     }
 }
 

@@ -154,6 +154,10 @@ struct PadPrimitive {
 // KiCad reads files that had none, a polygon always, a circle or rectangle
 // when its width is 0.
 bool primitiveFilledByDefault(PadPrimitive::Kind kind, double width);
+// Appends a drawing read from the file to a pad's list; its memory counts
+// against the part's budget. False, and nothing appended, once the part is
+// over its bound (reading the list stops there).
+bool keepPadPrimitive(std::vector<PadPrimitive>& list, PadPrimitive&& prim);
 
 struct PadRecord {
     uint32_t form = 0;

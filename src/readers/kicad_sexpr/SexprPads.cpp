@@ -174,7 +174,7 @@ void readPadPrimitives(const char* list, std::vector<PadPrimitive>& out) {
         // is no drawing.
         if ((prim.kind == PadPrimitive::Arc && !arcHasAngle) || tooMany) continue;
         if (!fillGiven) prim.filled = primitiveFilledByDefault(prim.kind, prim.width);
-        out.push_back(std::move(prim));
+        if (!keepPadPrimitive(out, std::move(prim))) return;
     }
 }
 
@@ -254,6 +254,12 @@ uint32_t smdPadForm(std::string_view shape, std::string_view anchor) {
 bool primitiveFilledByDefault(PadPrimitive::Kind kind, double width) {
     if (kind == PadPrimitive::Polygon) return true;
     return (kind == PadPrimitive::Circle || kind == PadPrimitive::Rectangle) && width == 0;
+}
+
+bool keepPadPrimitive(std::vector<PadPrimitive>& list, PadPrimitive&& prim) {
+    if (!chargePartMemory(sizeof prim + prim.points.size() * sizeof(Point))) return false;
+    list.push_back(std::move(prim));
+    return true;
 }
 
 bool padSizeKnown(const PadRecord& pad) {
