@@ -85,6 +85,29 @@ void expectCorners(const GroupShape& painted, std::vector<Point> want, int sizeI
     EXPECT_EQ(first.layer, layer);
 }
 
+// The footprints of the corpus library Diode_SMD.pretty.
+std::string diodeFile(const std::string& name) {
+    return std::string(TARV_CORPUS_DIR) + "/kicad_mod/Diode_SMD.pretty/" + name + ".kicad_mod";
+}
+bool corpusDiodes() {
+    LineReader in;
+    return in.open(diodeFile("D_QFN_3.3x3.3mm_P0.65mm"), LineReader::Mode::Text);
+}
+std::unique_ptr<GroupShape> loadDiode(const std::string& name) {
+    LineReader in;
+    if (!in.open(diodeFile(name), LineReader::Mode::Text)) return nullptr;
+    return readSexprModule(in, name);
+}
+
+// The pad groups of a part (nameless groups), in file order.
+std::vector<const GroupShape*> padGroups(const GroupShape& part) {
+    std::vector<const GroupShape*> pads;
+    for (const auto& c : part.children)
+        if (c->kind == Group && !static_cast<const GroupShape&>(*c).name)
+            pads.push_back(static_cast<const GroupShape*>(c.get()));
+    return pads;
+}
+
 std::vector<int> layersOfPad(const GroupShape& g) {
     std::vector<int> layers;
     for (const auto& c : g.children) layers.push_back(static_cast<const PrimitiveShape&>(*c).layer);
@@ -613,16 +636,10 @@ TEST_F(KicadSexprPads, CustomPadAnchorsSidesAndDrillOffsets) {
 }
 
 TEST_F(KicadSexprPads, CorpusCustomPadsOfAQfnDiode) {
-    const std::string file = std::string(TARV_CORPUS_DIR) +
-                             "/kicad_mod/Diode_SMD.pretty/D_QFN_3.3x3.3mm_P0.65mm.kicad_mod";
-    LineReader in;
-    if (!in.open(file, LineReader::Mode::Text)) GTEST_SKIP() << "corpus absent";
-    auto part = readSexprModule(in, "D_QFN_3.3x3.3mm_P0.65mm");
+    if (!corpusDiodes()) GTEST_SKIP() << "corpus absent";
+    auto part = loadDiode("D_QFN_3.3x3.3mm_P0.65mm");
     ASSERT_TRUE(part);
-    std::vector<const GroupShape*> pads;
-    for (const auto& c : part->children)
-        if (c->kind == Group && !static_cast<const GroupShape&>(*c).name)
-            pads.push_back(static_cast<const GroupShape*>(c.get()));
+    const auto pads = padGroups(*part);
     ASSERT_EQ(pads.size(), 3u);
     // Pad 1: its 0.5 anchor at (-0.645, 0), then its 24-corner polygon, which
     // reaches from -1.155 to 1.155 around it in x and 1.8 each way in y, on
@@ -724,16 +741,10 @@ TEST_F(KicadSexprPads, DrilledTrapezoidKeepsItsLandAndHole) {
 }
 
 TEST_F(KicadSexprPads, CorpusTrapezoidsOfAHandSolderingDiode) {
-    const std::string file = std::string(TARV_CORPUS_DIR) +
-        "/kicad_mod/Diode_SMD.pretty/D_SMA-SMB_Universal_Handsoldering.kicad_mod";
-    LineReader in;
-    if (!in.open(file, LineReader::Mode::Text)) GTEST_SKIP() << "corpus absent";
-    auto part = readSexprModule(in, "D_SMA-SMB_Universal_Handsoldering");
+    if (!corpusDiodes()) GTEST_SKIP() << "corpus absent";
+    auto part = loadDiode("D_SMA-SMB_Universal_Handsoldering");
     ASSERT_TRUE(part);
-    std::vector<const GroupShape*> pads;
-    for (const auto& c : part->children)
-        if (c->kind == Group && !static_cast<const GroupShape&>(*c).name)
-            pads.push_back(static_cast<const GroupShape*>(c.get()));
+    const auto pads = padGroups(*part);
     ASSERT_EQ(pads.size(), 2u);
     // (size 3.6 1.7)(rect_delta 0.6 0): the outer side 2.3 high, the inner
     // 1.1; pad 2 is turned half round. The rectangle within is 3.6 x 1.1.
