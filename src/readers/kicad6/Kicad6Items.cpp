@@ -223,7 +223,10 @@ void readPadPrimitives(SNode list, std::vector<PadPrimitive>& out) {
         } else if (head == "gr_arc") {
             prim.kind = PadPrimitive::Arc;
             Point s{kMissing, kMissing}, m, e{kMissing, kMissing};
-            const bool whole = point(item, "start", s) & point(item, "end", e);
+            // both points are read even when the first is missing
+            const bool hasStart = point(item, "start", s);
+            const bool hasEnd = point(item, "end", e);
+            const bool whole = hasStart && hasEnd;
             if (!point(item, "mid", m)) {
                 // The KiCad 5 form: centre, start point and angle.
                 prim.a = s;
