@@ -167,12 +167,13 @@ void loadHostConfig(const std::string& path) {
     }
 }
 
-int nearestLineDef(double width) {
-    const double* table = hostConfig().lineDef;
-    double best = std::fabs(width - table[0]);
+namespace {
+
+int nearestEntry(const double* table, double value) {
+    double best = std::fabs(value - table[0]);
     int result = 0;
     for (int i = 1; i < 256; ++i) {
-        double d = std::fabs(width - table[i]);
+        double d = std::fabs(value - table[i]);
         if (d < best) {
             best = d;
             result = i;
@@ -180,6 +181,12 @@ int nearestLineDef(double width) {
     }
     return result;
 }
+
+}  // namespace
+
+int nearestLineDef(double width) { return nearestEntry(hostConfig().lineDef, width); }
+
+int nearestFlshDef(double side) { return nearestEntry(hostConfig().flshDef, side); }
 
 int padFillLineDef(double a, double b) {
     double s = a < b ? a : b;

@@ -46,6 +46,8 @@ void loadHostConfig(const std::string& path);
 
 // Index of the LineDefTable entry closest to width (ties: lowest index).
 int nearestLineDef(double width);
+// The same in FlshDefTable, the sides of square lands.
+int nearestFlshDef(double side);
 // LineDefTable index of the line used to fill a rectangular pad a x b.
 int padFillLineDef(double a, double b);
 // Removes every trailing CR and LF in place.

@@ -179,8 +179,12 @@ TEST_F(EagleReaderTest, PadMaskFlags) {
         {"", 3},
         {" stop=\"no\"", 2},
         {" cream=\"no\"", 1},
-        {" stop=\"no\" cream=\"no\" roundness=\"0\"", 4},
+        // Only a roundness of 100 % makes a pad fully round.
+        {" stop=\"no\" cream=\"no\" roundness=\"100\"", 4},
         {" roundness=\"100\"", 7},
+        {" roundness=\"0\"", 3},
+        {" roundness=\"99.9\"", 3},
+        {" roundness=\"x\"", 3},
         {" stop=\"yes\" cream=\"nope\"", 1},
         {" stop=no cream=\"n", 3},
         {" roundness=25", 3},
@@ -277,13 +281,16 @@ TEST_F(EagleReaderTest, SmdNamedPinAndRotations) {
 }
 
 TEST_F(EagleReaderTest, SmdRoundness) {
+    // Eagle rounds an SMD pad's corners by its roundness; at 100 % a square
+    // pad is a disc. Rounded corners are drawn as the rectangle.
     auto part = loadBody(
-        "<smd name=\"3\" x=\"1\" y=\"2\" dx=\"1\" dy=\"1\" layer=\"1\" roundness=\"30\"/>\n"
+        "<smd name=\"3\" x=\"1\" y=\"2\" dx=\"1\" dy=\"1\" layer=\"1\" roundness=\"100\"/>\n"
         "<smd name=\"4\" x=\"1\" y=\"2\" dx=\"1\" dy=\"2\" layer=\"1\" roundness=\"100\"/>\n"
-        "<smd name=\"5\" x=\"1\" y=\"2\" dx=\"1\" dy=\"1\" layer=\"1\" roundness=\"0\" "
-        "stop=\"no\" cream=\"no\"/>\n");
+        "<smd name=\"5\" x=\"1\" y=\"2\" dx=\"1\" dy=\"1\" layer=\"1\" roundness=\"100\" "
+        "stop=\"no\" cream=\"no\"/>\n"
+        "<smd name=\"6\" x=\"1\" y=\"2\" dx=\"1\" dy=\"1\" layer=\"1\" roundness=\"30\"/>\n");
     ASSERT_TRUE(part);
-    ASSERT_EQ(part->children.size(), 4u);
+    ASSERT_EQ(part->children.size(), 5u);
     const auto& round = groupAt(*part, 0);
     ASSERT_EQ(round.children.size(), 3u);
     EXPECT_EQ(landAt(round, 0).layer, TopCopper);
@@ -297,6 +304,11 @@ TEST_F(EagleReaderTest, SmdRoundness) {
     EXPECT_EQ(landAt(round, 2).sizeIndex, nearestLineDef(1.1));
     EXPECT_EQ(rectAt(groupAt(*part, 1), 0).pinNumber, 4);  // not square: stays a rectangle
     EXPECT_EQ(landAt(*part, 2).pinNumber, 5);              // bare land
+    const auto& corners = groupAt(*part, 3);               // rounded corners: the rectangle
+    ASSERT_EQ(corners.children.size(), 3u);
+    EXPECT_EQ(rectAt(corners, 0).pinNumber, 6);
+    EXPECT_DOUBLE_EQ(rectAt(corners, 0).width, 1);
+    EXPECT_DOUBLE_EQ(rectAt(corners, 1).width, 1.1);
 }
 
 TEST_F(EagleReaderTest, SmdTooSmallMakesNothing) {
@@ -331,7 +343,7 @@ TEST_F(EagleReaderTest, RoundPad) {
 
 TEST_F(EagleReaderTest, RoundPadVariants) {
     auto noStop = loadBody(
-        "<pad name=\"K\" x=\"0\" y=\"0\" drill=\"0.8\" diameter=\"2\" shape=\"square\" "
+        "<pad name=\"K\" x=\"0\" y=\"0\" drill=\"0.8\" diameter=\"2\" shape=\"round\" "
         "stop=\"no\"/>\n");
     ASSERT_TRUE(noStop);
     const auto& pad = as<GroupShape>(only(noStop), Group);
@@ -368,49 +380,55 @@ TEST_F(EagleReaderTest, AutomaticDiameterFollowsTheRestringRule) {
 
 TEST_F(EagleReaderTest, LongPad) {
     // drill 1.0, no diameter: W = 1.0 + 2 * 0.254 = 1.508, h = 0.754; the
-    // strokes are W wide, the mask strokes W + 0.2.
+    // strokes are W wide, the mask strokes W + 0.2. They reach h from the
+    // drill both ways along the pad's rotation, whatever its angle.
     const int w1 = nearestLineDef(1.508), w2 = nearestLineDef(1.708);
+    const double c30 = std::sqrt(3.0) / 2, c45 = std::sqrt(0.5);
+    const double a907 = 90.7 * kPi / 180;
     const struct {
         const char* rot;
-        bool vertical;
-    } cases[] = {{"", false},
-                 {" rot=\"R90\"", true},
-                 {" rot=\"R270\"", true},
-                 {" rot=\"R45\"", false},
-                 {" rot=\"R-90\"", false},
-                 {" rot=\"R90.7\"", true},
-                 {" rot=\"MR90\"", false},
+        double dx, dy;  // the direction of the long side
+    } cases[] = {{"", 1, 0},
+                 {" rot=\"R90\"", 0, 1},
+                 {" rot=\"R270\"", 0, 1},
+                 {" rot=\"R180\"", 1, 0},
+                 {" rot=\"R45\"", c45, c45},
+                 {" rot=\"R30\"", c30, 0.5},
+                 {" rot=\"R-90\"", 0, 1},
+                 {" rot=\"R90.7\"", std::cos(a907), std::sin(a907)},
+                 {" rot=\"MR90\"", 1, 0},
                  // exact remainder of a huge angle: 10^21 + 170 = 90 (mod 180)
-                 {" rot=\"R1000000000000000000170\"", true}};
+                 {" rot=\"R1000000000000000000170\"", 0, 1}};
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.rot);
         auto part = loadBody(std::string("<pad name=\"2\" x=\"1\" y=\"2\" drill=\"1.0\" "
                                          "shape=\"long\"") + c.rot + "/>\n");
-        ASSERT_TRUE(part) << c.rot;
+        ASSERT_TRUE(part);
         const auto& outer = as<GroupShape>(only(part), Group);
         EXPECT_FALSE(outer.name);
         // Strokes on both coppers, then both masks, then the lands.
         ASSERT_EQ(outer.children.size(), 7u);
         const double h = 0.754;
-        const double ax = c.vertical ? 1 : 1 + h, ay = c.vertical ? 2 + h : 2;
-        const double bx = c.vertical ? 1 : 1 - h, by = c.vertical ? 2 - h : 2;
+        const double ax = 1 + h * c.dx, ay = 2 + h * c.dy;
+        const double bx = 1 - h * c.dx, by = 2 - h * c.dy;
         const LineShape& s1 = lineAt(outer, 0);
         const LineShape& s2 = lineAt(outer, 1);
         const LineShape& m = lineAt(outer, 4);
         EXPECT_EQ(lineAt(outer, 2).layer, TopCopper);
         EXPECT_EQ(lineAt(outer, 3).layer, TopCopper);
-        EXPECT_DOUBLE_EQ(lineAt(outer, 2).x2, ax);
-        EXPECT_DOUBLE_EQ(lineAt(outer, 3).y2, by);
+        EXPECT_NEAR(lineAt(outer, 2).x2, ax, 1e-12);
+        EXPECT_NEAR(lineAt(outer, 3).y2, by, 1e-12);
         EXPECT_EQ(lineAt(outer, 5).layer, TopMask);
         EXPECT_EQ(s1.x, 1);
         EXPECT_EQ(s1.y, 2);
-        EXPECT_DOUBLE_EQ(s1.x2, ax) << c.rot;
-        EXPECT_DOUBLE_EQ(s1.y2, ay) << c.rot;
-        EXPECT_DOUBLE_EQ(s2.x2, bx) << c.rot;
-        EXPECT_DOUBLE_EQ(s2.y2, by) << c.rot;
-        EXPECT_DOUBLE_EQ(m.x, ax);
-        EXPECT_DOUBLE_EQ(m.y, ay);
-        EXPECT_DOUBLE_EQ(m.x2, bx);
-        EXPECT_DOUBLE_EQ(m.y2, by);
+        EXPECT_NEAR(s1.x2, ax, 1e-12);
+        EXPECT_NEAR(s1.y2, ay, 1e-12);
+        EXPECT_NEAR(s2.x2, bx, 1e-12);
+        EXPECT_NEAR(s2.y2, by, 1e-12);
+        EXPECT_NEAR(m.x, ax, 1e-12);
+        EXPECT_NEAR(m.y, ay, 1e-12);
+        EXPECT_NEAR(m.x2, bx, 1e-12);
+        EXPECT_NEAR(m.y2, by, 1e-12);
         EXPECT_EQ(s1.sizeIndex, w1);
         EXPECT_EQ(s1.layer, BottomCopper);
         EXPECT_EQ(s2.layer, BottomCopper);
@@ -430,6 +448,153 @@ TEST_F(EagleReaderTest, LongPad) {
             EXPECT_EQ(landAt(pad, i).layer, want[i].layer);
             EXPECT_EQ(landAt(pad, i).pinNumber, i == 0 ? 2 : 0);
         }
+    }
+}
+
+TEST_F(EagleReaderTest, OffsetPadReachesOutFromItsDrill) {
+    // Diameter 1.27: 1.27 wide and 2.54 long, the drill in the middle of one
+    // round end, the pad reaching out to +x at R0 and turning with its
+    // rotation: one stroke of 1.27 from the drill to 1.27 along the pad.
+    const int w1 = nearestLineDef(1.27), w2 = nearestLineDef(1.47);
+    const double c30 = std::sqrt(3.0) / 2;
+    const struct {
+        const char* rot;
+        double ex, ey;  // the far end's centre from the drill at (1, 2)
+        bool stop;
+    } cases[] = {{"", 1.27, 0, true},
+                 {" rot=\"R90\"", 0, 1.27, true},
+                 {" rot=\"R180\"", -1.27, 0, true},
+                 {" rot=\"R270\" stop=\"no\"", 0, -1.27, false},
+                 {" rot=\"R30\"", 1.27 * c30, 0.635, true},
+                 {" rot=\"R-90\"", 0, -1.27, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rot);
+        auto part = loadBody(std::string("<pad name=\"DI\" x=\"1\" y=\"2\" drill=\"0.762\" "
+                                         "diameter=\"1.27\" shape=\"offset\"") + c.rot + "/>\n");
+        ASSERT_TRUE(part);
+        const auto& outer = as<GroupShape>(only(part), Group);
+        const std::size_t strokes = c.stop ? 4 : 2;
+        ASSERT_EQ(outer.children.size(), strokes + 1);
+        const int32_t layers[] = {BottomCopper, TopCopper, BottomMask, TopMask};
+        for (std::size_t i = 0; i < strokes; ++i) {
+            const LineShape& l = lineAt(outer, i);
+            EXPECT_EQ(l.layer, layers[i]);
+            EXPECT_EQ(l.sizeIndex, i < 2 ? w1 : w2);
+            EXPECT_EQ(l.x, 1);
+            EXPECT_EQ(l.y, 2);
+            EXPECT_NEAR(l.x2, 1 + c.ex, 1e-12);
+            EXPECT_NEAR(l.y2, 2 + c.ey, 1e-12);
+        }
+        // The lands, the pin on the bottom copper, sit on the drill.
+        const auto& pad = groupAt(outer, strokes);
+        EXPECT_EQ(pad.name, std::string(" PAD"));
+        ASSERT_EQ(pad.children.size(), c.stop ? 5u : 4u);
+        EXPECT_EQ(landAt(pad, 0).pinName, std::string("DI"));
+        EXPECT_EQ(landAt(pad, 0).x, 1);
+        EXPECT_EQ(landAt(pad, 0).y, 2);
+        EXPECT_EQ(landAt(pad, 0).sizeIndex, w1);
+        EXPECT_EQ(landAt(pad, c.stop ? 4 : 3).layer, Holes);
+    }
+}
+
+TEST_F(EagleReaderTest, SquarePadIsSquareLandsOrTurnedRectangles) {
+    // Square to the axes: the round pad's lands made square, sides from the
+    // flash table (2 and 2.2); the hole stays round.
+    for (const char* rot : {"", " rot=\"R90\"", " rot=\"R270\""}) {
+        SCOPED_TRACE(rot);
+        auto part = loadBody(std::string("<pad name=\"1\" x=\"-1\" y=\"3\" drill=\"0.8\" "
+                                         "diameter=\"2\" shape=\"square\"") + rot + "/>\n");
+        ASSERT_TRUE(part);
+        const auto& pad = as<GroupShape>(only(part), Group);
+        EXPECT_EQ(pad.name, std::string(" PAD"));
+        ASSERT_EQ(pad.children.size(), 5u);
+        const struct {
+            int size;
+            int32_t layer;
+            int square;
+        } want[] = {{nearestFlshDef(2), BottomCopper, 1},
+                    {nearestFlshDef(2), TopCopper, 1},
+                    {nearestFlshDef(2.2), BottomMask, 1},
+                    {nearestFlshDef(2.2), TopMask, 1},
+                    {nearestLineDef(0.8), Holes, 0}};
+        for (std::size_t i = 0; i < 5; ++i) {
+            const LandShape& l = landAt(pad, i);
+            EXPECT_EQ(l.sizeIndex, want[i].size);
+            EXPECT_EQ(l.layer, want[i].layer);
+            EXPECT_EQ(l.square, want[i].square);
+            EXPECT_EQ(l.x, -1);
+            EXPECT_EQ(l.y, 3);
+            EXPECT_EQ(l.pinNumber, i == 0 ? 1 : 0);
+        }
+    }
+    // Turned by 30 degrees: 2 x 2 and 2.2 x 2.2 rectangles at 30 degrees on
+    // the coppers and masks, then the round pad, which fits inside them.
+    auto turned = loadBody("<pad name=\"1\" x=\"0\" y=\"0\" drill=\"0.8\" diameter=\"2\" "
+                           "shape=\"square\" rot=\"R30\" stop=\"no\"/>\n");
+    ASSERT_TRUE(turned);
+    const auto& outer = as<GroupShape>(only(turned), Group);
+    ASSERT_EQ(outer.children.size(), 4u);
+    const int32_t layers[] = {BottomCopper, TopCopper, BottomMask};
+    for (std::size_t i = 0; i < 3; ++i) {
+        const RectShape& r = rectAt(outer, i);
+        EXPECT_EQ(r.layer, layers[i]);
+        EXPECT_DOUBLE_EQ(r.width, i < 2 ? 2 : 2.2);
+        EXPECT_DOUBLE_EQ(r.height, i < 2 ? 2 : 2.2);
+        EXPECT_NEAR(r.angle, kPi / 6, 1e-12);
+        EXPECT_EQ(r.pinNumber, 0);
+        EXPECT_EQ(r.sizeIndex, rectFillLineDef(2));
+    }
+    const auto& pad = groupAt(outer, 3);
+    EXPECT_EQ(pad.name, std::string(" PAD"));
+    EXPECT_EQ(landAt(pad, 0).pinNumber, 1);
+    EXPECT_EQ(landAt(pad, 0).sizeIndex, nearestLineDef(2));
+}
+
+TEST_F(EagleReaderTest, OctagonPadIsItsFilledOutlineAroundTheRoundPad) {
+    // Diameter 2 across the flats, flat to the axes at R0: drawn with 0.1
+    // strokes 0.05 inside the edge, so the outline's corners lie on the
+    // octagon 1.9 across: (0.95, 0.95 tan 22.5) and its mirror images. The
+    // masks (2.2 across) run 0.05 inside theirs: 2.1 across.
+    const double t = std::tan(kPi / 8);
+    const struct {
+        const char* rot;
+        double turn;  // degrees
+    } cases[] = {{"", 0}, {" rot=\"R22.5\"", 22.5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rot);
+        auto part = loadBody(std::string("<pad name=\"1\" x=\"1\" y=\"1\" drill=\"0.8\" "
+                                         "diameter=\"2\" shape=\"octagon\"") + c.rot + "/>\n");
+        ASSERT_TRUE(part);
+        const auto& outer = as<GroupShape>(only(part), Group);
+        ASSERT_EQ(outer.children.size(), 5u);
+        const int32_t layers[] = {BottomCopper, TopCopper, BottomMask, TopMask};
+        for (std::size_t i = 0; i < 4; ++i) {
+            const GroupShape& painted = groupAt(outer, i);
+            EXPECT_EQ(painted.name, std::string(" PAINTED"));
+            const GroupShape& loop = groupAt(painted, 0);
+            ASSERT_EQ(loop.children.size(), 8u);
+            const double flat = i < 2 ? 0.95 : 1.05;
+            const double a = c.turn * kPi / 180;
+            for (std::size_t k = 0; k < 8; ++k) {
+                const LineShape& l = lineAt(loop, k);
+                EXPECT_EQ(l.layer, layers[i]);
+                EXPECT_EQ(l.sizeIndex, nearestLineDef(0.1));
+                // Turned back by the pad's angle, each corner is one of the eight.
+                const double x = l.x - 1, y = l.y - 1;
+                const double u = x * std::cos(a) + y * std::sin(a);
+                const double v = -x * std::sin(a) + y * std::cos(a);
+                const bool onCorner =
+                    (std::fabs(std::fabs(u) - flat) < 1e-9 && std::fabs(std::fabs(v) - flat * t) < 1e-9) ||
+                    (std::fabs(std::fabs(v) - flat) < 1e-9 && std::fabs(std::fabs(u) - flat * t) < 1e-9);
+                EXPECT_TRUE(onCorner) << k << ": " << u << ", " << v;
+            }
+            EXPECT_FALSE(groupAt(painted, 1).empty());
+        }
+        const auto& pad = groupAt(outer, 4);
+        EXPECT_EQ(pad.name, std::string(" PAD"));
+        ASSERT_EQ(pad.children.size(), 5u);
+        EXPECT_EQ(landAt(pad, 0).pinNumber, 1);
+        EXPECT_EQ(landAt(pad, 0).sizeIndex, nearestLineDef(2));
     }
 }
 
@@ -764,18 +929,64 @@ TEST_F(EagleReaderTest, CorpusSmdPackages) {
     }
     for (std::size_t i = 3; i < 6; ++i) EXPECT_EQ(lineAt(*p1206, i).layer, TopFab);
 
-    // LED-0603: square pads with roundness become round lands.
+    // LED-0603: square pads of roundness 30, rounded at the corners only:
+    // their rectangles (turned R270, square all the same).
     auto p0603 = loadCorpus("LED-0603");
     ASSERT_TRUE(p0603);
     ASSERT_EQ(p0603->children.size(), 8u);
     const auto& c = groupAt(*p0603, 0);
     ASSERT_EQ(c.children.size(), 3u);
-    EXPECT_DOUBLE_EQ(landAt(c, 0).x, 0.877);
-    EXPECT_EQ(landAt(c, 0).pinName, std::string("C"));
-    EXPECT_EQ(landAt(c, 0).sizeIndex, nearestLineDef(1));
-    EXPECT_EQ(landAt(c, 1).layer, TopMask);
-    EXPECT_EQ(landAt(c, 2).layer, TopPaste);
-    EXPECT_DOUBLE_EQ(landAt(groupAt(*p0603, 1), 0).x, -0.877);
+    EXPECT_DOUBLE_EQ(rectAt(c, 0).x, 0.877);
+    EXPECT_EQ(rectAt(c, 0).pinName, std::string("C"));
+    EXPECT_DOUBLE_EQ(rectAt(c, 0).width, 1);
+    EXPECT_DOUBLE_EQ(rectAt(c, 0).height, 1);
+    EXPECT_EQ(rectAt(c, 1).layer, TopMask);
+    EXPECT_EQ(rectAt(c, 2).layer, TopPaste);
+    EXPECT_DOUBLE_EQ(rectAt(groupAt(*p0603, 1), 0).x, -0.877);
+}
+
+TEST_F(EagleReaderTest, CorpusOffsetAndSquarePads) {
+    if (!corpusPresent()) GTEST_SKIP() << "corpus absent";
+    // WS2812B-PTH-KIT: four offset pads of diameter 1.27 reaching up (R90)
+    // or down (R270) from their drills, without top stop mask.
+    auto ws = loadCorpus("WS2812B-PTH-KIT");
+    ASSERT_TRUE(ws);
+    const struct {
+        std::size_t child;
+        double x, y, reach;
+        const char* name;
+    } pads[] = {{5, 2.413, 0.0794, -1.27, "DI"},
+                {6, 0.889, 0.6509, 1.27, "VCC"},
+                {7, -0.635, 0.0794, -1.27, "GND"},
+                {8, -2.159, 0.6509, 1.27, "DO"}};
+    for (const auto& p : pads) {
+        SCOPED_TRACE(p.name);
+        const auto& g = groupAt(*ws, p.child);
+        ASSERT_EQ(g.children.size(), 3u);
+        for (std::size_t i = 0; i < 2; ++i) {
+            EXPECT_EQ(lineAt(g, i).x, p.x);
+            EXPECT_EQ(lineAt(g, i).x2, p.x);
+            EXPECT_EQ(lineAt(g, i).y, p.y);
+            EXPECT_DOUBLE_EQ(lineAt(g, i).y2, p.y + p.reach);
+            EXPECT_EQ(lineAt(g, i).sizeIndex, nearestLineDef(1.27));
+        }
+        EXPECT_EQ(landAt(groupAt(g, 2), 0).pinName, std::string(p.name));
+    }
+    // DIP12-HP-BUBBLE: pad 1 is square (1.905 on the coppers), the others round.
+    auto dip = loadCorpus("DIP12-HP-BUBBLE");
+    ASSERT_TRUE(dip);
+    const GroupShape* first = nullptr;
+    for (const auto& child : dip->children)
+        if (child->kind == Group && static_cast<const GroupShape&>(*child).name == std::string(" PAD")) {
+            first = static_cast<const GroupShape*>(child.get());
+            break;
+        }
+    ASSERT_TRUE(first);
+    EXPECT_EQ(landAt(*first, 0).pinNumber, 1);
+    EXPECT_EQ(landAt(*first, 0).square, 1);
+    EXPECT_EQ(landAt(*first, 0).sizeIndex, nearestFlshDef(1.905));
+    EXPECT_DOUBLE_EQ(landAt(*first, 0).x, -6.35);
+    EXPECT_DOUBLE_EQ(landAt(*first, 0).y, -3.81);
 }
 
 TEST_F(EagleReaderTest, CorpusThroughHolePackages) {

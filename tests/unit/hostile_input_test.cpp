@@ -210,6 +210,22 @@ TEST_F(HostileInput, AMemoryBoundStopsAPartThatExpands) {
     EXPECT_TRUE(budget.exceeded());
 }
 
+TEST_F(HostileInput, ACustomPadOfCountlessDrawingsStopsAtTheMemoryBound) {
+    // One pad of 150,000 drawings on all eight pad layers: 1.2 million
+    // strokes, past the part's memory bound; the load ends with no part.
+    TempDir dir;
+    std::string file = "(footprint \"P\" (version 20240108) (generator \"pcbnew\")\n"
+                       "  (pad \"1\" smd custom (at 0 0) (size 1 1)\n"
+                       "    (layers \"*.Cu\" \"*.Mask\" \"*.Paste\" \"*.SilkS\")\n"
+                       "    (options (clearance outline) (anchor rect))\n    (primitives\n";
+    for (int i = 0; i < 150000; ++i) file += "(gr_line (start 0 0) (end 1 0) (width 0.1))";
+    file += "\n    )))\n";
+    const std::string path = dir.write("pad.kicad_mod", file);
+    std::string why;
+    EXPECT_EQ(loadPart(KicadFootprintLibrary, path, "P", &why), nullptr);
+    EXPECT_EQ(why, "the part would take more than 128 MiB of memory");
+}
+
 TEST(ClipboardBound, BlockLimitAtItsEdge) {
     EXPECT_EQ(kMaxRecordSize, int64_t(INT32_MAX));
     GroupShape part(std::string("P"), std::nullopt);

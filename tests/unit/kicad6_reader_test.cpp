@@ -273,6 +273,14 @@ std::vector<Pair> equivalentPairs() {
          "  (pad 2 smd custom (at 3 2) (size 0.6 0.6) (layers F.Cu)\n"
          "    (options (clearance outline) (anchor circle))\n"
          "    (primitives (gr_circle (center 0 0) (end 0.5 0) (width 0.1))))\n"
+         "  (pad 3 thru_hole custom (at 5 2 90) (size 1 1) (drill 0.5) (layers *.Cu *.Mask)\n"
+         "    (options (clearance outline) (anchor circle))\n"
+         "    (primitives\n"
+         "      (gr_line (start 0 0) (end 1.5 0) (width 0.3))\n"
+         "      (gr_arc (start 0 0) (end 1 0) (angle -180) (width 0.2))\n"
+         "      (gr_circle (center 0 0.5) (end 0.3 0.5) (width 0))\n"
+         "    ))\n"
+         "  (pad 4 smd trapezoid (at 7 2 180) (size 2 1) (rect_delta 0 0.4 ) (layers F.Cu F.Mask))\n"
          ")\n",
          "(footprint \"Custom\" (version 20221018) (generator pcbnew)\n"
          "  (layer \"F.Cu\")\n"
@@ -285,8 +293,18 @@ std::vector<Pair> equivalentPairs() {
          "  (pad \"2\" smd custom (at 3 2) (size 0.6 0.6) (layers \"F.Cu\")\n"
          "    (options (clearance outline) (anchor circle))\n"
          "    (primitives (gr_circle (center 0 0) (end 0.5 0) (width 0.1) (fill none))))\n"
+         "  (pad \"3\" thru_hole custom (at 5 2 90) (size 1 1) (drill 0.5)"
+         " (layers \"*.Cu\" \"*.Mask\")\n"
+         "    (options (clearance outline) (anchor circle))\n"
+         "    (primitives\n"
+         "      (gr_line (start 0 0) (end 1.5 0) (width 0.3))\n"
+         "      (gr_arc (start 1 0) (mid 0 -1) (end -1 0) (width 0.2))\n"
+         "      (gr_circle (center 0 0.5) (end 0.3 0.5) (width 0) (fill yes))\n"
+         "    ) (uuid \"p3\"))\n"
+         "  (pad \"4\" smd trapezoid (at 7 2 180) (size 2 1) (rect_delta 0 0.4)"
+         " (layers \"F.Cu\" \"F.Mask\"))\n"
          ")\n",
-         3});
+         5});
     pairs.push_back(
         {"arcs and a polygon",
          "(module ArcPoly (layer F.Cu) (tedit 5)\n"
@@ -358,6 +376,35 @@ TEST_F(Kicad6Reader, GivesTheClipboardBytesOfTheSameFootprintWrittenForKiCad5) {
         EXPECT_EQ(clipboardBlock(*six, false), clipboardBlock(*five, false));
         EXPECT_EQ(clipboardBlock(*six, true), clipboardBlock(*five, true));
     }
+}
+
+TEST_F(Kicad6Reader, CustomPadDrawingsAndTrapezoidsAreRead) {
+    // The pair above compares the two readers; here the drawings are there.
+    std::string text;
+    for (const Pair& p : equivalentPairs())
+        if (std::string(p.what) == "custom pad") text = p.kicad6;
+    auto part = load6(text, "Custom");
+    ASSERT_TRUE(part);
+    const auto pads = padsOf(*part);
+    ASSERT_EQ(pads.size(), 4u);
+    // Pad 1: three rectangles, then its triangle on F.Cu, F.Mask and F.Paste.
+    ASSERT_EQ(pads[0]->children.size(), 6u);
+    EXPECT_EQ(static_cast<const GroupShape&>(*pads[0]->children[3]).name, std::string(" PAINTED"));
+    // Pad 3, turned 90 degrees at (5, -2): four lands and the hole, then on
+    // each of its four layers a line to (5, -0.5), an arc and a disc.
+    ASSERT_EQ(pads[2]->children.size(), 17u);
+    const auto& l = static_cast<const LineShape&>(*pads[2]->children[5]);
+    EXPECT_EQ(l.kind, Line);
+    EXPECT_EQ(l.layer, TopCopper);
+    EXPECT_NEAR(l.x, 5, 1e-12);
+    EXPECT_NEAR(l.y, -2, 1e-12);
+    EXPECT_NEAR(l.x2, 5, 1e-12);
+    EXPECT_NEAR(l.y2, -0.5, 1e-12);
+    EXPECT_EQ(pads[2]->children[6]->kind, Arc);
+    EXPECT_EQ(pads[2]->children[7]->kind, Land);
+    // Pad 4: the rectangle within the trapezoid and its outline, on two layers.
+    ASSERT_EQ(pads[3]->children.size(), 4u);
+    EXPECT_NEAR(static_cast<const RectShape&>(*pads[3]->children[0]).width, 1.6, 1e-9);
 }
 
 // ---- three-point arcs -------------------------------------------------------------

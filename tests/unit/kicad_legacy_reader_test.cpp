@@ -13,9 +13,11 @@
 #include <vector>
 
 #include "config/HostConfig.h"
+#include "model/ClipboardWriter.h"
 #include "readers/Library.h"
 #include "readers/font/StrokeFont.h"
 #include "readers/kicad_legacy/KicadLegacyInternal.h"
+#include "readers/kicad_sexpr/SexprInternal.h"
 #include "readers/kicad_legacy/KicadLegacyReader.h"
 
 using namespace tarv;
@@ -512,7 +514,6 @@ TEST_F(KicadLegacyReaderTest, IncompleteOrOutOfRangePadsAreDropped) {
         sh + "dr 0.8 0 0\n" + at + po,                  // "Dr" needs its capital D
         sh + dr + at + "At\n" + po,                     // an At line without a word
         sh + dr + at,                                   // no position
-        "Sh 1 T 1.5 1.5 0 0 0\n" + dr + at + po,        // trapezoid
         "Sh 1 X 1.5 1.5 0 0 0\n" + dr + at + po,
         sh + dr + at + "Po 500 0\n",
         sh + dr + at + "Po 0 -500\n",
@@ -533,6 +534,71 @@ TEST_F(KicadLegacyReaderTest, IncompleteOrOutOfRangePadsAreDropped) {
     for (const auto& p : pads) EXPECT_FALSE(load(module(pad(p)))) << p;
     // Just inside the limits the pad is built.
     EXPECT_TRUE(load(module(pad("Sh 1 C 299.9 1.5 499 -499 0\nDr 99.9 0 0\n" + at + "Po 499.9 -499.9\n"))));
+}
+
+TEST_F(KicadLegacyReaderTest, TrapezoidPadsAreTheSameAsKiCadSexpressionTrapezoids) {
+    // KiCad reads the "Sh" line's deltas as a footprint file's rect_delta:
+    // each pad must give the s-expression trapezoid's shapes, byte for byte.
+    struct Case {
+        const char* legacy;  // "Sh" line, mm, then an SMD pad on the front
+        const char* sexpr;
+        std::size_t outlines;
+    };
+    const Case cases[] = {
+        {"Sh 1 T 2 1 0 0.5 0", "(pad 1 smd trapezoid (at 0 0)(size 2 1)(rect_delta 0 0.5)", 3},
+        {"Sh 1 T 2 1 0.4 0 0", "(pad 1 smd trapezoid (at 0 0)(size 2 1)(rect_delta 0.4 0)", 3},
+        {"Sh 1 T 2 1 0 -0.5 900",
+         "(pad 1 smd trapezoid (at 0 0 90)(size 2 1)(rect_delta 0 -0.5)", 3},
+        // Without deltas a trapezoid is its rectangle.
+        {"Sh 1 T 2 1 0 0 0", "(pad 1 smd rect (at 0 0)(size 2 1)", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.legacy);
+        auto part = load(module(pad(std::string(c.legacy) + "\nDr 0 0 0\nAt SMD N 00888000\n"
+                                    "Po 0 0\n")));
+        ASSERT_TRUE(part);
+        ASSERT_EQ(part->children.size(), 2u);
+        const auto& legacy = as<GroupShape>(part->children.front(), Group);
+        std::string item = std::string(c.sexpr) + "(layers F.Cu F.Mask F.Paste))";
+        auto sexpr = readPad(item.data());
+        ASSERT_TRUE(sexpr);
+        ASSERT_EQ(legacy.children.size(), 3 + c.outlines);
+        for (std::size_t i = 3; i < legacy.children.size(); ++i)
+            EXPECT_EQ(as<GroupShape>(legacy.children[i], Group).name, std::string(" PAINTED"));
+        GroupShape a(std::string("T"), std::nullopt), b(std::string("T"), std::nullopt);
+        a.appendChild(std::move(part->children.front()));
+        b.appendChild(std::move(sexpr));
+        EXPECT_EQ(clipboardBlock(a, false), clipboardBlock(b, false));
+        EXPECT_EQ(clipboardBlock(a, true), clipboardBlock(b, true));
+    }
+}
+
+TEST_F(KicadLegacyReaderTest, DrilledTrapezoidWithDeltaIsTheRectangleWithinAndTheOutline) {
+    // 'Sh 1 T 2 1 0 0.5 0' in mm with a 0.6 drill on both sides: the 1.5 x 1
+    // rectangle within carries the pin, a land of its short side and the
+    // hole follow, then the trapezoid on each copper side and mask.
+    auto part = load(module(pad("Sh 7 T 2 1 0 0.5 0\nDr 0.6 0 0\nAt STD N 00C0FFFF\nPo 1 0\n")));
+    ASSERT_TRUE(part);
+    const auto& g = as<GroupShape>(part->children.front(), Group);
+    ASSERT_EQ(g.children.size(), 11u);
+    const auto& r = as<RectShape>(g.children[0], Rect);
+    EXPECT_NEAR(r.width, 1.5, 1e-9);
+    EXPECT_NEAR(r.height, 1, 1e-9);
+    EXPECT_EQ(r.pinNumber, 7);
+    EXPECT_EQ(r.layer, TopCopper);
+    expectLand(g.children[4], 1, 0, nearestLineDef(1), TopCopper);
+    expectLand(g.children[6], 1, 0, nearestLineDef(0.6), Holes);
+    const int layers[] = {TopCopper, BottomCopper, TopMask, BottomMask};
+    for (int i = 0; i < 4; ++i) {
+        const auto& painted = as<GroupShape>(g.children[7 + i], Group);
+        EXPECT_EQ(painted.name, std::string(" PAINTED"));
+        Point min, max;
+        painted.bounds(min, max);
+        // The lower side (y -0.5, 2.5 long) is the outline's widest reach.
+        EXPECT_NEAR(min.y, i < 2 ? -0.5 : -0.55, 1e-9);
+        const auto& loop = static_cast<const GroupShape&>(*painted.children.front());
+        EXPECT_EQ(static_cast<const LineShape&>(*loop.children.front()).layer, layers[i]);
+    }
 }
 
 TEST_F(KicadLegacyReaderTest, ModuleEndingInsideAPadDropsThatPad) {
@@ -686,14 +752,26 @@ TEST_F(KicadLegacyReaderTest, CorpusBoardModuleW04) {
     if (path.empty()) GTEST_SKIP() << "corpus file absent";
     auto part = loadPart(KicadLegacyLibrary, path, "W04");
     ASSERT_TRUE(part);
-    // One circle, nine lines, three round pads (the trapezoid pad 3 is
-    // dropped) and the origin mark; the texts need the font.
-    ASSERT_EQ(part->children.size(), 14u);
+    // One circle, nine lines, four pads and the origin mark; the texts need
+    // the font. Pad 3 is a trapezoid without deltas: a square pad.
+    ASSERT_EQ(part->children.size(), 15u);
     const auto& circle = as<ArcShape>(part->children[0], Arc);
     EXPECT_DOUBLE_EQ(circle.radius, 2100 * (25.4 / 10000));
     auto pads = padGroups(*part);
-    ASSERT_EQ(pads.size(), 3u);
+    ASSERT_EQ(pads.size(), 4u);
     const double k = 25.4 / 10000;
+    // Rectangles on both coppers and masks, lands of its side on both
+    // coppers, the hole.
+    const GroupShape& square = *pads[2];
+    ASSERT_EQ(square.children.size(), 7u);
+    const auto& r = as<RectShape>(square.children[0], Rect);
+    EXPECT_DOUBLE_EQ(r.x, 1000 * k);
+    EXPECT_DOUBLE_EQ(r.y, -1000 * k);
+    EXPECT_DOUBLE_EQ(r.width, 800 * k);
+    EXPECT_DOUBLE_EQ(r.height, 800 * k);
+    EXPECT_EQ(r.pinNumber, 3);
+    expectLand(square.children[6], 1000 * k, -1000 * k, nearestLineDef(400 * k), Holes);
+    pads.erase(pads.begin() + 2);
     const struct {
         int pin;
         double x, y;
@@ -761,6 +839,49 @@ TEST_F(KicadLegacyReaderTest, CorpusLibraryModuleGpsPatch) {
         EXPECT_DOUBLE_EQ(r.height, want[i].height);
         EXPECT_EQ(r.pinNumber, 1);
         EXPECT_EQ(r.layer, TopCopper);
+    }
+}
+
+TEST_F(KicadLegacyReaderTest, CorpusTriangularTrapezoids) {
+    std::string path = corpusFile("rf.mod");
+    if (path.empty()) GTEST_SKIP() << "corpus file absent";
+    // 'Sh "1" T 1.5135 1.5135 0 1.51349 0' at (-1.16925, 0): a delta all but
+    // the pad's width makes a triangle, its base (y -0.75675) 3.027 long,
+    // its tip up. KiCad keeps the upper side 0.00001 mm long; drawn inside
+    // with 0.1 mm strokes, that side is gone and three strokes remain. The
+    // pin goes on the 0.757 square centred in it.
+    // 'Sh "1" T 1.5135 1.5135 1.51349 0 0' at (0, -1.16925): the same, its
+    // base the left side and its tip to the right.
+    auto part = loadPart(KicadLegacyLibrary, path, "FR4_16MM_35UM_90DEG_1575MHZ_70R7");
+    ASSERT_TRUE(part);
+    auto pads = padGroups(*part);
+    ASSERT_EQ(pads.size(), 4u);
+    const struct {
+        double x, y;
+        bool tipRight;
+    } want[] = {{-1.16925, 0, false}, {0, -1.16925, true}};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const GroupShape& g = *pads[2 + i];
+        ASSERT_EQ(g.children.size(), 2u);
+        const auto& r = as<RectShape>(g.children[0], Rect);
+        EXPECT_NEAR(r.x, want[i].x, 1e-12);
+        EXPECT_NEAR(r.y, want[i].y, 1e-12);
+        EXPECT_NEAR(r.width, 0.75675, 1e-4);
+        EXPECT_NEAR(r.height, 0.75675, 1e-4);
+        EXPECT_EQ(r.pinNumber, 1);
+        const auto& painted = as<GroupShape>(g.children[1], Group);
+        ASSERT_EQ(painted.children.size(), 2u);
+        EXPECT_EQ(static_cast<const GroupShape&>(*painted.children[0]).children.size(), 3u);
+        Point min, max;
+        painted.bounds(min, max);
+        // The base stands on the trapezoid's edge; the tip, a right angle,
+        // is rounded off by the strokes.
+        const double base = want[i].tipRight ? min.x - want[i].x : min.y - want[i].y;
+        const double tip = want[i].tipRight ? max.x - want[i].x : max.y - want[i].y;
+        EXPECT_NEAR(base, -0.75675, 1e-9);
+        EXPECT_LT(tip, 0.75675);
+        EXPECT_GT(tip, 0.75675 - 0.05);
     }
 }
 

@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "base/LineReader.h"
 #include "config/HostConfig.h"
 #include "readers/kicad_sexpr/SexprInternal.h"
+#include "readers/kicad_sexpr/SexprReader.h"
 
 using namespace tarv;
 
@@ -49,6 +51,63 @@ void expectLine(const LineShape& l, double x1, double y1, double x2, double y2, 
     EXPECT_EQ(l.layer, layer);
 }
 
+const GroupShape& group(const GroupShape& g, std::size_t i) {
+    EXPECT_EQ(g.children.at(i)->kind, Group);
+    return static_cast<const GroupShape&>(*g.children.at(i));
+}
+
+// The corners a " PAINTED" group's outline runs through, in its order.
+std::vector<Point> outlineCorners(const GroupShape& painted) {
+    EXPECT_EQ(painted.name, std::string(" PAINTED"));
+    std::vector<Point> corners;
+    const GroupShape& loop = group(painted, 0);
+    EXPECT_EQ(loop.name, std::string(" LOOP"));
+    for (const auto& c : loop.children) {
+        const auto& l = static_cast<const LineShape&>(*c);
+        corners.push_back({l.x, l.y});
+    }
+    EXPECT_EQ(group(painted, 1).name, std::string(" LINES"));
+    EXPECT_FALSE(group(painted, 1).empty());
+    return corners;
+}
+
+// Every wanted corner is one of the outline's, and there are no others.
+void expectCorners(const GroupShape& painted, std::vector<Point> want, int sizeIndex, int layer) {
+    const std::vector<Point> got = outlineCorners(painted);
+    ASSERT_EQ(got.size(), want.size());
+    for (const Point& w : want) {
+        bool found = false;
+        for (const Point& g : got) found = found || (std::fabs(g.x - w.x) < 1e-6 && std::fabs(g.y - w.y) < 1e-6);
+        EXPECT_TRUE(found) << "no corner at " << w.x << ", " << w.y;
+    }
+    const auto& first = static_cast<const LineShape&>(*group(painted, 0).children.front());
+    EXPECT_EQ(first.sizeIndex, sizeIndex);
+    EXPECT_EQ(first.layer, layer);
+}
+
+// The footprints of the corpus library Diode_SMD.pretty.
+std::string diodeFile(const std::string& name) {
+    return std::string(TARV_CORPUS_DIR) + "/kicad_mod/Diode_SMD.pretty/" + name + ".kicad_mod";
+}
+bool corpusDiodes() {
+    LineReader in;
+    return in.open(diodeFile("D_QFN_3.3x3.3mm_P0.65mm"), LineReader::Mode::Text);
+}
+std::unique_ptr<GroupShape> loadDiode(const std::string& name) {
+    LineReader in;
+    if (!in.open(diodeFile(name), LineReader::Mode::Text)) return nullptr;
+    return readSexprModule(in, name);
+}
+
+// The pad groups of a part (nameless groups), in file order.
+std::vector<const GroupShape*> padGroups(const GroupShape& part) {
+    std::vector<const GroupShape*> pads;
+    for (const auto& c : part.children)
+        if (c->kind == Group && !static_cast<const GroupShape&>(*c).name)
+            pads.push_back(static_cast<const GroupShape*>(c.get()));
+    return pads;
+}
+
 std::vector<int> layersOfPad(const GroupShape& g) {
     std::vector<int> layers;
     for (const auto& c : g.children) layers.push_back(static_cast<const PrimitiveShape&>(*c).layer);
@@ -78,8 +137,13 @@ TEST_F(KicadSexprPads, SmdRectangleOnCopperMaskAndPaste) {
         EXPECT_EQ(r.pinNumber, i == 0 ? 1 : 0);
         EXPECT_FALSE(r.pinName.has_value());
     }
-    // Every shape word of an SMD pad but circle gives rectangles; y is negated.
-    for (const char* shape : {"oval", "roundrect", "trapezoid", "custom"}) {
+    // Every other shape word of an SMD pad gives the rectangle: rounded and
+    // chamfered corners are left square, a trapezoid without a delta is its
+    // rectangle, a custom pad's rectangular anchor too; y is negated.
+    for (const char* shape : {"oval", "roundrect", "roundrect (roundrect_rratio 0.25)"
+                              "(chamfer_ratio 0.2)(chamfer top_left bottom_right)",
+                              "trapezoid", "trapezoid (rect_delta 0 0)",
+                              "custom (options (clearance outline)(anchor rect))"}) {
         SCOPED_TRACE(shape);
         auto other = pad(std::string("(pad 2 smd ") + shape + " (at 1 2 90)(size 2 1)(layers B.Cu))");
         ASSERT_TRUE(other);
@@ -342,11 +406,12 @@ TEST_F(KicadSexprPads, ThroughHoleRoundedTrapezoidAndCustomPads) {
         const char* shape;
         ShapeType copper;
     };
-    // Rounded rectangles and trapezoids are drawn as their rectangle, custom
-    // pads as their anchor (a circle unless the options say rect).
+    // Rounded rectangles and trapezoids without a delta are drawn as their
+    // rectangle, custom pads as their anchor (a circle unless the options say
+    // rect).
     const Case cases[] = {
         {"roundrect (at 1 1)(size 2 1.5)(drill 0.8)(roundrect_rratio 0.25)", Rect},
-        {"trapezoid (at 1 1)(size 2 1.5)(rect_delta 0 0.2)(drill 0.8)", Rect},
+        {"trapezoid (at 1 1)(size 2 1.5)(rect_delta 0 0)(drill 0.8)", Rect},
         {"custom (at 1 1)(size 2 1.5)(drill 0.8)(options (clearance outline)(anchor rect))", Rect},
         {"custom (at 1 1)(size 2 2)(drill 0.8)(options (clearance outline)(anchor circle))", Land},
         {"custom (at 1 1)(size 2 2)(drill 0.8)", Land},
@@ -424,5 +489,278 @@ TEST_F(KicadSexprPads, LayerListWords) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(padLayerSet(c.text), c.set);
+    }
+}
+
+// ---- custom pads ---------------------------------------------------------------
+
+TEST_F(KicadSexprPads, CustomPadDrawingsTurnWithThePadOntoEachOfItsLayers) {
+    // Each pad: the anchor (a 0.5 rectangle with the pin) on F.Cu and F.Mask,
+    // then its drawing on F.Cu and on F.Mask, the mask's 0.1 mm wider.
+    struct Case {
+        const char* what;
+        const char* at;
+        const char* drawing;
+        void (*check)(const GroupShape& pad, std::size_t first);
+    };
+    const Case cases[] = {
+        {"segment, turned 90 degrees: (1, 0) of the pad lands 1 up from it", "1 2 90",
+         "(gr_line (start 0 0)(end 1 0)(width 0.2))",
+         [](const GroupShape& g, std::size_t i) {
+             expectLine(line(g, i), 1, -2, 1, -1, nearestLineDef(0.2), TopCopper);
+             expectLine(line(g, i + 1), 1, -2, 1, -1, nearestLineDef(0.3), TopMask);
+         }},
+        {"arc of 90 degrees from (1, 0) round the pad's centre, turned with it", "2 0 90",
+         "(gr_arc (start 0 0)(end 1 0)(angle 90)(width 0.1))",
+         [](const GroupShape& g, std::size_t i) {
+             // Unturned it would run from -90 to 0 degrees; turned, from 0 to 90.
+             for (std::size_t k = 0; k < 2; ++k) {
+                 const ArcShape& a = arc(g, i + k);
+                 EXPECT_NEAR(a.x, 2, 1e-12);
+                 EXPECT_NEAR(a.y, 0, 1e-12);
+                 EXPECT_NEAR(a.radius, 1, 1e-12);
+                 EXPECT_NEAR(a.startAngle, 0, 1e-12);
+                 EXPECT_NEAR(a.endAngle, kPi / 2, 1e-12);
+             }
+             EXPECT_EQ(arc(g, i).sizeIndex, nearestLineDef(0.1));
+             EXPECT_EQ(arc(g, i + 1).sizeIndex, nearestLineDef(0.2));
+             EXPECT_EQ(arc(g, i + 1).layer, TopMask);
+         }},
+        {"ring", "0 0", "(gr_circle (center 0.5 0)(end 1 0)(width 0.1))",
+         [](const GroupShape& g, std::size_t i) {
+             const ArcShape& a = arc(g, i);
+             EXPECT_EQ(a.x, 0.5);
+             EXPECT_NEAR(a.radius, 0.5, 1e-12);
+             EXPECT_NEAR(a.endAngle - a.startAngle, 2 * kPi, 1e-12);
+             EXPECT_EQ(a.sizeIndex, nearestLineDef(0.1));
+             EXPECT_EQ(arc(g, i + 1).sizeIndex, nearestLineDef(0.2));
+         }},
+        {"circle of width 0: a disc", "0 0", "(gr_circle (center 0 1)(end 0.5 1)(width 0))",
+         [](const GroupShape& g, std::size_t i) {
+             EXPECT_EQ(land(g, i).x, 0);
+             EXPECT_EQ(land(g, i).y, -1);
+             EXPECT_EQ(land(g, i).sizeIndex, nearestLineDef(1.0));
+             EXPECT_EQ(land(g, i).pinNumber, 0);
+             EXPECT_EQ(land(g, i + 1).sizeIndex, nearestLineDef(1.1));
+             EXPECT_EQ(land(g, i + 1).layer, TopMask);
+         }},
+        {"polygon, filled, turned 90 degrees", "0 0 90",
+         "(gr_poly (pts (xy 0 0)(xy 2 0)(xy 2 1)(xy 0 1))(width 0))",
+         [](const GroupShape& g, std::size_t i) {
+             // (x, y) of the file's frame is (x, -y) unturned and (y, x) turned.
+             const std::vector<Point> corners = {{0, 0}, {0, 2}, {1, 2}, {1, 0}};
+             expectCorners(group(g, i), corners, nearestLineDef(0), TopCopper);
+             expectCorners(group(g, i + 1), corners, nearestLineDef(0.1), TopMask);
+         }},
+        {"rectangle of width 0: filled", "0 0", "(gr_rect (start -1 -0.5)(end 1 0.5)(width 0))",
+         [](const GroupShape& g, std::size_t i) {
+             expectCorners(group(g, i), {{-1, 0.5}, {1, 0.5}, {1, -0.5}, {-1, -0.5}},
+                           nearestLineDef(0), TopCopper);
+         }},
+        {"rectangle without fill: its four sides", "0 0",
+         "(gr_rect (start -1 -0.5)(end 1 0.5)(width 0.1)(fill none))",
+         [](const GroupShape& g, std::size_t i) {
+             expectLine(line(g, i), -1, 0.5, 1, 0.5, nearestLineDef(0.1), TopCopper);
+             expectLine(line(g, i + 1), 1, 0.5, 1, -0.5, nearestLineDef(0.1), TopCopper);
+             expectLine(line(g, i + 2), 1, -0.5, -1, -0.5, nearestLineDef(0.1), TopCopper);
+             expectLine(line(g, i + 3), -1, -0.5, -1, 0.5, nearestLineDef(0.1), TopCopper);
+             expectLine(line(g, i + 4), -1, 0.5, 1, 0.5, nearestLineDef(0.2), TopMask);
+         }},
+        {"polygon without fill: its sides, closed", "0 0",
+         "(gr_poly (pts (xy 0 0)(xy 2 0)(xy 2 1))(width 0.2)(fill none))",
+         [](const GroupShape& g, std::size_t i) {
+             expectLine(line(g, i), 0, 0, 2, 0, nearestLineDef(0.2), TopCopper);
+             expectLine(line(g, i + 1), 2, 0, 2, -1, nearestLineDef(0.2), TopCopper);
+             expectLine(line(g, i + 2), 2, -1, 0, 0, nearestLineDef(0.2), TopCopper);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto g = pad(std::string("(pad 1 smd custom (at ") + c.at +
+                     ")(size 0.5 0.5)(layers F.Cu F.Mask)(zone_connect 0)"
+                     "(options (clearance outline)(anchor rect))(primitives " +
+                     c.drawing + "))");
+        ASSERT_TRUE(g);
+        // The anchor keeps the pin; the drawings carry none.
+        EXPECT_EQ(rect(*g, 0).pinNumber, 1);
+        EXPECT_DOUBLE_EQ(rect(*g, 0).width, 0.5);
+        EXPECT_EQ(rect(*g, 1).layer, TopMask);
+        c.check(*g, 2);
+        for (std::size_t i = 2; i < g->children.size(); ++i)
+            EXPECT_TRUE(g->children[i]->kind == Group || prim(*g, i).pinNumber == 0) << i;
+    }
+}
+
+TEST_F(KicadSexprPads, CustomPadAnchorsSidesAndDrillOffsets) {
+    // A round anchor makes an SMD custom pad a disc; the drawings follow.
+    auto round = pad("(pad A smd custom (at 1 1)(size 0.6 0.6)(layers B.Cu)"
+                     "(options (clearance outline)(anchor circle))"
+                     "(primitives (gr_line (start 0 0)(end 0 1)(width 0.3))))");
+    ASSERT_TRUE(round);
+    ASSERT_EQ(round->children.size(), 2u);
+    EXPECT_EQ(land(*round, 0).sizeIndex, nearestLineDef(0.6));
+    EXPECT_EQ(land(*round, 0).pinName, std::string("A"));
+    EXPECT_EQ(land(*round, 0).layer, BottomCopper);
+    // On the back the file already holds the drawing as seen from the top.
+    expectLine(line(*round, 1), 1, -1, 1, -2, nearestLineDef(0.3), BottomCopper);
+
+    // A drilled custom pad's drawings sit with its copper, off the hole.
+    auto drilled = pad("(pad 1 thru_hole custom (at 0 0)(size 1 1)(drill 0.5 (offset 1 0))"
+                       "(layers *.Cu)(options (anchor circle))"
+                       "(primitives (gr_line (start 0 0)(end 1 0)(width 0.2))))");
+    ASSERT_TRUE(drilled);
+    ASSERT_EQ(drilled->children.size(), 5u);
+    EXPECT_EQ(land(*drilled, 0).x, 1);
+    EXPECT_EQ(land(*drilled, 2).layer, Holes);
+    EXPECT_EQ(land(*drilled, 2).x, 0);
+    expectLine(line(*drilled, 3), 1, 0, 2, 0, nearestLineDef(0.2), TopCopper);
+    expectLine(line(*drilled, 4), 1, 0, 2, 0, nearestLineDef(0.2), BottomCopper);
+
+    // On a board the module's rotation is taken off the pad's angle first.
+    sexprModuleContext().angle = 90;
+    auto onBoard = pad("(pad 1 smd custom (at 0 0 180)(size 0.5 0.5)(layers F.Cu)"
+                       "(options (anchor rect))(primitives (gr_line (start 0 0)(end 1 0)(width 0.2))))");
+    sexprModuleContext() = SexprModuleContext{};
+    ASSERT_TRUE(onBoard);
+    expectLine(line(*onBoard, 1), 0, 0, 0, 1, nearestLineDef(0.2), TopCopper);
+
+    // An unplated custom pad no larger than its hole has no copper, drawings
+    // included; unknown drawings and arcs without a sweep are passed over.
+    auto bare = pad("(pad \"\" np_thru_hole custom (at 0 0)(size 1 1)(drill 1)(layers *.Cu F.Mask)"
+                    "(primitives (gr_curve (pts (xy 0 0)(xy 1 1)(xy 2 0)(xy 3 1)))"
+                    "(gr_arc (start 0 0)(end 1 0)(width 0.1))"
+                    "(gr_circle (center 0 0)(end 0.7 0)(width 0.1))))");
+    ASSERT_TRUE(bare);
+    EXPECT_EQ(layersOfPad(*bare), (std::vector<int>{TopMask, Holes, TopMask}));
+    EXPECT_EQ(bare->children.back()->kind, Arc);
+}
+
+TEST_F(KicadSexprPads, CorpusCustomPadsOfAQfnDiode) {
+    if (!corpusDiodes()) GTEST_SKIP() << "corpus absent";
+    auto part = loadDiode("D_QFN_3.3x3.3mm_P0.65mm");
+    ASSERT_TRUE(part);
+    const auto pads = padGroups(*part);
+    ASSERT_EQ(pads.size(), 3u);
+    // Pad 1: its 0.5 anchor at (-0.645, 0), then its 24-corner polygon, which
+    // reaches from -1.155 to 1.155 around it in x and 1.8 each way in y, on
+    // F.Cu, F.Mask and F.Paste; width 0 draws with 0.1 mm strokes.
+    const GroupShape& p1 = *pads[0];
+    ASSERT_EQ(p1.children.size(), 6u);
+    EXPECT_EQ(rect(p1, 0).pinNumber, 1);
+    EXPECT_DOUBLE_EQ(rect(p1, 0).width, 0.5);
+    EXPECT_DOUBLE_EQ(rect(p1, 0).x, -0.645);
+    const int layers[] = {TopCopper, TopMask, TopPaste};
+    for (std::size_t i = 0; i < 3; ++i) {
+        const GroupShape& painted = group(p1, 3 + i);
+        const std::vector<Point> corners = outlineCorners(painted);
+        ASSERT_EQ(corners.size(), 24u);
+        EXPECT_NEAR(corners[0].x, -0.645 + 1.155, 1e-12);
+        EXPECT_NEAR(corners[0].y, 1.195, 1e-12);
+        Point min, max;
+        painted.bounds(min, max);
+        EXPECT_NEAR(min.x, -0.645 - 1.155 - 0.05, 1e-9);
+        EXPECT_NEAR(max.x, -0.645 + 1.155 + 0.05, 1e-9);
+        EXPECT_NEAR(min.y, -1.85, 1e-9);
+        EXPECT_NEAR(max.y, 1.85, 1e-9);
+        EXPECT_EQ(static_cast<const LineShape&>(*group(painted, 0).children[0]).layer, layers[i]);
+    }
+    // The plain rectangle between them is no custom pad and stays as it was.
+    EXPECT_EQ(pads[1]->children.size(), 3u);
+    EXPECT_EQ(pads[2]->children.size(), 6u);
+    EXPECT_EQ(rect(*pads[2], 0).pinNumber, 2);
+}
+
+// ---- trapezoids -----------------------------------------------------------------
+
+TEST_F(KicadSexprPads, TrapezoidIsItsInnerRectangleAndItsFilledOutline) {
+    // (size 2 1): a delta y of 0.5 narrows the upper side to 1.5 and widens
+    // the lower one to 2.5 (y down in the file, so the narrow side is up in
+    // the model); a delta x of 0.4 makes the left side 1.4 high and the right
+    // one 0.6. The pin goes on the largest rectangle centred in it, the
+    // outline is drawn with 0.1 strokes 0.05 inside the edge; the mask's
+    // outline is the trapezoid grown by 0.05 (its strokes then run on the edge).
+    struct Case {
+        const char* what;
+        const char* at;
+        const char* delta;
+        double w, h, angle;
+        std::vector<Point> copper, mask;
+    };
+    // The slanted sides of the first: x = -1 + 0.5 y moved in by 0.05 across
+    // it is x = -1 + 0.5 y + 0.05 * sqrt(1.25); at y = 0.45 and -0.45:
+    const double a = -1 + 0.225 + 0.05 * std::sqrt(1.25);   // -0.7190983
+    const double b = -1 - 0.225 + 0.05 * std::sqrt(1.25);   // -1.1690983
+    // The second's: y = 0.5 - 0.2 x moved down by 0.05 * sqrt(1.04), at x = -0.95 and 0.95.
+    const double c = 0.5 + 0.19 - 0.05 * std::sqrt(1.04);   // 0.6390098
+    const double d = 0.5 - 0.19 - 0.05 * std::sqrt(1.04);   // 0.2590098
+    const Case cases[] = {
+        {"delta y", "0 0", "0 0.5", 1.5, 1, 0,
+         {{a, 0.45}, {-a, 0.45}, {-b, -0.45}, {b, -0.45}},
+         {{-0.75, 0.5}, {0.75, 0.5}, {1.25, -0.5}, {-1.25, -0.5}}},
+        {"delta x", "0 0", "0.4 0", 2, 0.6, 0,
+         {{-0.95, c}, {-0.95, -c}, {0.95, -d}, {0.95, d}},
+         {{-1, 0.7}, {-1, -0.7}, {1, -0.3}, {1, 0.3}}},
+        {"delta y, turned 90 degrees at (1, -2): (x, y) becomes (1 - y, -2 + x)", "1 2 90",
+         "0 0.5", 1.5, 1, kPi / 2,
+         {{1 - 0.45, -2 + a}, {1 - 0.45, -2 - a}, {1 + 0.45, -2 - b}, {1 + 0.45, -2 + b}},
+         {{0.5, -2.75}, {0.5, -1.25}, {1.5, -0.75}, {1.5, -3.25}}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        auto g = pad(std::string("(pad 1 smd trapezoid (at ") + k.at + ")(size 2 1)(rect_delta " +
+                     k.delta + " )(layers F.Cu F.Mask))");
+        ASSERT_TRUE(g);
+        ASSERT_EQ(g->children.size(), 4u);
+        const RectShape& r = rect(*g, 0);
+        EXPECT_NEAR(r.width, k.w, 1e-9);
+        EXPECT_NEAR(r.height, k.h, 1e-9);
+        EXPECT_NEAR(r.angle, k.angle, 1e-12);
+        EXPECT_EQ(r.pinNumber, 1);
+        EXPECT_EQ(r.sizeIndex, padFillLineDef(k.w, k.h));
+        EXPECT_NEAR(rect(*g, 1).width, k.w + 0.1, 1e-9);
+        EXPECT_EQ(rect(*g, 1).layer, TopMask);
+        expectCorners(group(*g, 2), k.copper, nearestLineDef(0.1), TopCopper);
+        expectCorners(group(*g, 3), k.mask, nearestLineDef(0.1), TopMask);
+    }
+}
+
+TEST_F(KicadSexprPads, DrilledTrapezoidKeepsItsLandAndHole) {
+    auto g = pad("(pad 3 thru_hole trapezoid (at 0 0)(size 2 1)(rect_delta 0 0.5)(drill 0.6)"
+                 "(layers *.Cu))");
+    ASSERT_TRUE(g);
+    // Rectangle and land on each copper side, the outline on each, the hole.
+    ASSERT_EQ(g->children.size(), 7u);
+    EXPECT_DOUBLE_EQ(rect(*g, 0).width, 1.5);
+    EXPECT_EQ(rect(*g, 0).pinNumber, 3);
+    EXPECT_EQ(land(*g, 1).sizeIndex, nearestLineDef(1));
+    EXPECT_EQ(rect(*g, 2).layer, BottomCopper);
+    EXPECT_EQ(group(*g, 4).name, std::string(" PAINTED"));
+    EXPECT_EQ(group(*g, 5).name, std::string(" PAINTED"));
+    EXPECT_EQ(land(*g, 6).layer, Holes);
+    EXPECT_EQ(land(*g, 6).sizeIndex, nearestLineDef(0.6));
+}
+
+TEST_F(KicadSexprPads, CorpusTrapezoidsOfAHandSolderingDiode) {
+    if (!corpusDiodes()) GTEST_SKIP() << "corpus absent";
+    auto part = loadDiode("D_SMA-SMB_Universal_Handsoldering");
+    ASSERT_TRUE(part);
+    const auto pads = padGroups(*part);
+    ASSERT_EQ(pads.size(), 2u);
+    // (size 3.6 1.7)(rect_delta 0.6 0): the outer side 2.3 high, the inner
+    // 1.1; pad 2 is turned half round. The rectangle within is 3.6 x 1.1.
+    const double xs[] = {-2.9, 2.9};
+    for (std::size_t i = 0; i < 2; ++i) {
+        const GroupShape& g = *pads[i];
+        ASSERT_EQ(g.children.size(), 6u);
+        EXPECT_DOUBLE_EQ(rect(g, 0).x, xs[i]);
+        EXPECT_NEAR(rect(g, 0).width, 3.6, 1e-9);
+        EXPECT_NEAR(rect(g, 0).height, 1.1, 1e-9);
+        EXPECT_EQ(rect(g, 0).pinNumber, static_cast<int>(i + 1));
+        Point min, max;
+        group(g, 3).bounds(min, max);  // the copper outline, on the edge all round
+        EXPECT_NEAR(min.x, xs[i] - 1.8, 1e-9);
+        EXPECT_NEAR(max.x, xs[i] + 1.8, 1e-9);
+        EXPECT_LT(max.y, 1.15);
+        EXPECT_GT(max.y, 1.1);
     }
 }

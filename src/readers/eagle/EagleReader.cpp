@@ -6,6 +6,7 @@
 #include "base/Numbers.h"
 #include "base/TextUtil.h"
 #include "config/HostConfig.h"
+#include "readers/PaintedArea.h"
 #include "readers/eagle/EagleReaderInternal.h"
 
 // A line scanner for the package elements of Eagle XML files. Elements are
@@ -63,17 +64,19 @@ double searchRotation(const char* text) {
     return 0;
 }
 
-// The integer part of the first rotation, modulo 180 (sign of the angle).
-// Digits are reduced as they come, so any length of digits is exact.
-int32_t searchRotationMod180(const char* text) {
-    const char* r = std::strstr(text, "rot=\"R");
-    if (!r) return 0;
-    const char* p = skipBlanks(r + 6);
-    bool negative = false;
-    if (*p == '+' || *p == '-') negative = (*p++ == '-');
-    int32_t rem = 0;
-    for (; *p >= '0' && *p <= '9'; ++p) rem = (rem * 10 + (*p - '0')) % 180;
-    return negative ? -rem : rem;
+// The unit vector at angle degrees, exact at the multiples of 90.
+Point unitDirection(double degrees) {
+    if (degrees == 0) return {1, 0};
+    if (degrees == 90) return {0, 1};
+    if (degrees == 180) return {-1, 0};
+    if (degrees == 270) return {0, -1};
+    const double a = degrees * kPi / 180;
+    return {std::cos(a), std::sin(a)};
+}
+
+// c moved t along dir; a coordinate that dir does not move stays as it is.
+Point along(Point c, Point dir, double t) {
+    return {dir.x == 0 ? c.x : c.x + t * dir.x, dir.y == 0 ? c.y : c.y + t * dir.y};
 }
 
 std::unique_ptr<LandShape> land(double x, double y, double size, int32_t layer) {
@@ -132,12 +135,19 @@ std::unique_ptr<Shape> readPad(const char* p) {
         // a value that does not read as a number makes no pad.
         if (d[9] == 0 || !readReal(d + 10, diameter, nullptr)) return nullptr;
     }
-    if (std::strstr(p, "shape=\"long\""))
-        return makeLongPad(x, y, drill, pinNumber, searchRotationMod180(p), pinName, flags,
-                           diameter);
+    const bool offset = std::strstr(p, "shape=\"offset\"") != nullptr;
+    if (offset || std::strstr(p, "shape=\"long\""))
+        return makeLongPad(x, y, drill, pinNumber, padRotation(p, offset ? 360 : 180), pinName,
+                           flags, diameter, offset);
     // No diameter, or 0: Eagle's automatic one.
     if (diameter == 0) diameter = autoPadDiameter(drill);
     if (!(diameter > 0.0049999)) return nullptr;
+    if (std::strstr(p, "shape=\"square\""))
+        return makeSquarePad(diameter, x, y, drill, pinNumber, pinName, flags,
+                             padRotation(p, 360));
+    if (std::strstr(p, "shape=\"octagon\""))
+        return makeOctagonPad(diameter, x, y, drill, pinNumber, pinName, flags,
+                              padRotation(p, 360));
     return makeRoundPad(diameter, x, y, drill, pinNumber, pinName, flags);
 }
 
@@ -266,12 +276,33 @@ bool scanPadName(const char*& pos, int32_t& pinNumber, OptText& pinName) {
 
 int padMaskFlags(const char* rest) {
     int flags = kWantStop | kWantCream;
-    if (std::strstr(rest, "roundness=\"")) flags |= kRoundness;
+    double roundness = 0;
+    const char* r = std::strstr(rest, "roundness=\"");
+    if (r && readReal(r + 11, roundness, nullptr) && roundness >= 100) flags |= kFullyRound;
     const char* stop = std::strstr(rest, "stop=\"");
     if (stop && std::strncmp(stop + 6, "no", 2) == 0) flags &= ~kWantStop;
     const char* cream = std::strstr(rest, "cream=\"");
     if (cream && std::strncmp(cream + 7, "no", 2) == 0) flags &= ~kWantCream;
     return flags;
+}
+
+double padRotation(const char* text, int modulus) {
+    const char* r = std::strstr(text, "rot=\"R");
+    if (!r || modulus <= 0) return 0;
+    const char* p = skipBlanks(r + 6);
+    bool negative = false;
+    if (*p == '+' || *p == '-') negative = (*p++ == '-');
+    // The integer digits are reduced as they come, so any length is exact.
+    int32_t rem = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) rem = (rem * 10 + (*p - '0')) % modulus;
+    double degrees = rem;
+    if (*p == '.') {
+        double scale = 0.1;
+        for (++p; *p >= '0' && *p <= '9' && scale > 1e-12; ++p, scale /= 10)
+            degrees += (*p - '0') * scale;
+    }
+    if (negative && degrees != 0) degrees = modulus - degrees;
+    return degrees >= modulus ? degrees - modulus : degrees;
 }
 
 int rectFillLineDef(double s) {
@@ -321,7 +352,7 @@ std::unique_ptr<Shape> makeSmd(int32_t layer, double x, double y, double dx, dou
 
     std::unique_ptr<Shape> copper;
     std::unique_ptr<Shape> mask, paste;
-    if ((flags & kRoundness) && std::fabs(dx - dy) < 1e-12) {
+    if ((flags & kFullyRound) && std::fabs(dx - dy) < 1e-12) {
         copper = pinLand(x, y, nearestLineDef(dx), layer, pinNumber, pinName);
         if (stop) mask = land(x, y, dx + 0.1, maskLayer);
         if (cream) paste = land(x, y, dx + 0.1, pasteLayer);
@@ -360,24 +391,38 @@ std::unique_ptr<GroupShape> makeRoundPad(double diameter, double x, double y, do
 }
 
 std::unique_ptr<GroupShape> makeLongPad(double x, double y, double drill, int32_t pinNumber,
-                                        int32_t angle, const OptText& pinName, int flags,
-                                        double diameter) {
+                                        double angle, const OptText& pinName, int flags,
+                                        double diameter, bool offset) {
     const double W = diameter > 0 ? diameter : autoPadDiameter(drill);
     if (!std::isfinite(W)) return nullptr;  // an absurd drill would put infinities in the strokes
     int32_t w1 = nearestLineDef(W), w2 = nearestLineDef(W + 0.2);
     double h = W / 2;
     bool stop = flags & kWantStop;
     auto outer = std::make_unique<GroupShape>(std::nullopt, std::nullopt);
-    Point c{x, y};
-    Point a = angle == 90 ? Point{x, y + h} : Point{x + h, y};
-    Point b = angle == 90 ? Point{x, y - h} : Point{x - h, y};
-    outer->appendChild(std::make_unique<LineShape>(c, a, w1, BottomCopper, 0));
-    outer->appendChild(std::make_unique<LineShape>(c, b, w1, BottomCopper, 0));
-    outer->appendChild(std::make_unique<LineShape>(c, a, w1, TopCopper, 0));
-    outer->appendChild(std::make_unique<LineShape>(c, b, w1, TopCopper, 0));
-    if (stop) {
-        outer->appendChild(std::make_unique<LineShape>(a, b, w2, BottomMask, 0));
-        outer->appendChild(std::make_unique<LineShape>(a, b, w2, TopMask, 0));
+    const Point c{x, y};
+    const Point dir = unitDirection(angle);
+    auto stroke = [&outer](Point from, Point to, int32_t size, int32_t layer) {
+        outer->appendChild(std::make_unique<LineShape>(from, to, size, layer, 0));
+    };
+    if (offset) {
+        // From the drill to the centre of the far round end, one pad width on.
+        const Point e = along(c, dir, W);
+        stroke(c, e, w1, BottomCopper);
+        stroke(c, e, w1, TopCopper);
+        if (stop) {
+            stroke(c, e, w2, BottomMask);
+            stroke(c, e, w2, TopMask);
+        }
+    } else {
+        const Point a = along(c, dir, h), b = along(c, dir, -h);
+        stroke(c, a, w1, BottomCopper);
+        stroke(c, b, w1, BottomCopper);
+        stroke(c, a, w1, TopCopper);
+        stroke(c, b, w1, TopCopper);
+        if (stop) {
+            stroke(a, b, w2, BottomMask);
+            stroke(a, b, w2, TopMask);
+        }
     }
 
     auto pad = std::make_unique<GroupShape>(std::string(" PAD"), std::nullopt);
@@ -387,6 +432,63 @@ std::unique_ptr<GroupShape> makeLongPad(double x, double y, double drill, int32_
     if (stop) pad->appendChild(std::make_unique<LandShape>(c, w2, TopMask, 0));
     pad->appendChild(land(x, y, drill, Holes));
     outer->appendChild(std::move(pad));
+    return outer;
+}
+
+std::unique_ptr<GroupShape> makeSquarePad(double diameter, double x, double y, double drill,
+                                          int32_t pinNumber, const OptText& pinName, int flags,
+                                          double angle) {
+    const bool stop = flags & kWantStop;
+    const Point c{x, y};
+    if (std::fmod(angle, 90) == 0) {
+        auto square = [&c](double side, int32_t layer) {
+            return std::make_unique<LandShape>(c, nearestFlshDef(side), layer, 1);
+        };
+        auto pad = std::make_unique<GroupShape>(std::string(" PAD"), std::nullopt);
+        auto copper = square(diameter, BottomCopper);
+        copper->setPin(pinNumber, pinName ? std::string_view(*pinName) : std::string_view());
+        pad->appendChild(std::move(copper));
+        pad->appendChild(square(diameter, TopCopper));
+        pad->appendChild(square(diameter + 0.2, BottomMask));
+        if (stop) pad->appendChild(square(diameter + 0.2, TopMask));
+        pad->appendChild(land(x, y, drill, Holes));
+        return pad;
+    }
+    // A square land cannot turn: the rectangles draw it, the round pad carries the pin.
+    auto outer = std::make_unique<GroupShape>(std::nullopt, std::nullopt);
+    const int f = rectFillLineDef(diameter);
+    auto rect = [&](double side, int32_t layer) {
+        outer->appendChild(std::make_unique<RectShape>(c, f, layer, side, side, angle));
+    };
+    rect(diameter, BottomCopper);
+    rect(diameter, TopCopper);
+    rect(diameter + 0.2, BottomMask);
+    if (stop) rect(diameter + 0.2, TopMask);
+    outer->appendChild(makeRoundPad(diameter, x, y, drill, pinNumber, pinName, flags));
+    return outer;
+}
+
+std::unique_ptr<GroupShape> makeOctagonPad(double diameter, double x, double y, double drill,
+                                           int32_t pinNumber, const OptText& pinName, int flags,
+                                           double angle) {
+    // The corners lie between the flats, 22.5 degrees off the axes at angle 0.
+    Point corners[8];
+    const double radius = diameter / 2 / std::cos(kPi / 8);
+    for (int k = 0; k < 8; ++k) {
+        const double a = (angle + 22.5 + 45 * k) * kPi / 180;
+        corners[k] = {x + radius * std::cos(a), y + radius * std::sin(a)};
+    }
+    auto outer = std::make_unique<GroupShape>(std::nullopt, std::nullopt);
+    const int f = rectFillLineDef(diameter);
+    auto octagon = [&](int32_t layer, double grow) {
+        if (auto painted = paintedConvexOutline(corners, 8, layer, f, grow))
+            outer->appendChild(std::move(painted));
+    };
+    octagon(BottomCopper, 0);
+    octagon(TopCopper, 0);
+    octagon(BottomMask, 0.1);
+    if (flags & kWantStop) octagon(TopMask, 0.1);
+    outer->appendChild(makeRoundPad(diameter, x, y, drill, pinNumber, pinName, flags));
     return outer;
 }
 

@@ -19,10 +19,12 @@ constexpr std::size_t kLineBuffer = 512;
 // Host layer of an Eagle layer number; -1 when the layer is not imported.
 int32_t eagleLayer(int32_t eagleNumber);
 
-// Pad mask flags.
+// Pad mask flags. kFullyRound: a roundness of 100 %, which makes a square
+// SMD pad a disc (a smaller roundness only rounds the rectangle's corners,
+// which is drawn as the rectangle).
 constexpr int kWantStop = 1;
 constexpr int kWantCream = 2;
-constexpr int kRoundness = 4;
+constexpr int kFullyRound = 4;
 
 // key is written with its equals sign ("x="); the file must have a double
 // quote right behind it. Skips white space first; on success pos ends
@@ -39,6 +41,10 @@ bool scanPadName(const char*& pos, int32_t& pinNumber, OptText& pinName);
 
 // Flags from the rest of an element line (stop, cream, roundness).
 int padMaskFlags(const char* rest);
+
+// The first rotation "rot=\"R..." of text reduced into [0, modulus)
+// degrees, exactly for any number of integer digits; 0 without one.
+double padRotation(const char* text, int modulus);
 
 // LineDefTable index of the strokes that fill a rectangle whose smaller side is s.
 int rectFillLineDef(double s);
@@ -58,10 +64,24 @@ double autoPadDiameter(double drill);
 std::unique_ptr<GroupShape> makeRoundPad(double diameter, double x, double y, double drill,
                                          int32_t pinNumber, const OptText& pinName, int flags);
 // A long pad is as wide as its diameter (0: the automatic one) and twice as
-// long, on both copper sides.
+// long, on both copper sides, turned by angle (degrees). Centred on the
+// drill; an offset pad reaches out from the drill to one side instead (to
+// +x at angle 0), the drill in the middle of its round end.
 std::unique_ptr<GroupShape> makeLongPad(double x, double y, double drill, int32_t pinNumber,
-                                        int32_t angle, const OptText& pinName, int flags,
-                                        double diameter = 0);
+                                        double angle, const OptText& pinName, int flags,
+                                        double diameter = 0, bool offset = false);
+// A square pad of side diameter turned by angle (degrees): square lands in
+// its " PAD" group when it stands square to the axes; otherwise turned
+// rectangles on the coppers and masks before the round pad's " PAD" group.
+std::unique_ptr<GroupShape> makeSquarePad(double diameter, double x, double y, double drill,
+                                          int32_t pinNumber, const OptText& pinName, int flags,
+                                          double angle);
+// An octagonal pad, diameter across the flats (flat to the axes at angle 0):
+// the filled octagon on both coppers and the masks, then the round pad's
+// " PAD" group, whose lands fit inside it.
+std::unique_ptr<GroupShape> makeOctagonPad(double diameter, double x, double y, double drill,
+                                           int32_t pinNumber, const OptText& pinName, int flags,
+                                           double angle);
 std::unique_ptr<RectShape> makeRectangle(int32_t layer, double x1, double y1, double x2,
                                          double y2, double rotation);
 

@@ -75,17 +75,10 @@ void readLine(GroupShape& part, SNode item, const Reading& r) {
 
 void readPolygon(GroupShape& part, const std::vector<Point>& pts, double width, int layer,
                  bool fill) {
-    if (fill) {
+    if (fill)
         append(part, fpPolyShape(pts.data(), pts.size(), layer, width));
-        return;
-    }
-    // An outline alone is what a KiCad 5 file draws with lines.
-    if (pts.size() < 2) return;
-    for (std::size_t i = 1; i < pts.size(); ++i)
-        append(part, fpLineShape(pts[i - 1].x, pts[i - 1].y, pts[i].x, pts[i].y, width, layer));
-    const Point a = pts.back(), b = pts.front();
-    if (std::fabs(a.x - b.x) >= 1e-9 || std::fabs(a.y - b.y) >= 1e-9)
-        append(part, fpLineShape(a.x, a.y, b.x, b.y, width, layer));
+    else  // an outline alone is what a KiCad 5 file draws with lines
+        fpOutlineShapes(pts.data(), pts.size(), width, layer, part);
 }
 
 void readRect(GroupShape& part, SNode item, const Reading& r) {
@@ -106,14 +99,7 @@ void readCircle(GroupShape& part, SNode item, const Reading& r) {
         append(part, fpCircleShape(c.x, c.y, e.x, e.y, width, layer));
         return;
     }
-    // A filled circle is a disc, as wide as its outer edge.
-    const double w = width == kMissing ? 0 : width;
-    if (!(std::fabs(c.x) < 500 && std::fabs(c.y) < 500 && std::fabs(e.x) < 500 &&
-          std::fabs(e.y) < 500 && w >= 0 && w < 100 && layer >= 0))
-        return;
-    const double radius = std::hypot(e.x - c.x, e.y - c.y);
-    append(part, std::make_unique<LandShape>(Point{c.x, -c.y}, nearestLineDef(2 * radius + w),
-                                             layer));
+    append(part, fpDiscShape(c.x, c.y, e.x, e.y, width, layer));
 }
 
 void readArc(GroupShape& part, SNode item, const Reading& r) {
@@ -165,24 +151,30 @@ void arcPoints(Point s, Point m, Point e, std::vector<Point>& out) {
     out.push_back(e);
 }
 
-void readPoly(GroupShape& part, SNode item, const Reading& r) {
-    SNode pts = item.find("pts");
-    if (!pts) return;
-    std::vector<Point> points;
+// The points of a "(pts" list, its arc segments as short lines; false when
+// a point is unreadable or there are more than the fill can take.
+bool polygonPoints(SNode pts, std::vector<Point>& points) {
+    if (!pts) return false;
     for (SNode p = pts.at(1); p; p = p.next()) {
-        if (points.size() > kPolyPointLimit) return;  // too many for the fill
+        if (points.size() > kPolyPointLimit) return false;
         if (p.head() == "xy") {
             Point q;
-            if (!(p.number(1, q.x) && p.number(2, q.y))) return;
+            if (!(p.number(1, q.x) && p.number(2, q.y))) return false;
             points.push_back(q);
         } else if (p.head() == "arc") {
             Point s, m, e;
-            if (!(point(p, "start", s) && point(p, "mid", m) && point(p, "end", e))) return;
+            if (!(point(p, "start", s) && point(p, "mid", m) && point(p, "end", e))) return false;
             const Point last = points.empty() ? Point{} : points.back();
             if (points.empty() || last.x != s.x || last.y != s.y) points.push_back(s);
             arcPoints(s, m, e, points);
         }
     }
+    return points.size() <= kPolyPointLimit;
+}
+
+void readPoly(GroupShape& part, SNode item, const Reading& r) {
+    std::vector<Point> points;
+    if (!polygonPoints(item.find("pts"), points)) return;
     const double width = widthOf(item);
     if (width == kMissing) return;  // as a KiCad 5 polygon without a width
     readPolygon(part, points, width, r.layerOf(item), filled(item, true));
@@ -218,6 +210,60 @@ bool isWord(std::string_view word, const char* lower) {
     return word.size() == std::strlen(lower) && equalNoCase(word, lower);
 }
 
+// The drawings of a custom pad's "(primitives" list, in the pad's frame.
+void readPadPrimitives(SNode list, std::vector<PadPrimitive>& out) {
+    for (SNode item = list.at(1); item; item = item.next()) {
+        if (!item.isList()) continue;
+        const std::string_view head = item.head();
+        PadPrimitive prim;
+        if (head == "gr_line") {
+            prim.kind = PadPrimitive::Segment;
+            point(item, "start", prim.a);
+            point(item, "end", prim.b);
+        } else if (head == "gr_arc") {
+            prim.kind = PadPrimitive::Arc;
+            Point s{kMissing, kMissing}, m, e{kMissing, kMissing};
+            // both points are read even when the first is missing
+            const bool hasStart = point(item, "start", s);
+            const bool hasEnd = point(item, "end", e);
+            const bool whole = hasStart && hasEnd;
+            if (!point(item, "mid", m)) {
+                // The KiCad 5 form: centre, start point and angle.
+                prim.a = s;
+                prim.b = e;
+                if (!item.find("angle").number(1, prim.angle)) continue;
+            } else if (!whole) {
+                continue;
+            } else if (!arcThroughPoints(s, m, e, prim.a, prim.angle)) {
+                // Three points on a line: the arc is its chord.
+                prim.kind = PadPrimitive::Segment;
+                prim.a = s;
+                prim.b = e;
+            } else {
+                prim.b = s;
+            }
+        } else if (head == "gr_circle") {
+            prim.kind = PadPrimitive::Circle;
+            point(item, "center", prim.a);
+            point(item, "end", prim.b);
+        } else if (head == "gr_rect") {
+            prim.kind = PadPrimitive::Rectangle;
+            point(item, "start", prim.a);
+            point(item, "end", prim.b);
+        } else if (head == "gr_poly") {
+            prim.kind = PadPrimitive::Polygon;
+            if (!polygonPoints(item.find("pts"), prim.points)) continue;
+        } else {
+            continue;
+        }
+        const double width = widthOf(item);
+        prim.width = width == kMissing ? 0 : width;
+        prim.filled = item.find("fill") ? filled(item, false)
+                                        : primitiveFilledByDefault(prim.kind, prim.width);
+        if (!keepPadPrimitive(out, std::move(prim))) return;
+    }
+}
+
 void readPad(GroupShape& part, SNode item, const Reading& r) {
     PadRecord pad;
     const std::string name(item.at(1).text());
@@ -243,16 +289,25 @@ void readPad(GroupShape& part, SNode item, const Reading& r) {
         pad.layers |= padLayerSet(word.c_str());
     }
 
+    pad.trapezoid = isWord(shape, "trapezoid");
+    if (pad.trapezoid) {
+        SNode delta = item.find("rect_delta");
+        delta.number(1, pad.deltaX);
+        delta.number(2, pad.deltaY);
+    }
+    if (isWord(shape, "custom")) readPadPrimitives(item.find("primitives"), pad.primitives);
+    const std::string_view anchor = item.find("options").find("anchor").at(1).text();
+
     auto group = std::make_unique<GroupShape>(std::nullopt, std::nullopt);
     if (isWord(type, "smd")) {
         // Only a round SMD pad differs from a rectangle.
-        if (isWord(shape, "circle")) pad.form = FormCircle;
+        pad.form = smdPadForm(shape, anchor);
         if (!buildSmdPad(*group, pad)) return;
     } else if (isWord(type, "thru_hole") || isWord(type, "np_thru_hole") ||
                isWord(type, "connect")) {
         pad.drillX = pad.drillY = kMissingDrill;
         pad.unplated = isWord(type, "np_thru_hole");
-        pad.form = padShapeForm(shape, item.find("options").find("anchor").at(1).text());
+        pad.form = padShapeForm(shape, anchor);
         SNode drill = item.find("drill");
         if (drill) {
             pad.form |= FormDrill;

@@ -18,7 +18,7 @@ std::size_t treeBytes = 0;
 // Sub-lists of a footprint that never give a shape, passed over unread so
 // that embedded 3D models and files cost no memory.
 const std::vector<std::string_view> kSkippedHeads = {"model", "embedded_files", "embedded_fonts",
-                                                     "zone", "group", "primitives"};
+                                                     "zone", "group"};
 
 constexpr std::size_t kNameLimit = 255;
 

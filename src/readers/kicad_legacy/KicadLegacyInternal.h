@@ -33,6 +33,7 @@ struct LegacyPadRecord {
     double y = kMissing;
     LegacyPadStatus status = LegacyPadStatus::Unset;
     int32_t pinNumber = 0;
+    // The trapezoid's deltas, mm: deltaX as the file writes it, deltaY negated.
     double deltaX = kMissing;
     double deltaY = kMissing;
     double sizeX = kMissing;
@@ -68,6 +69,11 @@ Point legacyCopperCentre(const LegacyPadRecord& pad);
 void legacyCirclePad(GroupShape& group, const LegacyPadRecord& pad);
 void legacyRectPad(GroupShape& group, const LegacyPadRecord& pad);
 void legacyOvalPad(GroupShape& group, const LegacyPadRecord& pad);
+// A trapezoid pad ("T") as KiCad draws it: the largest rectangle centred in
+// it, carrying the pin, drawn as a rectangular pad, then the filled
+// trapezoid on each of its layers (the masks 0.05 mm larger all round).
+// Without deltas it is its rectangle.
+void legacyTrapezoidPad(GroupShape& group, const LegacyPadRecord& pad);
 
 // Reader state of one load: unit scale, pad record and the inside-a-pad flag.
 struct LegacyReaderState {

@@ -6,6 +6,7 @@
 
 #include "base/TextUtil.h"
 #include "config/HostConfig.h"
+#include "readers/PaintedArea.h"
 #include "readers/kicad_legacy/KicadLegacyInternal.h"
 
 namespace tarv {
@@ -241,6 +242,8 @@ std::unique_ptr<Shape> buildPad(const LegacyPadRecord& pad) {
         group->setName(" PAD");
     } else if (shape == 'R') {
         legacyRectPad(*group, pad);
+    } else if (shape == 'T') {
+        legacyTrapezoidPad(*group, pad);
     } else if (shape == 'O') {
         if (std::fabs(pad.sizeX - pad.sizeY) < 0.001) {
             legacyCirclePad(*group, pad);
@@ -399,6 +402,29 @@ void legacyOvalPad(GroupShape& group, const LegacyPadRecord& pad) {
     if (pad.drill > 0.05)
         lands->appendChild(std::make_unique<LandShape>(hole, nearestLineDef(pad.drill), Holes));
     if (!lands->empty()) group.appendChild(std::move(lands));
+}
+
+void legacyTrapezoidPad(GroupShape& group, const LegacyPadRecord& pad) {
+    // KiCad's deltas lie in the pad's frame with y down, as the file has them.
+    const double deltaX = pad.deltaX, deltaY = -pad.deltaY;
+    LegacyPadRecord inner = pad;
+    Point corners[4];
+    if (!placeKicadTrapezoid(pad.sizeX, pad.sizeY, deltaX, deltaY, legacyCopperCentre(pad),
+                             pad.angle, corners, inner.sizeX, inner.sizeY)) {
+        legacyRectPad(group, pad);
+        return;
+    }
+    legacyRectPad(group, inner);
+    const PadLayerLists layers = padLayerLists(pad);
+    const int32_t fill = padFillLineDef(inner.sizeX, inner.sizeY);
+    auto paint = [&](const std::vector<int32_t>& list, double grow) {
+        for (int32_t layer : list)
+            if (auto outline = paintedConvexOutline(corners, 4, layer, fill, grow))
+                group.appendChild(std::move(outline));
+    };
+    paint(layers.copper, 0);
+    paint(layers.mask, 0.05);
+    paint(layers.paste, 0);
 }
 
 bool findLegacyModule(LineReader& file, const std::string& partName, LegacyReaderState& state) {

@@ -5,7 +5,6 @@
 
 #include "base/Numbers.h"
 #include "config/HostConfig.h"
-#include "model/PartBudget.h"
 #include "readers/kicad_sexpr/SexprInternal.h"
 
 namespace tarv {
@@ -51,8 +50,8 @@ bool coordinatesInRange(const GraphicValues& v) {
            std::fabs(v.y2) < 500;
 }
 
-// The point buffer of the polygons; the fill reuses it for its crossings.
-double pointBuffer[kCrossingCapacity];
+// The point buffer of the polygons (x and y of each point).
+double pointBuffer[2 * kPolyPointLimit];
 
 }  // namespace
 
@@ -108,90 +107,34 @@ std::unique_ptr<PrimitiveShape> fpCircleShape(double cx, double cy, double ex, d
     return std::make_unique<ArcShape>(c, nearestLineDef(v.width), v.layer, r, 0, 360);
 }
 
+std::unique_ptr<LandShape> fpDiscShape(double cx, double cy, double ex, double ey, double width,
+                                       int layer) {
+    const double w = width == kMissing ? 0 : width;
+    if (!(std::fabs(cx) < 500 && std::fabs(cy) < 500 && std::fabs(ex) < 500 &&
+          std::fabs(ey) < 500 && w >= 0 && w < 100 && layer >= 0))
+        return nullptr;
+    const double radius = std::hypot(ex - cx, ey - cy);
+    return std::make_unique<LandShape>(Point{cx, -cy}, nearestLineDef(2 * radius + w), layer);
+}
+
+void fpOutlineShapes(const Point* points, std::size_t count, double width, int layer,
+                     GroupShape& group) {
+    if (count < 2) return;
+    auto add = [&group](std::unique_ptr<LineShape> line) {
+        if (line) group.appendChild(std::move(line));
+    };
+    for (std::size_t i = 1; i < count; ++i)
+        add(fpLineShape(points[i - 1].x, points[i - 1].y, points[i].x, points[i].y, width, layer));
+    const Point a = points[count - 1], b = points[0];
+    if (std::fabs(a.x - b.x) >= 1e-9 || std::fabs(a.y - b.y) >= 1e-9)
+        add(fpLineShape(a.x, a.y, b.x, b.y, width, layer));
+}
+
 std::unique_ptr<PrimitiveShape> readFpCircle(char* item) {
     GraphicValues v;
     v.layer = 0;  // a circle without a layer item stays on host layer 0
     scanGraphic(advanceWithin(item, 11), "center ", v);
     return fpCircleShape(v.x1, v.y1, v.x2, v.y2, v.width, v.layer);
-}
-
-std::size_t sortCrossings(double* buffer, std::size_t n) {
-    if (n <= 1) return n;
-    if (n > 64) {
-        // Ascending in O(n log n). The values are finite, so only the order
-        // of +0 and -0 among themselves can differ from the selection sort.
-        std::sort(buffer, buffer + n);
-        return n;
-    }
-    // A scan line of a real outline has few crossings: the selection sort,
-    // whose order of equal values the strokes have always had.
-    for (std::size_t i = 0; i + 1 < n; ++i) {
-        std::size_t smallest = i;
-        for (std::size_t j = i + 1; j < n; ++j)
-            if (buffer[j] < buffer[smallest]) smallest = j;
-        if (buffer[smallest] < buffer[i]) std::swap(buffer[smallest], buffer[i]);
-    }
-    return n;
-}
-
-std::size_t scanLineCrossings(double y, const GroupShape& outline, double* buffer,
-                              std::size_t capacity) {
-    std::size_t n = 0;
-    for (const auto& child : outline.children) {
-        if (child->kind != Line) continue;
-        if (n == capacity) break;
-        const auto& line = static_cast<const LineShape&>(*child);
-        const double x1 = line.x, y1 = line.y, x2 = line.x2, y2 = line.y2;
-        if ((y1 - y) * (y2 - y) > 0) continue;
-        if (std::fabs(x2 - x1) < 1e-12) {
-            buffer[n++] = x1;
-        } else if (std::fabs(y2 - y1) > 1e-12) {
-            const double m = (y2 - y1) / (x2 - x1);
-            const double x = (y - (y1 - m * x1)) / m;
-            if ((x1 - x) * (x2 - x) <= 0) buffer[n++] = x;
-        }
-    }
-    return n;
-}
-
-std::unique_ptr<GroupShape> fillPolygon(const GroupShape& outline, int32_t sizeIndex, int32_t layer,
-                                        double yMin, double yMax, double* buffer,
-                                        std::size_t capacity) {
-    const double w = hostConfig().lineDef[sizeIndex < 0 ? 0 : (sizeIndex > 255 ? 255 : sizeIndex)];
-    const double step = w > 0.005 ? 0.9 * w : w;
-    auto lines = std::make_unique<GroupShape>(std::string(" LINES"), std::nullopt);
-    if (!(step > 0)) return nullptr;
-    // The work is known before the first scan line: scan lines times outline
-    // strokes. A fill beyond the bounds is given up before it starts.
-    // Scan lines lie at yMin + k step, k >= 1, below yMax - w / 2.
-    const double scanLines = std::max(0.0, std::ceil((yMax - w / 2 - yMin) / step) - 1);
-    const double work = scanLines * static_cast<double>(outline.children.size());
-    if (!(work <= static_cast<double>(kHatchWorkLimit))) {
-        chargeHatch(kHatchWorkLimit + 1, 0);  // marks the part as over its bound
-        return nullptr;
-    }
-    if (!chargeHatch(static_cast<uint64_t>(work), 0)) return nullptr;
-    std::size_t strokes = 0;
-    for (double y = yMin + step; yMax - w / 2 > y;) {
-        const std::size_t n = sortCrossings(buffer, scanLineCrossings(y, outline, buffer, capacity));
-        if (n > 0 && n % 2 == 0) {
-            for (std::size_t k = 0; k + 1 < n; k += 2) {
-                if (std::fabs(buffer[k] - buffer[k + 1]) > step) {
-                    if (++strokes > kHatchStrokeLimit) {
-                        chargeHatch(0, strokes);
-                        return nullptr;
-                    }
-                    lines->appendChild(std::make_unique<LineShape>(
-                        Point{buffer[k], y}, Point{buffer[k + 1], y}, sizeIndex, layer));
-                }
-            }
-        }
-        const double next = y + step;
-        if (!(next > y)) break;  // too far out for the step to move on
-        y = next;
-    }
-    if (!chargeHatch(0, strokes) || lines->empty()) return nullptr;
-    return lines;
 }
 
 std::unique_ptr<GroupShape> readFpPoly(char* item) {
@@ -250,25 +193,6 @@ std::unique_ptr<GroupShape> fpPolyShape(const Point* points, std::size_t count, 
         if (y > yMax) yMax = y;
     }
     return paintedPolygon(pointBuffer, count, yMin, yMax, layer, width);
-}
-
-std::unique_ptr<GroupShape> paintedPolygon(const double* xy, std::size_t count, double yMin,
-                                           double yMax, int layer, double width) {
-    const int32_t idx = nearestLineDef(width);
-    auto outline = std::make_unique<GroupShape>(std::string(" LOOP"), std::nullopt);
-    auto point = [xy](std::size_t i) { return Point{xy[2 * i], xy[2 * i + 1]}; };
-    for (std::size_t i = 1; i < count; ++i)
-        outline->appendChild(std::make_unique<LineShape>(point(i - 1), point(i), idx, layer));
-    const Point first = point(0), last = point(count - 1);
-    if (std::fabs(last.x - first.x) >= 1e-9 || std::fabs(last.y - first.y) >= 1e-9)
-        outline->appendChild(std::make_unique<LineShape>(last, first, idx, layer));
-
-    auto hatch = fillPolygon(*outline, idx, layer, yMin, yMax, pointBuffer, kCrossingCapacity);
-    if (!hatch) return nullptr;
-    auto painted = std::make_unique<GroupShape>(std::string(" PAINTED"), std::nullopt);
-    painted->appendChild(std::move(outline));
-    painted->appendChild(std::move(hatch));
-    return painted;
 }
 
 }  // namespace tarv

@@ -7,19 +7,18 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/LineReader.h"
 #include "base/Numbers.h"
 #include "base/TextUtil.h"
 #include "model/Shape.h"
+#include "readers/PaintedArea.h"
 
 namespace tarv {
 
 // Characters an item may hold; the buffer has one more for the zero.
 constexpr std::size_t kSexprItemChars = 65536;
-// Points one polygon may have; the same buffer takes the fill's crossings.
-constexpr std::size_t kPolyPointLimit = 3000;
-constexpr std::size_t kCrossingCapacity = 2 * kPolyPointLimit;
 
 // ---- reading the file ---------------------------------------------------------
 
@@ -95,9 +94,13 @@ std::unique_ptr<PrimitiveShape> fpCircleShape(double cx, double cy, double ex, d
 // A filled polygon (its points, at most kPolyPointLimit), or null.
 std::unique_ptr<GroupShape> fpPolyShape(const Point* points, std::size_t count, int layer,
                                         double width);
-// The same from points already in model coordinates (y up), xy as pairs.
-std::unique_ptr<GroupShape> paintedPolygon(const double* xy, std::size_t count, double yMin,
-                                           double yMax, int layer, double width);
+// A filled circle: a disc as wide as its outer edge (centre and a point on
+// the circle; a missing width counts as 0), or null.
+std::unique_ptr<LandShape> fpDiscShape(double cx, double cy, double ex, double ey, double width,
+                                       int layer);
+// The sides of an unfilled polygon, closed, appended to group as lines.
+void fpOutlineShapes(const Point* points, std::size_t count, double width, int layer,
+                     GroupShape& group);
 // A text centred at (x, y), height and pitch as KiCad's font size gives them.
 std::unique_ptr<GroupShape> fpTextShape(const char* text, double x, double y, double angle,
                                         int layer, double height, double pitch,
@@ -134,6 +137,28 @@ enum PadLayer : uint32_t {
 
 constexpr std::size_t kPadNameChars = 15;
 
+// One drawing of a custom pad's shape, in the pad's own frame (mm, y down,
+// unturned), as the file gives it.
+struct PadPrimitive {
+    enum Kind { Segment, Arc, Circle, Rectangle, Polygon };
+    Kind kind = Segment;
+    // Segment and rectangle: start and end; arc: centre and start point;
+    // circle: centre and a point on the circle.
+    Point a{kMissing, kMissing}, b{kMissing, kMissing};
+    double angle = 0;  // arc: swept degrees, positive clockwise as seen
+    double width = 0;
+    bool filled = false;
+    std::vector<Point> points;  // polygon
+};
+// Whether a circle, rectangle or polygon without a fill item is filled: as
+// KiCad reads files that had none, a polygon always, a circle or rectangle
+// when its width is 0.
+bool primitiveFilledByDefault(PadPrimitive::Kind kind, double width);
+// Appends a drawing read from the file to a pad's list; its memory counts
+// against the part's budget. False, and nothing appended, once the part is
+// over its bound (reading the list stops there).
+bool keepPadPrimitive(std::vector<PadPrimitive>& list, PadPrimitive&& prim);
+
 struct PadRecord {
     uint32_t form = 0;
     uint32_t layers = 0;
@@ -149,12 +174,21 @@ struct PadRecord {
     double offsetX = 0, offsetY = 0;
     // An np_thru_hole pad: no copper when its size does not exceed its drill.
     bool unplated = false;
+    // A trapezoid pad and its deltas ("rect_delta", the file's frame).
+    bool trapezoid = false;
+    double deltaX = 0, deltaY = 0;
+    // A custom pad's drawings, besides its anchor.
+    std::vector<PadPrimitive> primitives;
 };
 
-// The PadForm of a pad shape word. Rounded rectangles and trapezoids are
-// drawn as their bounding rectangle, a custom pad as its anchor shape
-// (anchor: the word behind "(anchor ", empty when absent: a circle).
+// The PadForm of a through-hole pad's shape word. Rounded and chamfered
+// rectangles are drawn as their rectangle, a trapezoid as the rectangle
+// within it plus its outline, a custom pad as its anchor shape plus its
+// drawings (anchor: the word behind "(anchor ", empty when absent: a circle).
 uint32_t padShapeForm(std::string_view shape, std::string_view anchor);
+// The PadForm of an SMD pad: FormCircle for a round one (also a custom pad
+// with a round anchor), else 0 (a rectangle).
+uint32_t smdPadForm(std::string_view shape, std::string_view anchor);
 // Both sides given: a pad whose size is missing gives no shape at all.
 bool padSizeKnown(const PadRecord& pad);
 // False for an unplated pad whose size does not exceed its drill.
@@ -171,26 +205,18 @@ uint32_t padLayerSet(const char* text);
 bool buildSmdPad(GroupShape& group, PadRecord& pad);
 bool buildDrilledPad(GroupShape& group, PadRecord& pad);
 // Rectangles of a rectangular pad (and of every SMD pad but a round one,
-// pad.form FormCircle, which becomes lands).
+// pad.form FormCircle, which becomes lands). A trapezoid with a delta gets
+// the largest centred rectangle within it, carrying the pin, and then its
+// filled outline on each of its layers.
 void buildRectPad(GroupShape& group, PadRecord& pad, bool withDrill);
 void buildCircleOrOvalPad(GroupShape& group, PadRecord& pad);
 void buildCirclePad(GroupShape& group, const PadRecord& pad);
 void buildOvalPad(GroupShape& group, const PadRecord& pad);
+// A custom pad's drawings on each of its layers (the masks' 0.1 mm wider),
+// placed by the pad's copper centre and angle; after a builder (y negated).
+void appendPadPrimitives(GroupShape& group, const PadRecord& pad);
 // The narrowest line of the host, for slot outlines, from the tables in use
 // (another tarv.ini may have been chosen since the last pad).
 int hairlineIndex();
-
-// ---- polygons -----------------------------------------------------------------
-
-// The " LINES" hatch of an outline group of LineShapes, or null when no
-// stroke fits. buffer holds capacity doubles.
-std::unique_ptr<GroupShape> fillPolygon(const GroupShape& outline, int32_t sizeIndex, int32_t layer,
-                                        double yMin, double yMax, double* buffer,
-                                        std::size_t capacity);
-// x positions where the outline crosses the line at y; never more than
-// capacity are written.
-std::size_t scanLineCrossings(double y, const GroupShape& outline, double* buffer,
-                              std::size_t capacity);
-std::size_t sortCrossings(double* buffer, std::size_t n);
 
 }  // namespace tarv

@@ -6,6 +6,7 @@
 
 #include "base/Numbers.h"
 #include "config/HostConfig.h"
+#include "model/PartBudget.h"
 #include "readers/kicad_sexpr/SexprInternal.h"
 
 namespace tarv {
@@ -68,6 +69,113 @@ void appendLand(GroupShape& group, Point at, int32_t sizeIndex, int32_t layer,
 
 void appendLine(GroupShape& group, Point from, Point to, int32_t sizeIndex, int32_t layer) {
     group.appendChild(std::make_unique<LineShape>(from, to, sizeIndex, layer));
+}
+
+// A custom pad's drawing on one layer; grow widens every stroke (mask).
+void appendPrimitive(GroupShape& group, const PadPrimitive& prim, Point centre, double cosA,
+                     double sinA, int32_t layer, double grow) {
+    // The builders take file coordinates (y down).
+    auto place = [&](Point local) {
+        const Point m = padFrameToModel(centre, cosA, sinA, local);
+        return Point{m.x, -m.y};
+    };
+    auto add = [&group](std::unique_ptr<Shape> shape) {
+        if (shape) group.appendChild(std::move(shape));
+    };
+    const double width = prim.width + grow;
+    const Point a = place(prim.a), b = place(prim.b);
+    switch (prim.kind) {
+    case PadPrimitive::Segment:
+        add(fpLineShape(a.x, a.y, b.x, b.y, width, layer));
+        break;
+    case PadPrimitive::Arc:
+        // Turning keeps the sweep: KiCad pads are never mirrored in their frame.
+        add(fpArcShape(a.x, a.y, b.x, b.y, prim.angle, width, layer));
+        break;
+    case PadPrimitive::Circle:
+        if (prim.filled)
+            add(fpDiscShape(a.x, a.y, b.x, b.y, width, layer));
+        else
+            add(fpCircleShape(a.x, a.y, b.x, b.y, width, layer));
+        break;
+    case PadPrimitive::Rectangle:
+    case PadPrimitive::Polygon: {
+        std::vector<Point> points;
+        if (prim.kind == PadPrimitive::Rectangle)
+            points = {a, place({prim.b.x, prim.a.y}), b, place({prim.a.x, prim.b.y})};
+        else
+            for (const Point& p : prim.points) points.push_back(place(p));
+        if (prim.filled)
+            add(fpPolyShape(points.data(), points.size(), layer, width));
+        else
+            fpOutlineShapes(points.data(), points.size(), width, layer, group);
+        break;
+    }
+    }
+}
+
+// The drawings of a custom pad from the text behind "(primitives" up to the
+// list's closing parenthesis; each is a list such as
+// (gr_line (start 0 0)(end 1 0)(width 0.2)).
+void readPadPrimitives(const char* list, std::vector<PadPrimitive>& out) {
+    const char* p = list;
+    while (*p != '\0' && *p != ')') {
+        if (*p != '(') {
+            ++p;
+            continue;
+        }
+        const char* start = p;
+        int depth = 0;
+        for (; *p != '\0'; ++p) {
+            if (*p == '(') ++depth;
+            if (*p == ')' && --depth == 0) break;
+        }
+        if (*p == '\0') return;  // an unfinished drawing
+        const char* end = p++;
+        PadPrimitive prim;
+        const char* head = start + 1;
+        if (startsWithNoCase(head, "gr_line ") || startsWithNoCase(head, "gr_line("))
+            prim.kind = PadPrimitive::Segment;
+        else if (startsWithNoCase(head, "gr_arc ") || startsWithNoCase(head, "gr_arc("))
+            prim.kind = PadPrimitive::Arc;
+        else if (startsWithNoCase(head, "gr_circle ") || startsWithNoCase(head, "gr_circle("))
+            prim.kind = PadPrimitive::Circle;
+        else if (startsWithNoCase(head, "gr_rect ") || startsWithNoCase(head, "gr_rect("))
+            prim.kind = PadPrimitive::Rectangle;
+        else if (startsWithNoCase(head, "gr_poly ") || startsWithNoCase(head, "gr_poly("))
+            prim.kind = PadPrimitive::Polygon;
+        else
+            continue;
+        bool fillGiven = false, arcHasAngle = false, tooMany = false;
+        for (const char* k = std::strchr(head, '('); k && k < end; k = std::strchr(k + 1, '(')) {
+            const char* key = k + 1;
+            if (startsWithNoCase(key, "start ") || startsWithNoCase(key, "center ")) {
+                readNumbers(std::strchr(key, ' ') + 1, &prim.a.x, &prim.a.y, nullptr);
+            } else if (startsWithNoCase(key, "end ")) {
+                readNumbers(key + 4, &prim.b.x, &prim.b.y, nullptr);
+            } else if (startsWithNoCase(key, "width ")) {
+                readRealField(key + 6, prim.width);
+            } else if (startsWithNoCase(key, "angle ")) {
+                double angle = kMissing;
+                readRealField(key + 6, angle);
+                arcHasAngle = angle != kMissing;
+                if (arcHasAngle) prim.angle = angle;
+            } else if (startsWithNoCase(key, "fill ")) {
+                fillGiven = true;
+                prim.filled = !(startsWithNoCase(key + 5, "none") || startsWithNoCase(key + 5, "no)"));
+            } else if (startsWithNoCase(key, "xy ")) {
+                Point q{kMissing, kMissing};
+                readNumbers(key + 3, &q.x, &q.y, nullptr);
+                tooMany = tooMany || prim.points.size() == kPolyPointLimit;
+                if (!tooMany) prim.points.push_back(q);
+            }
+        }
+        // An arc without its sweep, or a polygon beyond the fill's points,
+        // is no drawing.
+        if ((prim.kind == PadPrimitive::Arc && !arcHasAngle) || tooMany) continue;
+        if (!fillGiven) prim.filled = primitiveFilledByDefault(prim.kind, prim.width);
+        if (!keepPadPrimitive(out, std::move(prim))) return;
+    }
 }
 
 }  // namespace
@@ -137,6 +245,23 @@ uint32_t padShapeForm(std::string_view shape, std::string_view anchor) {
     return 0;
 }
 
+uint32_t smdPadForm(std::string_view shape, std::string_view anchor) {
+    if (wordIs(shape, "circle")) return FormCircle;
+    if (wordIs(shape, "custom") && !wordIs(anchor, "rect")) return FormCircle;
+    return 0;
+}
+
+bool primitiveFilledByDefault(PadPrimitive::Kind kind, double width) {
+    if (kind == PadPrimitive::Polygon) return true;
+    return (kind == PadPrimitive::Circle || kind == PadPrimitive::Rectangle) && width == 0;
+}
+
+bool keepPadPrimitive(std::vector<PadPrimitive>& list, PadPrimitive&& prim) {
+    if (!chargePartMemory(sizeof prim + prim.points.size() * sizeof(Point))) return false;
+    list.push_back(std::move(prim));
+    return true;
+}
+
 bool padSizeKnown(const PadRecord& pad) {
     return std::fabs(pad.sizeX) < 1e99 && std::fabs(pad.sizeY) < 1e99;
 }
@@ -163,24 +288,52 @@ void buildRectPad(GroupShape& group, PadRecord& pad, bool withDrill) {
     }
     const Point at = padCopperCentre(pad);
     const bool copper = padHasCopper(pad);
-    const int32_t fill = padFillLineDef(pad.sizeX, pad.sizeY);
-    const int32_t maskFill = padFillLineDef(pad.sizeX + 0.1, pad.sizeY + 0.1);
-    const int32_t land = withDrill ? nearestLineDef(std::fmin(pad.sizeX, pad.sizeY)) : 0;
+    // A trapezoid's pin goes on the largest rectangle within it.
+    double w = pad.sizeX, h = pad.sizeY;
+    Point corners[4];
+    const bool trapezoid = pad.trapezoid && placeKicadTrapezoid(pad.sizeX, pad.sizeY, pad.deltaX,
+                                                                pad.deltaY, at, pad.angle,
+                                                                corners, w, h);
+    const int32_t fill = padFillLineDef(w, h);
+    const int32_t maskFill = padFillLineDef(w + 0.1, h + 0.1);
+    const int32_t land = withDrill ? nearestLineDef(std::fmin(w, h)) : 0;
     for (const LayerBit& lb : kLayerBits) {
         if (!(pad.layers & lb.bit)) continue;
         if (isCopper(lb.bit)) {
             if (!copper) continue;
             const bool pin = carriesPin(lb.bit, pad);
-            group.appendChild(std::make_unique<RectShape>(
-                at, fill, lb.layer, pad.sizeX, pad.sizeY, pad.angle, pin ? pad.pinNumber : 0,
-                pin ? pad.pinName : std::nullopt));
+            group.appendChild(std::make_unique<RectShape>(at, fill, lb.layer, w, h, pad.angle,
+                                                          pin ? pad.pinNumber : 0,
+                                                          pin ? pad.pinName : std::nullopt));
             if (withDrill) appendLand(group, at, land, lb.layer);
         } else if (isMask(lb.bit)) {
-            group.appendChild(std::make_unique<RectShape>(at, maskFill, lb.layer, pad.sizeX + 0.1,
-                                                          pad.sizeY + 0.1, pad.angle));
-        } else {
             group.appendChild(
-                std::make_unique<RectShape>(at, fill, lb.layer, pad.sizeX, pad.sizeY, pad.angle));
+                std::make_unique<RectShape>(at, maskFill, lb.layer, w + 0.1, h + 0.1, pad.angle));
+        } else {
+            group.appendChild(std::make_unique<RectShape>(at, fill, lb.layer, w, h, pad.angle));
+        }
+    }
+    if (!trapezoid) return;
+    // Then the trapezoid itself on every layer, the masks 0.05 mm larger all round.
+    for (const LayerBit& lb : kLayerBits) {
+        if (!(pad.layers & lb.bit) || (isCopper(lb.bit) && !copper)) continue;
+        auto outline = paintedConvexOutline(corners, 4, lb.layer, isMask(lb.bit) ? maskFill : fill,
+                                            isMask(lb.bit) ? 0.05 : 0);
+        if (outline) group.appendChild(std::move(outline));
+    }
+}
+
+void appendPadPrimitives(GroupShape& group, const PadRecord& pad) {
+    if (pad.primitives.empty() || !padSizeKnown(pad)) return;
+    const Point centre = padCopperCentre(pad);
+    const double a = pad.angle * kPi / 180;
+    const double cosA = std::cos(a), sinA = std::sin(a);
+    const bool copper = padHasCopper(pad);
+    for (const LayerBit& lb : kLayerBits) {
+        if (!(pad.layers & lb.bit) || (isCopper(lb.bit) && !copper)) continue;
+        for (const PadPrimitive& prim : pad.primitives) {
+            if (!partWithinBudget()) return;  // the part is given up anyway
+            appendPrimitive(group, prim, centre, cosA, sinA, lb.layer, isMask(lb.bit) ? 0.1 : 0);
         }
     }
 }
@@ -283,55 +436,59 @@ std::unique_ptr<GroupShape> readPad(char* item) {
     const double moduleAngle = sexprModuleContext().angle;
 
     auto group = std::make_unique<GroupShape>(std::nullopt, std::nullopt);
+    std::string_view anchor;
+    if (const char* a = std::strstr(rest, "(anchor ")) {
+        a += 8;
+        std::size_t n = 0;
+        while (a[n] != '\0' && a[n] != ')' && a[n] != ' ') ++n;
+        anchor = std::string_view(a, n);
+    }
+    pad.trapezoid = wordIs(shape, "trapezoid");
+    const bool custom = wordIs(shape, "custom");
+    // The items every pad type reads; false for another keyword.
+    auto readCommon = [&pad, custom](const char* key) {
+        if (startsWithNoCase(key, "at "))
+            readNumbers(key + 3, &pad.x, &pad.y, &pad.angle);
+        else if (startsWithNoCase(key, "size "))
+            readNumbers(key + 5, &pad.sizeX, &pad.sizeY, nullptr);
+        else if (startsWithNoCase(key, "layers "))
+            pad.layers = padLayerSet(key + 7);
+        else if (startsWithNoCase(key, "rect_delta "))
+            readNumbers(key + 11, &pad.deltaX, &pad.deltaY, nullptr);
+        else if (custom && startsWithNoCase(key, "primitives") && pad.primitives.empty())
+            readPadPrimitives(key + 10, pad.primitives);
+        else
+            return false;
+        return true;
+    };
     if (wordIs(type, "smd")) {
         // Only a round SMD pad differs from a rectangle.
-        if (wordIs(shape, "circle")) pad.form = FormCircle;
-        for (const char* k = std::strchr(rest, '('); k; k = std::strchr(k + 1, '(')) {
-            const char* key = k + 1;
-            if (startsWithNoCase(key, "at "))
-                readNumbers(key + 3, &pad.x, &pad.y, &pad.angle);
-            else if (startsWithNoCase(key, "size "))
-                readNumbers(key + 5, &pad.sizeX, &pad.sizeY, nullptr);
-            else if (startsWithNoCase(key, "layers "))
-                pad.layers = padLayerSet(key + 7);
-        }
+        pad.form = smdPadForm(shape, anchor);
+        for (const char* k = std::strchr(rest, '('); k; k = std::strchr(k + 1, '('))
+            readCommon(k + 1);
         if (moduleAngle != 0) pad.angle -= moduleAngle;
         if (!buildSmdPad(*group, pad)) return nullptr;
     } else if (wordIs(type, "thru_hole") || wordIs(type, "np_thru_hole") ||
                wordIs(type, "connect")) {
         pad.drillX = pad.drillY = kMissingDrill;
         pad.unplated = wordIs(type, "np_thru_hole");
-        std::string_view anchor;
-        if (const char* a = std::strstr(rest, "(anchor ")) {
-            a += 8;
-            std::size_t n = 0;
-            while (a[n] != '\0' && a[n] != ')' && a[n] != ' ') ++n;
-            anchor = std::string_view(a, n);
-        }
         pad.form = padShapeForm(shape, anchor);
         for (const char* k = std::strchr(rest, '('); k; k = std::strchr(k + 1, '(')) {
             const char* key = k + 1;
-            if (startsWithNoCase(key, "at ")) {
-                readNumbers(key + 3, &pad.x, &pad.y, &pad.angle);
-            } else if (startsWithNoCase(key, "size ")) {
-                readNumbers(key + 5, &pad.sizeX, &pad.sizeY, nullptr);
-            } else if (startsWithNoCase(key, "layers ")) {
-                pad.layers = padLayerSet(key + 7);
-            } else if (startsWithNoCase(key, "drill ")) {
-                pad.form |= FormDrill;
-                const char* value = key + 6;
-                if (startsWithNoCase(value, "oval ")) {
-                    pad.form |= FormOvalDrill;
-                    readNumbers(value + 5, &pad.drillX, &pad.drillY, nullptr);
-                } else {
-                    readRealField(value, pad.drillX);
-                    pad.drillY = pad.drillX;
-                }
-                const char* offset = std::strchr(value, '(');
-                if (offset && startsWithNoCase(offset, "(offset ")) {
-                    pad.form |= FormDrillOffset;
-                    readNumbers(offset + 8, &pad.offsetX, &pad.offsetY, nullptr);
-                }
+            if (readCommon(key) || !startsWithNoCase(key, "drill ")) continue;
+            pad.form |= FormDrill;
+            const char* value = key + 6;
+            if (startsWithNoCase(value, "oval ")) {
+                pad.form |= FormOvalDrill;
+                readNumbers(value + 5, &pad.drillX, &pad.drillY, nullptr);
+            } else {
+                readRealField(value, pad.drillX);
+                pad.drillY = pad.drillX;
+            }
+            const char* offset = std::strchr(value, '(');
+            if (offset && startsWithNoCase(offset, "(offset ")) {
+                pad.form |= FormDrillOffset;
+                readNumbers(offset + 8, &pad.offsetX, &pad.offsetY, nullptr);
             }
         }
         if (moduleAngle != 0) pad.angle -= moduleAngle;
@@ -346,6 +503,7 @@ bool buildSmdPad(GroupShape& group, PadRecord& pad) {
           pad.sizeX <= 400 && pad.sizeY >= 0.01 && pad.sizeY <= 400))
         return false;
     buildRectPad(group, pad, false);
+    appendPadPrimitives(group, pad);
     return true;
 }
 
@@ -365,7 +523,10 @@ bool buildDrilledPad(GroupShape& group, PadRecord& pad) {
             pad.sinAngle = std::sin(a);
         }
         buildCircleOrOvalPad(group, pad);
+    } else {
+        return true;  // a shape that gives nothing
     }
+    appendPadPrimitives(group, pad);
     return true;
 }
 
