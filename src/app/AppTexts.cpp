@@ -54,6 +54,9 @@ const Row kJapanese[] = {
     {Text::BitmapFillLabel, "塗潰しライン"},
     {Text::BitmapSizeLabel, "サイズ"},
     {Text::BitmapConfirm, "決定"},
+    {Text::PreviewPadNumbers, "パッド番号"},
+    {Text::PreviewFilledPads, "パッド塗りつぶし"},
+    {Text::PreviewFit, "全体表示 (Home)"},
 };
 
 const Row kEnglish[] = {
@@ -99,6 +102,9 @@ const Row kEnglish[] = {
     {Text::BitmapFillLabel, "Fill line"},
     {Text::BitmapSizeLabel, "Size"},
     {Text::BitmapConfirm, "OK"},
+    {Text::PreviewPadNumbers, "Pad numbers"},
+    {Text::PreviewFilledPads, "Filled pads"},
+    {Text::PreviewFit, "Fit (Home)"},
 };
 
 constexpr int kTextCount = static_cast<int>(Text::Count);

@@ -61,6 +61,10 @@ enum class Text : int {
     BitmapFillLabel,
     BitmapSizeLabel,
     BitmapConfirm,
+    // the preview's menu
+    PreviewPadNumbers,
+    PreviewFilledPads,
+    PreviewFit,
     Count  // not a text
 };
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/AppState.h"
+#include "app/PreviewController.h"
 #include "app/ViewInterface.h"
 #include "readers/Library.h"
 
@@ -88,6 +89,10 @@ public:
     // The settings menu's entries with the current key checked.
     std::vector<MenuItem> settingsMenu() const;
 
+    // ---- the preview: zoom, position, options (its own block) ----
+    PreviewController& preview() { return preview_; }
+    const PreviewController& preview() const { return preview_; }
+
     AppState& app() { return app_; }
     const AppState& app() const { return app_; }
     const WindowState& window() const { return window_; }
@@ -124,6 +129,8 @@ private:
     WindowState window_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::unique_ptr<LibraryChooser> chooser_;
+    // Declared last: it may show the current part until it goes.
+    PreviewController preview_{ask_, settingsPath_};
 };
 
 }  // namespace tarv
