@@ -105,8 +105,13 @@ void PreviewWidget::paintEvent(QPaintEvent*) {
     if (!part_) return;
     p.drawImage(0, 0, image());
     if (!state_) return;
-    // The corner texts on a dark ground, so lines beneath cannot garble them.
-    QFontMetrics fm(font());
+    // The corner texts on a dark ground, so lines beneath cannot garble them,
+    // in the plain face of the desktop, whose digits and points read clearly
+    // at this size.
+    QFont cornerFont = QGuiApplication::font();
+    cornerFont.setPointSize(8);
+    p.setFont(cornerFont);
+    QFontMetrics fm(cornerFont);
     const int margin = 3;
     auto corner = [&](const std::string& text, bool right) {
         if (text.empty()) return;
