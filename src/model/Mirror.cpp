@@ -82,28 +82,26 @@ int32_t mirroredLayer(int32_t layer) {
 
 std::unique_ptr<GroupShape> mirroredPart(const GroupShape& part) {
     auto root = mirroredGroupShell(part);
-    // The copy of the group being filled at each depth of the walk.
-    std::vector<GroupShape*> open;
+    // The copy of the group being filled at each depth of the walk; the
+    // part itself is the root, opened before the walk.
+    std::vector<GroupShape*> open{root.get()};
     walkShapes(part, [&](const Shape& s, bool leaving) {
+        if (&s == &part || open.empty()) return;
+        GroupShape& into = *open.back();
         if (s.kind == Group) {
             if (leaving) {
                 open.pop_back();
                 return;
             }
-            if (open.empty()) {
-                open.push_back(root.get());
-                return;
-            }
             auto group = mirroredGroupShell(static_cast<const GroupShape&>(s));
-            GroupShape* inner = group.get();
+            open.push_back(group.get());
             // Straight into the list: a copy is no read and charges no part
             // budget, so nothing may drop the group held open here.
-            open.back()->children.push_back(std::move(group));
-            open.push_back(inner);
+            into.children.push_back(std::move(group));
             return;
         }
         if (leaving) return;
-        if (auto p = mirroredPrimitive(s)) open.back()->children.push_back(std::move(p));
+        if (auto p = mirroredPrimitive(s)) into.children.push_back(std::move(p));
     });
     return root;
 }
