@@ -9,11 +9,14 @@
 #include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QDir>
+#include <QFile>
+#include <QListWidget>
 #include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QWheelEvent>
+#include <algorithm>
 #include <fstream>
 
 #include "../unit/ControllerFakes.h"
@@ -44,7 +47,8 @@ const char* const kPads =
 
 const char* const kTarvIni =
     "; tarv.ini\n"
-    "[LayerDef]\n1:COLOR=1\n2:COLOR=3\n3:COLOR=4\n4:COLOR=13\n8:COLOR=6\n"
+    "[LayerDef]\n1:COLOR=1\n2:COLOR=3\n3:COLOR=4\n4:COLOR=13\n5:COLOR=5\n6:COLOR=14\n8:COLOR=6\n"
+    "32:COLOR=12\n33:COLOR=15\n40:COLOR=8\n41:COLOR=9\n"
     "[LibraryFiles]\nFileName:pads.lib\n";
 
 void writeFile(const std::string& path, const std::string& text) {
@@ -294,13 +298,22 @@ TEST_F(PreviewWidgetTest, TheCornersShowTheSizeAndTheCursorsPlace) {
     EXPECT_EQ(litIn(bottomRight), 0);
 
     // A picture of the dialog zoomed in with both options when
-    // TARV_PREVIEW_SCREENSHOT names a file.
+    // TARV_PREVIEW_SCREENSHOT names a file (README's docs/screenshot-preview.png):
+    // the GRF6011 amplifier of the corpus board LNA915 when the corpus is there.
     QByteArray shot = qgetenv("TARV_PREVIEW_SCREENSHOT");
     if (!shot.isEmpty()) {
+        const std::string board = std::string(TARV_CORPUS_DIR) + "/kicad_pcb/LNA915.kicad_pcb";
+        if (QFile::exists(QString::fromStdString(board))) {
+            controller_->libraryTextEntered(board);
+            const std::vector<std::string> rows = controller_->window().parts.toStrings();
+            const auto row = std::find(rows.begin(), rows.end(), "GRF6011") - rows.begin();
+            ASSERT_LT(std::size_t(row), rows.size());
+            dialog_->findChild<QListWidget*>("partList")->setCurrentRow(int(row));
+        }
         chooseFromMenu(kPreviewFilledPads);
         chooseFromMenu(kPreviewPadNumbers);
-        wheel(pixelOf({-1, 0}), 120 * 6);
-        mouse(QEvent::MouseMove, pixelOf({-1.1, 0.1}), Qt::NoButton, Qt::NoButton);
+        wheel(QPoint(w / 2, h / 2), 120 * 6);
+        mouse(QEvent::MouseMove, QPoint(w / 2 - 20, h / 2 - 30), Qt::NoButton, Qt::NoButton);
         EXPECT_TRUE(dialog_->grab().save(QString::fromLocal8Bit(shot)));
     }
 }
