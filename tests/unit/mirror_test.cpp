@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "DeepTree.h"
 #include "config/HostConfig.h"
 #include "model/ClipboardWriter.h"
 #include "model/Mirror.h"
@@ -105,14 +106,8 @@ TEST_F(MirrorTest, TheCopysBoundsAreTheMirroredBounds) {
 }
 
 TEST_F(MirrorTest, DeepTreesAreCopiedWithoutRecursion) {
-    auto root = std::make_unique<GroupShape>(std::nullopt, std::nullopt);
-    GroupShape* g = root.get();
-    for (int i = 0; i < 100000; ++i) {
-        auto child = std::make_unique<GroupShape>(std::nullopt, std::nullopt);
-        GroupShape* next = child.get();
-        g->appendChild(std::move(child));
-        g = next;
-    }
+    GroupShape* g = nullptr;
+    auto root = tarvtest::deepChain(100000, g);
     g->appendChild(std::make_unique<LandShape>(Point{2, 1}, 0, 1));
     std::unique_ptr<GroupShape> copy = mirroredPart(*root);
     Point min, max;

@@ -2,11 +2,12 @@
 
 #include <cmath>
 #include <cstdio>
-#include <sstream>
 #include <limits>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "DeepTree.h"
 #include "config/HostConfig.h"
 #include "model/Shape.h"
 #include "preview/PadLabels.h"
@@ -308,14 +309,8 @@ TEST_F(PreviewRendererTest, SelectsAColourOnlyWhenTheIndexChanges) {
 }
 
 TEST_F(PreviewRendererTest, DeeplyNestedGroupsAreDrawnInChildOrder) {
-    auto root = std::make_unique<GroupShape>(std::nullopt, std::nullopt);
-    GroupShape* g = root.get();
-    for (int i = 0; i < 100000; ++i) {
-        auto child = std::make_unique<GroupShape>(std::nullopt, std::nullopt);
-        GroupShape* next = child.get();
-        g->appendChild(std::move(child));
-        g = next;
-    }
+    GroupShape* g = nullptr;
+    auto root = tarvtest::deepChain(100000, g);
     g->appendChild(land(1, 1, 0, 1));
     root->appendChild(land(2, 2, 0, 1));
     draw(*root);
