@@ -238,7 +238,7 @@ void PreviewController::contextMenu() {
     case kPreviewPadNumbers: setPadNumbers(!state_.options.padNumbers); break;
     case kPreviewFilledPads: setFilledPads(!state_.options.filledPads); break;
     case kPreviewFit: fit(); break;
-    default: break;
+    default: publish(); break;
     }
 }
 
