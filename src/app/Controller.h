@@ -129,7 +129,7 @@ private:
     WindowState window_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::unique_ptr<LibraryChooser> chooser_;
-    // Declared last: it may show the current part until it goes.
+    // Declared last, so it goes first: it points at the current part.
     PreviewController preview_{ask_, settingsPath_};
 };
 
