@@ -37,6 +37,13 @@ public:
     void lineTo(int x, int y) override { sum_ += static_cast<unsigned>(x ^ y); }
     void setPixel(int x, int y, Rgb c) override { sum_ += static_cast<unsigned>(x ^ y ^ c.r); }
     void fullCircle(int cx, int cy, int r) override { sum_ += static_cast<unsigned>(cx ^ cy ^ r); }
+    void fillPolygon(const PixelPoint* points, int count, FillMode mode) override {
+        for (int i = 0; i < count; ++i) sum_ += static_cast<unsigned>(points[i].x ^ points[i].y);
+        sum_ += static_cast<unsigned>(mode);
+    }
+    void drawText(int x, int y, int pixelHeight, const std::string& text, Rgb c) override {
+        sum_ += static_cast<unsigned>(x ^ y ^ pixelHeight ^ c.g) + static_cast<unsigned>(text.size());
+    }
     void present() override {}
     unsigned sum() const { return sum_; }
 

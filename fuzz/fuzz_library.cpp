@@ -1,6 +1,7 @@
 // One library file: recognition, listing, loading the first and the last
 // listed part, their bounds, clipboard blocks plain and mirrored, and the
-// preview on a canvas that draws nothing.
+// preview (fitted; zoomed with its options, plain and mirrored) on a canvas
+// that draws nothing.
 #include <cstdint>
 #include <string>
 
@@ -8,7 +9,9 @@
 #include "base/Paths.h"
 #include "config/HostConfig.h"
 #include "model/ClipboardWriter.h"
+#include "model/Mirror.h"
 #include "preview/PreviewRenderer.h"
+#include "preview/PreviewView.h"
 #include "readers/Library.h"
 #include "readers/font/StrokeFont.h"
 
@@ -25,6 +28,17 @@ void exercise(const tarv::GroupShape& part) {
     }
     tarv::fuzz::NullCanvas canvas;
     tarv::drawPreview(canvas, part);
+    // The interactive preview: zoomed in and moved, filled pads and pad
+    // numbers, the part and its mirrored copy.
+    tarv::PreviewTransform view;
+    if (tarv::fitPreviewTransform(view, canvas.width(), canvas.height(), min, max)) {
+        tarv::zoomPreviewAt(view, 8, 100, 200, min, max);
+        tarv::panPreview(view, 37, -12, min, max);
+        tarv::PreviewOptions both;
+        both.filledPads = both.padNumbers = true;
+        tarv::drawPreview(canvas, part, &view, both);
+        tarv::drawPreview(canvas, *tarv::mirroredPart(part), &view, both);
+    }
 }
 
 }  // namespace

@@ -1,6 +1,10 @@
 // Times drawing the preview (drawPreview on the QImage canvas, 318 x 318)
 // against loading the same part, for the largest parts of the given
-// libraries and for a generated part of 20,000 shapes.
+// libraries and for a generated part of 20,000 shapes; then the redraw of
+// the largest of those parts zoomed 8 times (as the wheel, a drag or a new
+// option redraws it) against one frame of 16 ms and against its fitted
+// redraw, plain, with filled pads and pad numbers, mirrored, and on a
+// preview the size of a maximised window.
 // usage: bench_preview [LIBRARY...]   (default: the shared corpus)
 #include <algorithm>
 #include <chrono>
@@ -12,12 +16,15 @@
 #include <string>
 #include <vector>
 
+#include <QGuiApplication>
 #include <unistd.h>
 
 #include "base/Paths.h"
 #include "config/HostConfig.h"
+#include "model/Mirror.h"
 #include "platform/QImageCanvas.h"
 #include "preview/PreviewRenderer.h"
+#include "preview/PreviewView.h"
 #include "readers/Library.h"
 #include "readers/font/StrokeFont.h"
 
@@ -87,9 +94,32 @@ std::string generatedLibrary(int shapes) {
     return path;
 }
 
+// One frame of a 60 Hz display: what a redraw during a wheel or a drag may take.
+constexpr double kFrameMs = 16;
+
+// The redraw of part zoomed 8 times around the surface's centre against its
+// fitted redraw and one frame, on a w x h surface.
+void reportZoom(const std::string& label, const GroupShape& part, int w, int h,
+                const PreviewOptions& options) {
+    QImageCanvas canvas(w, h);
+    Point min, max;
+    part.bounds(min, max);
+    PreviewTransform view;
+    if (!fitPreviewTransform(view, w, h, min, max)) return;
+    zoomPreviewAt(view, 8, w / 2, h / 2, min, max);
+    const int runs = 21;
+    double fitted = medianMs(runs, [&] { drawPreview(canvas, part); });
+    double zoomed = medianMs(runs, [&] { drawPreview(canvas, part, &view, options); });
+    std::printf("  %-40s %4d x %-4d fitted %8.3f ms  8x %8.3f ms  = %5.3f frame  %5.2fx fitted\n",
+                label.c_str(), w, h, fitted, zoomed, zoomed / kFrameMs, zoomed / fitted);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Pad numbers are text, which needs the GUI application (no display).
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     hostConfig().reset();
     setStrokeFontPath(programFolder() + "tarvfont.dat");
     std::vector<std::string> libraries(argv + 1, argv + argc);
@@ -136,6 +166,23 @@ int main(int argc, char** argv) {
     std::printf("preview draw against part load (medians of 21 runs, 318 x 318)\n");
     for (std::size_t i = 0; i < all.size() && i < 5; ++i)
         report(fileNameOf(all[i].path) + " " + all[i].entry, all[i].kind, all[i].path, all[i].entry);
+    if (!all.empty()) {
+        const Candidate& c = all[0];
+        std::unique_ptr<GroupShape> part = loadPart(c.kind, c.path, c.entry);
+        std::printf("zoomed redraw of the largest part, %s (%zu shapes), medians of 21 runs\n",
+                    (fileNameOf(c.path) + " " + c.entry).c_str(), c.shapes);
+        PreviewOptions both;
+        both.filledPads = both.padNumbers = true;
+        reportZoom("outlines", *part, 318, 318, PreviewOptions());
+        reportZoom("filled pads and pad numbers", *part, 318, 318, both);
+        std::unique_ptr<GroupShape> mirrored = mirroredPart(*part);
+        reportZoom("mirrored, filled pads and pad numbers", *mirrored, 318, 318, both);
+        reportZoom("outlines, maximised window", *part, 1600, 1000, PreviewOptions());
+        reportZoom("filled pads and numbers, maximised", *part, 1600, 1000, both);
+        const double copy = medianMs(21, [&] { mirroredPart(*part); });
+        std::printf("  %-40s %8.3f ms  = %5.3f frame\n", "mirrored copy (ticking the mirror box)", copy,
+                    copy / kFrameMs);
+    }
     std::string big = generatedLibrary(20000);
     PartList bigList;
     ListedLibrary bigListed = listParts(big, programFolder(), bigList);

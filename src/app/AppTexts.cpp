@@ -57,6 +57,9 @@ const Row kJapanese[] = {
     {Text::BitmapNothingAssigned,
      "この画像の色はどのレイヤーにも割り当てられていません。部品は空になり、コピーできません。"},
     {Text::OutOfMemory, "メモリが足りないため、部品を読み込めません"},
+    {Text::PreviewPadNumbers, "パッド番号"},
+    {Text::PreviewFilledPads, "パッド塗りつぶし"},
+    {Text::PreviewFit, "全体表示 (Home)"},
 };
 
 const Row kEnglish[] = {
@@ -105,6 +108,9 @@ const Row kEnglish[] = {
     {Text::BitmapNothingAssigned,
      "No colour of this picture is assigned to a layer: the part stays empty and cannot be copied."},
     {Text::OutOfMemory, "Not enough memory to read the part"},
+    {Text::PreviewPadNumbers, "Pad numbers"},
+    {Text::PreviewFilledPads, "Filled pads"},
+    {Text::PreviewFit, "Fit (Home)"},
 };
 
 constexpr int kTextCount = static_cast<int>(Text::Count);

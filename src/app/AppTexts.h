@@ -63,6 +63,10 @@ enum class Text : int {
     BitmapConfirm,
     BitmapNothingAssigned,  // the dialog's line while no colour of the picture has a layer
     OutOfMemory,            // a part (a picture) that memory did not suffice for
+    // the preview's menu
+    PreviewPadNumbers,
+    PreviewFilledPads,
+    PreviewFit,
     Count  // not a text
 };
 

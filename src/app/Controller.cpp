@@ -77,6 +77,7 @@ void Controller::applyHostConfig() {
 
 void Controller::attachView(MainView& view) {
     view_ = &view;
+    preview_.attachView(view);
     fillLibraryCombo();
     listParts();
     setCopyEnabled(false);
@@ -219,12 +220,12 @@ void Controller::partSelected(int row) {
     window_.partSelection = row >= 0 && static_cast<std::size_t>(row) < window_.parts.size() ? row : -1;
     if (window_.partSelection >= 0)
         app_.currentPart = loadRow(static_cast<std::size_t>(row));
-    if (app_.currentPart) view_->showPart(app_.currentPart.get());
+    if (app_.currentPart) preview_.showPart(app_.currentPart.get(), window_.mirrored);
     setCopyEnabled(app_.currentPart != nullptr);
 }
 
 void Controller::clearPreview() {
-    view_->showPart(nullptr);  // before the part it shows goes
+    preview_.showPart(nullptr, window_.mirrored);  // before the part it shows goes
     app_.currentPart.reset();
     window_.partProblem = ReadDiagnostics();
 }
@@ -242,7 +243,11 @@ void Controller::setCopyEnabled(bool enabled) {
 
 // ---- copying ------------------------------------------------------------------------
 
-void Controller::mirrorToggled(bool on) { window_.mirrored = on; }
+void Controller::mirrorToggled(bool on) {
+    window_.mirrored = on;
+    // The preview shows the part as it will be pasted.
+    preview_.setMirrored(on);
+}
 
 void Controller::copy() {
     const GroupShape* part = app_.currentPart.get();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/AppState.h"
+#include "app/PreviewController.h"
 #include "app/ViewInterface.h"
 #include "readers/Library.h"
 
@@ -92,6 +93,10 @@ public:
     // The settings menu's entries with the current key checked.
     std::vector<MenuItem> settingsMenu() const;
 
+    // ---- the preview: zoom, position, options (its own block) ----
+    PreviewController& preview() { return preview_; }
+    const PreviewController& preview() const { return preview_; }
+
     AppState& app() { return app_; }
     const AppState& app() const { return app_; }
     const WindowState& window() const { return window_; }
@@ -128,6 +133,8 @@ private:
     WindowState window_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::unique_ptr<LibraryChooser> chooser_;
+    // Declared last, so it goes first: it points at the current part.
+    PreviewController preview_{ask_, settingsPath_};
 };
 
 }  // namespace tarv

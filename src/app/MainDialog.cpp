@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QFile>
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -13,8 +14,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QSignalBlocker>
+#include <QWheelEvent>
 
 #include "app/AppIcon.h"
 #include "app/BitmapSettingsDialog.h"
@@ -39,32 +42,137 @@ std::string pathBytes(const QString& text) { return QFile::encodeName(text).toSt
 
 // ---- preview ------------------------------------------------------------------
 
-PreviewWidget::PreviewWidget(QWidget* parent) : QWidget(parent) {
+namespace {
+
+bool sameMapping(const PreviewTransform& a, const PreviewTransform& b) {
+    return a.width == b.width && a.height == b.height && a.scale == b.scale && a.ox == b.ox && a.oy == b.oy;
+}
+
+// True when the picture must be drawn again for the new state.
+bool pictureChanges(const PreviewState* before, const PreviewState& after) {
+    return !before || before->fitted != after.fitted || before->options != after.options ||
+           (!after.fitted && !sameMapping(before->view, after.view));
+}
+
+}  // namespace
+
+PreviewWidget::PreviewWidget(PreviewController& preview, QWidget* parent) : QWidget(parent), preview_(preview) {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // The cursor's place is shown without a button held; clicks give the
+    // keys (Home, + and -) to the preview.
+    setMouseTracking(true);
+    setFocusPolicy(Qt::ClickFocus);
 }
 
 void PreviewWidget::drawPart(const GroupShape* part) {
     part_ = part;
-    if (!part) {
-        image_ = QImage();
-    } else {
-        QImageCanvas canvas(width(), height());
-        drawPreview(canvas, *part);
-        image_ = canvas.image();
-    }
+    stale_ = true;
     update();
+}
+
+void PreviewWidget::setState(const PreviewState& state) {
+    if (pictureChanges(state_.get(), state)) stale_ = true;
+    state_ = std::make_unique<PreviewState>(state);
+    if (state.dragging)
+        setCursor(Qt::ClosedHandCursor);
+    else if (state.hasPart)
+        setCursor(Qt::CrossCursor);
+    else
+        unsetCursor();
+    update();
+}
+
+const QImage& PreviewWidget::image() const {
+    if (!part_) {
+        image_ = QImage();
+        return image_;
+    }
+    if (stale_ || image_.size() != size()) {
+        QImageCanvas canvas(width(), height());
+        // Fitted, the canvas fits the part itself: the defined picture.
+        const bool fitted = !state_ || state_->fitted;
+        drawPreview(canvas, *part_, fitted ? nullptr : &state_->view,
+                    state_ ? state_->options : PreviewOptions());
+        image_ = canvas.image();
+        stale_ = false;
+    }
+    return image_;
 }
 
 void PreviewWidget::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), Qt::black);
     if (!part_) return;
-    if (image_.isNull() || image_.size() != size()) {
-        QImageCanvas canvas(width(), height());
-        drawPreview(canvas, *part_);
-        image_ = canvas.image();
+    p.drawImage(0, 0, image());
+    if (!state_) return;
+    // The corner texts on a dark ground, so lines beneath cannot garble them,
+    // in the plain face of the desktop, whose digits and points read clearly
+    // at this size.
+    QFont cornerFont = QGuiApplication::font();
+    cornerFont.setPointSize(8);
+    p.setFont(cornerFont);
+    QFontMetrics fm(cornerFont);
+    const int margin = 3;
+    auto corner = [&](const std::string& text, bool right) {
+        if (text.empty()) return;
+        const QString shown = QString::fromStdString(text);
+        const int w = fm.horizontalAdvance(shown) + 2 * margin, h = fm.height() + margin;
+        const QRect box(right ? width() - w : 0, height() - h, w, h);
+        p.fillRect(box, QColor(0, 0, 0, 170));
+        p.setPen(QColor(200, 200, 200));
+        p.drawText(box, Qt::AlignCenter, shown);
+    };
+    corner(state_->sizeText, false);
+    corner(state_->cursorText, true);
+}
+
+void PreviewWidget::resizeEvent(QResizeEvent*) {
+    stale_ = true;
+    preview_.resized(width(), height());
+}
+
+void PreviewWidget::wheelEvent(QWheelEvent* event) {
+    const QPoint at = event->position().toPoint();
+    preview_.wheel(event->angleDelta().y() / 120.0, at.x(), at.y());
+    event->accept();
+}
+
+void PreviewWidget::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton || event->button() == Qt::MiddleButton) {
+        const QPoint at = event->position().toPoint();
+        preview_.pressed(at.x(), at.y());
     }
-    p.drawImage(0, 0, image_);
+}
+
+void PreviewWidget::mouseMoveEvent(QMouseEvent* event) {
+    const QPoint at = event->position().toPoint();
+    preview_.moved(at.x(), at.y());
+}
+
+void PreviewWidget::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton || event->button() == Qt::MiddleButton) preview_.released();
+}
+
+void PreviewWidget::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) preview_.fit();
+}
+
+void PreviewWidget::contextMenuEvent(QContextMenuEvent* event) {
+    preview_.contextMenu();
+    event->accept();
+}
+
+void PreviewWidget::leaveEvent(QEvent*) { preview_.left(); }
+
+void PreviewWidget::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Home: preview_.fit(); break;
+    case Qt::Key_Plus:
+    case Qt::Key_Equal: preview_.zoomKey(1); break;
+    case Qt::Key_Minus: preview_.zoomKey(-1); break;
+    default: QWidget::keyPressEvent(event); return;
+    }
+    event->accept();
 }
 
 // ---- the dialog ------------------------------------------------------------------
@@ -143,7 +251,7 @@ MainDialog::MainDialog(Controller& controller, QWidget* parent) : QDialog(parent
     partList_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     place(partList_, "partList", 2, 24, 196, 212);
 
-    preview_ = new PreviewWidget(this);
+    preview_ = new PreviewWidget(controller_.preview(), this);
     place(preview_, "preview", 200, 24, 212, 212);
 
     // The controls end at 412 x 236 dialog units; keep the same margin
@@ -213,6 +321,8 @@ void MainDialog::setCopyEnabled(bool enabled) {
 }
 
 void MainDialog::showPart(const GroupShape* part) { preview_->drawPart(part); }
+
+void MainDialog::showPreviewState(const PreviewState& state) { preview_->setState(state); }
 
 bool MainDialog::isForeground() { return platform::isForeground(this); }
 

@@ -5,8 +5,10 @@
 #include <QDialog>
 #include <QImage>
 #include <QTimer>
+#include <memory>
 
 #include "app/LibraryDialog.h"
+#include "app/PreviewController.h"
 #include "app/ViewInterface.h"
 
 class QCheckBox;
@@ -18,22 +20,42 @@ namespace tarv {
 
 class Controller;
 
-// The owner-drawn preview: the part drawn to fit, black without a part.
+// The owner-drawn preview: the part drawn as the preview state says (the
+// defined fitted picture until the user zooms), black without a part, the
+// part's size and the cursor's place in its lower corners. It paints and
+// reports the wheel, the mouse and the keys to the preview's controller.
 class PreviewWidget : public QWidget {
     Q_OBJECT
 public:
-    explicit PreviewWidget(QWidget* parent = nullptr);
-    // Draws the part now (none: black). The part must live until the next call.
+    // The controller is not owned.
+    explicit PreviewWidget(PreviewController& preview, QWidget* parent = nullptr);
+    // Shows the part (none: black). The part must live until the next call.
     void drawPart(const GroupShape* part);
-    // The picture shown.
-    const QImage& image() const { return image_; }
+    // Takes the state to draw with and to show in the corners.
+    void setState(const PreviewState& state);
+    // The picture of the part (without the corner texts); null without a part.
+    const QImage& image() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    PreviewController& preview_;
     const GroupShape* part_ = nullptr;
-    QImage image_;
+    std::unique_ptr<PreviewState> state_;
+    // The picture, drawn again only when the part, the mapping, the options
+    // or the size change (not for the corner texts).
+    mutable QImage image_;
+    mutable bool stale_ = true;
 };
 
 class MainDialog : public QDialog, public MainView {
@@ -55,6 +77,7 @@ public:
     void selectPart(int row) override;
     void setCopyEnabled(bool enabled) override;
     void showPart(const GroupShape* part) override;
+    void showPreviewState(const PreviewState& state) override;
     bool isForeground() override;
     void minimise() override;
     void restoreAndRaise() override;

@@ -16,6 +16,7 @@ class BitmapSettingsController;
 class GroupShape;
 class LibraryChooserView;
 class PartList;
+struct PreviewState;
 
 // The main window as the controller sees it. Every call only shows what the
 // controller decided; the view reports user actions back to the controller.
@@ -33,8 +34,13 @@ public:
     virtual void selectPart(int row) = 0;
     // Enables or disables Copy and the mirror box together.
     virtual void setCopyEnabled(bool enabled) = 0;
-    // Draws the part in the preview now; none shows it black.
+    // Draws the part in the preview, as the preview state last shown says;
+    // none shows it black. The part lives until the next call.
     virtual void showPart(const GroupShape* part) = 0;
+    // How the preview draws (zoom and position, options) and what its
+    // corners say; the part itself comes through showPart. A view without
+    // an interactive preview ignores it.
+    virtual void showPreviewState(const PreviewState&) {}
     // True while the window is the foreground window.
     virtual bool isForeground() = 0;
     virtual void minimise() = 0;

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <unordered_map>
 
-#include "config/HostConfig.h"
+#include "model/Mirror.h"
 
 namespace tarv {
 
@@ -107,11 +107,9 @@ std::size_t RecordWriter::writeTextField(std::size_t position, const OptText& te
 void RecordWriter::writePrimitiveHeader(const PrimitiveShape& s, std::size_t nameOffset) {
     std::size_t r = recordStart_;
     putI16(r + 6, s.sizeIndex);
-    int32_t layer = s.layer;
-    if (flip_ && layer >= 0 && layer <= 255) layer = hostConfig().swapLayer[layer];
-    putI16(r + 8, layer);
+    putI16(r + 8, flip_ ? mirroredLayer(s.layer) : s.layer);
     putI32(r + 10, static_cast<int16_t>(s.pinNumber & 0xFFFF));
-    putF64(r + 14, flip_ ? -s.x : s.x);
+    putF64(r + 14, flip_ ? mirroredX(s.x) : s.x);
     putF64(r + 22, s.y);
     writeTextField(r + nameOffset, s.pinName);
 }
@@ -155,7 +153,7 @@ void RecordWriter::writeRecord(const Shape& root) {
             const auto& l = static_cast<const LineShape&>(s);
             putI16(pos_ + 4, l.isSquare() ? 130 : 2);
             writePrimitiveHeader(l, 46);
-            putF64(pos_ + 30, flip_ ? -l.x2 : l.x2);
+            putF64(pos_ + 30, flip_ ? mirroredX(l.x2) : l.x2);
             putF64(pos_ + 38, l.y2);
             break;
         }
@@ -164,8 +162,8 @@ void RecordWriter::writeRecord(const Shape& root) {
             putI16(pos_ + 4, 3);
             writePrimitiveHeader(a, 54);
             putF64(pos_ + 30, a.radius);
-            putF64(pos_ + 38, flip_ ? kPi - a.startAngle : a.startAngle);
-            putF64(pos_ + 46, flip_ ? kPi - a.endAngle : a.endAngle);
+            putF64(pos_ + 38, flip_ ? mirroredAngle(a.startAngle) : a.startAngle);
+            putF64(pos_ + 46, flip_ ? mirroredAngle(a.endAngle) : a.endAngle);
             break;
         }
         case Rect: {
@@ -174,7 +172,7 @@ void RecordWriter::writeRecord(const Shape& root) {
             writePrimitiveHeader(r, 54);
             putF64(pos_ + 30, r.width);
             putF64(pos_ + 38, r.height);
-            putF64(pos_ + 46, flip_ ? kPi - r.angle : r.angle);
+            putF64(pos_ + 46, flip_ ? mirroredAngle(r.angle) : r.angle);
             break;
         }
         case Group: {
@@ -186,11 +184,11 @@ void RecordWriter::writeRecord(const Shape& root) {
                 const GroupTextRecord& t = *g.text;
                 putI32(p, 46);
                 putI16(p + 4, 6);
-                putF64(p + 6, flip_ ? -t.x : t.x);
+                putF64(p + 6, flip_ ? mirroredX(t.x) : t.x);
                 putF64(p + 14, t.y);
-                putF64(p + 22, flip_ ? -t.angle : t.angle);
+                putF64(p + 22, flip_ ? mirroredTextAngle(t.angle) : t.angle);
                 putF64(p + 30, t.height);
-                putF64(p + 38, flip_ ? -t.pitch : t.pitch);
+                putF64(p + 38, flip_ ? mirroredTextPitch(t.pitch) : t.pitch);
                 p += 46;
             } else {
                 putI32(p, 6);

@@ -1,6 +1,7 @@
 #pragma once
 // Serialisation of a part into the host editor's clipboard record stream
-// "TarvClip_t02", plain or mirrored to the other board side.
+// "TarvClip_t02", plain or mirrored to the other board side (by the rule of
+// model/Mirror.h; each arc keeps the order of its two mirrored angles).
 #include <cstdint>
 #include <vector>
 

@@ -65,27 +65,16 @@ void LineShape::bounds(Point& min, Point& max) const {
     max = {std::fmax(x, x2) + s / 2, std::fmax(y, y2) + s / 2};
 }
 
-ArcShape::ArcShape(Point centre, int32_t sizeIndex_, int32_t layer_, double radius_, double a,
-                   double b)
-    : PrimitiveShape(Arc, centre, sizeIndex_, layer_, 0), radius(radius_) {
-    double ra = a * kPi / 180;
-    double rb = b * kPi / 180;
-    double s = ra <= rb ? ra : rb;
-    double e = ra <= rb ? rb : ra;
-    if (!std::isfinite(s) || !std::isfinite(e)) {
-        // No sweep can be told from such angles: keep a full circle.
-        s = 0;
-        e = kTwoPi;
-    } else {
-        if (e - s > kAngleLimit) {
-            double span = std::fmod(e - s, kTwoPi);
-            e = s + (span == 0 ? kTwoPi : span);
-        }
-        if (std::fabs(s) > kAngleLimit) {
-            double ns = std::fmod(s, kTwoPi);
-            e = ns + (e - s);
-            s = ns;
-        }
+void normaliseArcSweep(double& s, double& e) {
+    if (!std::isfinite(s) || !std::isfinite(e)) return;
+    if (e - s > kAngleLimit) {
+        double span = std::fmod(e - s, kTwoPi);
+        e = s + (span == 0 ? kTwoPi : span);
+    }
+    if (std::fabs(s) > kAngleLimit) {
+        double ns = std::fmod(s, kTwoPi);
+        e = ns + (e - s);
+        s = ns;
     }
     // Guards on top of the reductions: each loop ends for any input.
     int guard = 0;
@@ -100,6 +89,21 @@ ArcShape::ArcShape(Point centre, int32_t sizeIndex_, int32_t layer_, double radi
         s -= kTwoPi;
         e -= kTwoPi;
     }
+}
+
+ArcShape::ArcShape(Point centre, int32_t sizeIndex_, int32_t layer_, double radius_, double a,
+                   double b)
+    : PrimitiveShape(Arc, centre, sizeIndex_, layer_, 0), radius(radius_) {
+    double ra = a * kPi / 180;
+    double rb = b * kPi / 180;
+    double s = ra <= rb ? ra : rb;
+    double e = ra <= rb ? rb : ra;
+    if (!std::isfinite(s) || !std::isfinite(e)) {
+        // No sweep can be told from such angles: keep a full circle.
+        s = 0;
+        e = kTwoPi;
+    }
+    normaliseArcSweep(s, e);
     startAngle = s;
     endAngle = e;
     if (radius < 0.025) radius = 0.025;

@@ -89,6 +89,11 @@ public:
     double x2, y2;
 };
 
+// Brings a counter-clockwise sweep from s to e (radians, s <= e) into the
+// model's range: 0 <= e - s <= 2 pi, e <= 2 pi, s > -2 pi, as the ArcShape
+// constructor does. Values that are not finite are left as they are.
+void normaliseArcSweep(double& s, double& e);
+
 class ArcShape : public PrimitiveShape {
 public:
     // Angles a and b in degrees; the arc runs counter-clockwise from the

@@ -1,5 +1,9 @@
 #include "platform/QImageCanvas.h"
 
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QPainter>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -131,6 +135,73 @@ void QImageCanvas::fullCircle(int cx, int cy, int r) {
             err += 2 * (y - x) + 1;
         }
     }
+}
+
+void QImageCanvas::fillPolygon(const PixelPoint* points, int count, FillMode mode) {
+    if (!bits_ || !points || count < 3) return;
+    // Edges that cross scan lines, by their top line; level edges cross none.
+    edges_.clear();
+    for (int i = 0; i < count; ++i) {
+        PixelPoint a = points[i], b = points[(i + 1) % count];
+        if (a.y == b.y) continue;
+        if (a.y > b.y) std::swap(a, b);
+        const double slope = double(b.x - a.x) / double(b.y - a.y);
+        // x is kept as its value at line 0, so each line's crossing is
+        // computed afresh and cannot drift.
+        edges_.push_back({double(a.x) - double(a.y) * slope, slope, a.y, b.y});
+    }
+    if (edges_.empty()) return;
+    std::sort(edges_.begin(), edges_.end(), [](const Edge& l, const Edge& r) { return l.yStart < r.yStart; });
+    long long bottom = 0;
+    for (const Edge& e : edges_) bottom = std::max(bottom, e.yEnd - 1);
+    const long long first = std::max<long long>(edges_.front().yStart, 0);
+    const long long last = std::min<long long>(bottom, h_ - 1);
+    const uint32_t paint = mode == FillMode::Erase ? 0xFF000000u : colour_;
+    std::size_t next = 0;
+    active_.clear();
+    for (long long y = first; y <= last; ++y) {
+        // An edge covers the lines from its top up to, not including, its bottom.
+        while (next < edges_.size() && edges_[next].yStart <= y) active_.push_back(&edges_[next++]);
+        active_.erase(std::remove_if(active_.begin(), active_.end(), [y](const Edge* e) { return e->yEnd <= y; }),
+                      active_.end());
+        crossings_.clear();
+        for (const Edge* e : active_) crossings_.push_back(e->x0 + double(y) * e->slope);
+        std::sort(crossings_.begin(), crossings_.end());
+        uint32_t* row = reinterpret_cast<uint32_t*>(bits_ + static_cast<std::ptrdiff_t>(y) * stride_);
+        for (std::size_t k = 0; k + 1 < crossings_.size(); k += 2) {
+            const double from = std::max(std::ceil(crossings_[k]), 0.0);
+            const double to = std::min(std::floor(crossings_[k + 1]), double(w_ - 1));
+            for (long long x = static_cast<long long>(from); x <= static_cast<long long>(to); ++x) {
+                if (mode == FillMode::Erase)
+                    row[x] = paint;
+                else
+                    row[x] |= paint;
+            }
+        }
+    }
+}
+
+void QImageCanvas::drawText(int x, int y, int pixelHeight, const std::string& text, Rgb colour) {
+    // Fonts need the GUI application; a headless caller gets no text.
+    if (!bits_ || text.empty() || pixelHeight < 1 || !qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return;
+    const QString shown = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    QFont font = QGuiApplication::font();
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(pixelHeight);
+    {
+        QPainter painter(&image_);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        painter.setFont(font);
+        painter.setPen(QColor(colour.r, colour.g, colour.b));
+        // The ink, not the line box, is centred: digits sit in the middle.
+        const QRect ink = QFontMetrics(font).tightBoundingRect(shown);
+        painter.drawText(QPointF(x - ink.left() - ink.width() / 2.0, y - ink.top() - ink.height() / 2.0),
+                         shown);
+    }
+    // Painting may have given the image a buffer of its own.
+    bits_ = image_.bits();
+    stride_ = image_.bytesPerLine();
 }
 
 void QImageCanvas::present() {

@@ -7,6 +7,8 @@
 #include <QImage>
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "preview/PreviewCanvas.h"
 
@@ -29,6 +31,12 @@ public:
     void lineTo(int x, int y) override;
     void setPixel(int x, int y, Rgb colour) override;
     void fullCircle(int cx, int cy, int r) override;
+    // Even-odd scan lines through the pixel centres: a pixel whose centre
+    // lies inside, or on a left or right edge, is painted.
+    void fillPolygon(const PixelPoint* points, int count, FillMode mode) override;
+    // Antialiased in the application's sans-serif face; nothing without a
+    // QGuiApplication (tarvlib render has none, and never writes text).
+    void drawText(int x, int y, int pixelHeight, const std::string& text, Rgb colour) override;
     // Calls the present callback, if any (the viewer repaints its control).
     void present() override;
 
@@ -52,6 +60,14 @@ private:
     std::ptrdiff_t stride_ = 0;
     int w_ = 0, h_ = 0;
     uint32_t pens_[16] = {};
+    // Scratch of fillPolygon, kept between calls: one drawing fills many pads.
+    struct Edge {
+        double x0, slope;       // x = x0 + y * slope on scan line y
+        long long yStart, yEnd;  // the lines yStart up to, not including, yEnd
+    };
+    std::vector<Edge> edges_;
+    std::vector<const Edge*> active_;
+    std::vector<double> crossings_;
     uint32_t colour_ = 0;
     int curX_ = 0, curY_ = 0;
     std::function<void()> onPresent_;

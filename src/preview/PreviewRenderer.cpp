@@ -5,82 +5,15 @@
 
 #include "base/Numbers.h"
 #include "config/HostConfig.h"
+#include "preview/PadLabels.h"
+#include "preview/PreviewInternal.h"
+#include "preview/PreviewView.h"
 
 namespace tarv {
 
+using namespace preview_detail;
+
 namespace {
-
-constexpr double kTwoPi = 2 * kPi;
-// A sweep at least this long (2 pi - 1e-6) is drawn as one full circle.
-constexpr double kFullTurn = 6.283184307179586;
-// Pixel coordinates are kept within this range before they become ints, so
-// that far-away points (a damaged part) cannot overflow; the canvas clips.
-constexpr double kPixelLimit = 1e7;
-// Angles and radii beyond these cannot come from a sound part; such an arc
-// is not drawn, which also bounds the normalising loops.
-constexpr double kAngleLimit = 1e5;
-constexpr double kRadiusLimit = kPixelLimit;
-
-// trunc(v + 0.5), kept within the safe range. v must not be NaN.
-int roundPixel(double v) {
-    double t = std::trunc(v + 0.5);
-    if (t > kPixelLimit) t = kPixelLimit;
-    if (t < -kPixelLimit) t = -kPixelLimit;
-    return static_cast<int>(t);
-}
-
-// Emits unflipped pixel points rounded and flipped; a point that is not a
-// number breaks the outline instead of reaching the canvas.
-class PixelPath {
-public:
-    PixelPath(PreviewCanvas& canvas, int h) : canvas_(canvas), h_(h) {}
-
-    void moveTo(double ux, double uy) {
-        have_ = !std::isnan(ux) && !std::isnan(uy);
-        if (have_) canvas_.moveTo(roundPixel(ux), h_ - roundPixel(uy));
-    }
-    void lineTo(double ux, double uy) {
-        if (!have_) {
-            moveTo(ux, uy);
-            return;
-        }
-        if (std::isnan(ux) || std::isnan(uy)) {
-            have_ = false;
-            return;
-        }
-        canvas_.lineTo(roundPixel(ux), h_ - roundPixel(uy));
-    }
-
-private:
-    PreviewCanvas& canvas_;
-    int h_;
-    bool have_ = false;
-};
-
-int clampIndex(int32_t i) { return i < 0 ? 0 : (i > 255 ? 255 : i); }
-
-// Palette index of a layer; a layer outside the table is drawn like one
-// without a colour.
-int colourOfLayer(int32_t layer) {
-    if (layer < 0 || layer > 255) return 0;
-    int32_t c = hostConfig().layerColor[layer];
-    return (c >= 0 && c < 16) ? c : 0;
-}
-
-// The part-to-pixel mapping before the flip.
-struct Mapper {
-    const PreviewTransform& t;
-    double ux(double x) const { return t.scale * (x + t.ox); }
-    double uy(double y) const { return t.scale * (y + t.oy); }
-};
-
-void selectLayerColour(PreviewTransform& t, PreviewCanvas& canvas, int32_t layer) {
-    int c = colourOfLayer(layer);
-    if (c != t.currentColour) {
-        canvas.selectColour(c);
-        t.currentColour = c;
-    }
-}
 
 void setLayerPixel(const PreviewTransform& t, PreviewCanvas& canvas, int32_t layer, double ux,
                    double uy) {
@@ -110,10 +43,8 @@ void drawLand(const PreviewTransform& t, PreviewCanvas& canvas, int32_t layer, b
 }
 
 void drawLine(const PreviewTransform& t, PreviewCanvas& canvas, const LineShape& l) {
-    const HostConfig& cfg = hostConfig();
-    int idx = clampIndex(l.sizeIndex);
     bool square = l.isSquare() != 0;
-    double half = (square ? cfg.flshDef[idx] : cfg.lineDef[idx]) / 2;
+    double half = apertureSize(l) / 2;
     double s = t.scale;
     Mapper m{t};
     PixelPath o(canvas, t.height);
@@ -123,25 +54,10 @@ void drawLine(const PreviewTransform& t, PreviewCanvas& canvas, const LineShape&
         return;
     }
     if (square) {
-        // The hull of the two end squares; L is the lower end.
-        bool firstIsLower = l.y < l.y2;
-        double lx = firstIsLower ? l.x : l.x2, ly = firstIsLower ? l.y : l.y2;
-        double hx = firstIsLower ? l.x2 : l.x, hy = firstIsLower ? l.y2 : l.y;
-        const double c = half;
-        o.moveTo(m.ux(lx - c), m.uy(ly - c));
-        o.lineTo(m.ux(lx + c), m.uy(ly - c));
-        if (lx < hx) {
-            o.lineTo(m.ux(hx + c), m.uy(hy - c));
-            o.lineTo(m.ux(hx + c), m.uy(hy + c));
-            o.lineTo(m.ux(hx - c), m.uy(hy + c));
-            o.lineTo(m.ux(lx - c), m.uy(ly + c));
-        } else {
-            o.lineTo(m.ux(lx + c), m.uy(ly + c));
-            o.lineTo(m.ux(hx + c), m.uy(hy + c));
-            o.lineTo(m.ux(hx - c), m.uy(hy + c));
-            o.lineTo(m.ux(hx - c), m.uy(hy - c));
-        }
-        o.lineTo(m.ux(lx - c), m.uy(ly - c));
+        double px[7], py[7];
+        squareStrokeHull(l.x, l.y, l.x2, l.y2, half, px, py);
+        o.moveTo(m.ux(px[0]), m.uy(py[0]));
+        for (int i = 1; i < 7; ++i) o.lineTo(m.ux(px[i]), m.uy(py[i]));
         return;
     }
     double dx = l.x2 - l.x, dy = l.y2 - l.y;
@@ -194,12 +110,38 @@ void drawRect(const PreviewTransform& t, PreviewCanvas& canvas, const RectShape&
         o.lineTo(m.ux(r.x + ex), m.uy(r.y + ey));
         return;
     }
-    // Corners (u, v) in the order (+1, -1), (+1, +1), (-1, +1), (-1, -1);
-    // axis-aligned boxes are computed without trigonometry so their sides
-    // stay exact.
     double cx[4], cy[4];
+    rectCorners(r, cx, cy);
+    o.moveTo(m.ux(cx[0]), m.uy(cy[0]));
+    for (int i = 1; i < 4; ++i) o.lineTo(m.ux(cx[i]), m.uy(cy[i]));
+    o.lineTo(m.ux(cx[0]), m.uy(cy[0]));
+}
+
+// The mapping a drawing uses: the given view on this surface, or the fit.
+bool drawingTransform(PreviewTransform& t, const PreviewCanvas& canvas, const GroupShape& part,
+                      const PreviewTransform* view) {
+    Point min, max;
+    part.bounds(min, max);
+    if (!fitPreviewTransform(t, canvas.width(), canvas.height(), min, max)) return false;
+    if (!view) return true;
+    if (!(view->scale > 0) || !allFinite(view->scale, view->ox, view->oy)) return false;
+    t = *view;
+    t.currentColour = -1;
+    if (t.width != canvas.width() || t.height != canvas.height())
+        resizePreview(t, canvas.width(), canvas.height());
+    return true;
+}
+
+}  // namespace
+
+namespace preview_detail {
+
+void rectCorners(const RectShape& r, double cx[4], double cy[4]) {
+    // Axis-aligned boxes are computed without trigonometry so their sides
+    // stay exact.
     static const int us[4] = {1, 1, -1, -1};
     static const int vs[4] = {-1, 1, 1, -1};
+    const double w = r.width, h = r.height, th = r.angle;
     double rem = std::fmod(th, kPi / 2);
     bool axisAligned = std::fabs(th) < 0.00001 || std::fabs(rem) < 0.00001;
     if (axisAligned) {
@@ -222,12 +164,35 @@ void drawRect(const PreviewTransform& t, PreviewCanvas& canvas, const RectShape&
             cy[i] = r.y + w / 2 * us[i] * sn + h / 2 * vs[i] * c;
         }
     }
-    o.moveTo(m.ux(cx[0]), m.uy(cy[0]));
-    for (int i = 1; i < 4; ++i) o.lineTo(m.ux(cx[i]), m.uy(cy[i]));
-    o.lineTo(m.ux(cx[0]), m.uy(cy[0]));
 }
 
-// True when every number the shape is drawn from is finite.
+void squareStrokeHull(double x1, double y1, double x2, double y2, double c, double px[7],
+                      double py[7]) {
+    // The hull of the two end squares; L is the lower end (the second one
+    // when both are level), U the other.
+    bool firstIsLower = y1 < y2;
+    double lx = firstIsLower ? x1 : x2, ly = firstIsLower ? y1 : y2;
+    double hx = firstIsLower ? x2 : x1, hy = firstIsLower ? y2 : y1;
+    auto at = [&](int i, double x, double y) {
+        px[i] = x;
+        py[i] = y;
+    };
+    at(0, lx - c, ly - c);
+    at(1, lx + c, ly - c);
+    if (lx < hx) {
+        at(2, hx + c, hy - c);
+        at(3, hx + c, hy + c);
+        at(4, hx - c, hy + c);
+        at(5, lx - c, ly + c);
+    } else {
+        at(2, lx + c, ly + c);
+        at(3, hx + c, hy + c);
+        at(4, hx - c, hy + c);
+        at(5, hx - c, hy - c);
+    }
+    at(6, lx - c, ly - c);
+}
+
 bool drawable(const Shape& shape) {
     const auto& p = static_cast<const PrimitiveShape&>(shape);
     if (!allFinite(p.x, p.y)) return false;
@@ -249,18 +214,22 @@ bool drawable(const Shape& shape) {
     }
 }
 
+void selectLayerColour(PreviewTransform& t, PreviewCanvas& canvas, int32_t layer) {
+    int c = colourOfLayer(layer);
+    if (c != t.currentColour) {
+        canvas.selectColour(c);
+        t.currentColour = c;
+    }
+}
+
 void drawPrimitive(PreviewTransform& t, PreviewCanvas& canvas, const Shape& shape) {
     if (shape.kind < Land || shape.kind > Rect || !drawable(shape)) return;
     const auto& p = static_cast<const PrimitiveShape&>(shape);
     selectLayerColour(t, canvas, p.layer);
     switch (shape.kind) {
-    case Land: {
-        const HostConfig& cfg = hostConfig();
-        int idx = clampIndex(p.sizeIndex);
-        bool square = p.isSquare() != 0;
-        drawLand(t, canvas, p.layer, square, square ? cfg.flshDef[idx] : cfg.lineDef[idx], p.x, p.y);
+    case Land:
+        drawLand(t, canvas, p.layer, p.isSquare() != 0, apertureSize(p), p.x, p.y);
         break;
-    }
     case Line:
         drawLine(t, canvas, static_cast<const LineShape&>(shape));
         break;
@@ -275,7 +244,7 @@ void drawPrimitive(PreviewTransform& t, PreviewCanvas& canvas, const Shape& shap
     }
 }
 
-}  // namespace
+}  // namespace preview_detail
 
 const LayerPens& createLayerPens() {
     static const LayerPens pens = [] {
@@ -312,12 +281,20 @@ bool fitPreviewTransform(PreviewTransform& t, int w, int h, Point min, Point max
 }
 
 void drawPreview(PreviewCanvas& canvas, const GroupShape& part) {
+    drawPreview(canvas, part, nullptr, PreviewOptions());
+}
+
+void drawPreview(PreviewCanvas& canvas, const GroupShape& part, const PreviewTransform* view,
+                 const PreviewOptions& options) {
     canvas.clear();
-    Point min, max;
-    part.bounds(min, max);
     PreviewTransform t;
-    if (fitPreviewTransform(t, canvas.width(), canvas.height(), min, max))
-        drawShapeOutline(t, canvas, part);
+    if (drawingTransform(t, canvas, part, view)) {
+        if (options.filledPads)
+            drawFilledPicture(t, canvas, part);
+        else
+            drawShapeOutline(t, canvas, part);
+        if (options.padNumbers) drawPadLabels(t, canvas, part, options.filledPads);
+    }
     canvas.present();
 }
 
@@ -331,50 +308,15 @@ void drawShapeOutline(PreviewTransform& t, PreviewCanvas& canvas, const Shape& s
 
 void drawArcPolyline(PreviewCanvas& canvas, int h, double cx, double cy, double r, double a0,
                      double a1) {
-    if (!allFinite(cx, cy, r, a0, a1)) return;
-    if (std::fabs(a0) > kAngleLimit || std::fabs(a1) > kAngleLimit || std::fabs(r) > kRadiusLimit)
-        return;
+    if (!arcTraceable(cx, cy, r, a0, a1)) return;
     if (a1 - a0 >= kFullTurn) {
         // A negative radius (the inner edge of an arc wider than its
         // radius) traces the circle of |r|, as the chords below do.
         canvas.fullCircle(roundPixel(cx), h - roundPixel(cy), roundPixel(std::fabs(r)));
         return;
     }
-    while (a1 > kTwoPi) {
-        a1 -= kTwoPi;
-        a0 -= kTwoPi;
-    }
-    while (a0 <= -kTwoPi) {
-        a0 += kTwoPi;
-        a1 += kTwoPi;
-    }
-    double k = r > 200 ? r / 40 : r > 50 ? 5 : r > 20 ? 3 : r > 10 ? 2 : 1;
-    double step = std::atan2(k, r);
-    double segments = std::ceil((a1 - a0) / step);
     PixelPath o(canvas, h);
-    o.moveTo(cx + r * std::cos(a0), cy + r * std::sin(a0));
-    // A reversed or empty sweep has no segments; dividing by its count would
-    // give an endless walk towards -infinity.
-    if (!(segments >= 1)) return;
-    double d = (a1 - a0) / segments;
-    double a = a0;
-    // The chord ends are stepped by rotating the previous one instead of a
-    // sine and cosine per point (pads are hundreds of short chords); every
-    // 16th point is taken afresh so rounding cannot drift.
-    const double cd = std::cos(d), sd = std::sin(d);
-    double ex = std::cos(a0), ey = std::sin(a0);
-    for (double i = 0; i < segments && a + d <= a1 + 0.99 * d; ++i) {
-        a += d;
-        if ((static_cast<long long>(i) & 15) == 15) {
-            ex = std::cos(a);
-            ey = std::sin(a);
-        } else {
-            const double nx = ex * cd - ey * sd;
-            ey = ex * sd + ey * cd;
-            ex = nx;
-        }
-        o.lineTo(cx + r * ex, cy + r * ey);
-    }
+    traceArcChords(o, cx, cy, r, a0, a1);
 }
 
 }  // namespace tarv

@@ -31,8 +31,32 @@ struct PreviewTransform {
 // inverted box, a surface without pixels, or values that are not finite.
 bool fitPreviewTransform(PreviewTransform& t, int w, int h, Point min, Point max);
 
-// Clears the canvas, draws the part scaled to fit and presents it.
+// Clears the canvas, draws the part scaled to fit and presents it: the
+// defined picture, thin outlines only.
 void drawPreview(PreviewCanvas& canvas, const GroupShape& part);
+
+// What the preview may show besides the defined outlines; both off by
+// default, which draws the defined picture.
+struct PreviewOptions {
+    // Copper (the layers TopCopper and BottomCopper) drawn filled, as
+    // footprint browsers show pads, and drill holes (lands on Holes)
+    // punched black; every other layer keeps its outlines.
+    bool filledPads = false;
+    // The pin name (else the pin number) of every pad written on it.
+    bool padNumbers = false;
+    bool operator==(const PreviewOptions& o) const {
+        return filledPads == o.filledPads && padNumbers == o.padNumbers;
+    }
+    bool operator!=(const PreviewOptions& o) const { return !(*this == o); }
+};
+
+// Clears the canvas, draws the part with view (a zoomed or moved mapping;
+// null: fitted exactly as drawPreview above) and options, and presents it.
+// A view made for another surface size is taken with the same centre. With
+// a null view and the default options the picture is drawPreview's, pixel
+// for pixel.
+void drawPreview(PreviewCanvas& canvas, const GroupShape& part, const PreviewTransform* view,
+                 const PreviewOptions& options);
 
 // Draws one shape (a group: all its shapes, in child order) with t.
 void drawShapeOutline(PreviewTransform& t, PreviewCanvas& canvas, const Shape& shape);

@@ -3,14 +3,21 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "DeepTree.h"
 #include "config/HostConfig.h"
 #include "model/Shape.h"
+#include "preview/PadLabels.h"
+#include "preview/PreviewInternal.h"
 #include "preview/PreviewRenderer.h"
+#include "preview/PreviewView.h"
 
 using namespace tarv;
+using tarv::preview_detail::drawFilledPicture;
+using tarv::preview_detail::fillPrimitive;
 
 namespace {
 
@@ -32,6 +39,16 @@ public:
     void fullCircle(int cx, int cy, int r) override {
         ops.push_back("circle " + std::to_string(cx) + " " + std::to_string(cy) + " " +
                       std::to_string(r));
+    }
+    void fillPolygon(const PixelPoint* points, int count, FillMode mode) override {
+        std::string op = mode == FillMode::Erase ? "erase" : "fill";
+        for (int i = 0; i < count; ++i) op += " " + std::to_string(points[i].x) + "," + std::to_string(points[i].y);
+        ops.push_back(op);
+    }
+    void drawText(int x, int y, int pixelHeight, const std::string& text, Rgb c) override {
+        char buf[96];
+        std::snprintf(buf, sizeof buf, "text %d %d %d %02x%02x%02x ", x, y, pixelHeight, c.r, c.g, c.b);
+        ops.push_back(buf + text);
     }
     void present() override { ops.push_back("present"); }
 
@@ -292,14 +309,8 @@ TEST_F(PreviewRendererTest, SelectsAColourOnlyWhenTheIndexChanges) {
 }
 
 TEST_F(PreviewRendererTest, DeeplyNestedGroupsAreDrawnInChildOrder) {
-    auto root = std::make_unique<GroupShape>(std::nullopt, std::nullopt);
-    GroupShape* g = root.get();
-    for (int i = 0; i < 100000; ++i) {
-        auto child = std::make_unique<GroupShape>(std::nullopt, std::nullopt);
-        GroupShape* next = child.get();
-        g->appendChild(std::move(child));
-        g = next;
-    }
+    GroupShape* g = nullptr;
+    auto root = tarvtest::deepChain(100000, g);
     g->appendChild(land(1, 1, 0, 1));
     root->appendChild(land(2, 2, 0, 1));
     draw(*root);
@@ -341,6 +352,225 @@ TEST_F(PreviewRendererTest, NonFiniteShapeDrawsNothing) {
     draw(l);
     draw(r);
     EXPECT_TRUE(canvas.ops.empty());
+}
+
+// ---- the interactive preview: options and views -------------------------------
+
+// A part with some of every kind, for comparing whole drawings.
+std::unique_ptr<GroupShape> mixedPart() {
+    auto part = std::make_unique<GroupShape>(std::nullopt, std::nullopt);
+    part->appendChild(std::make_unique<RectShape>(Point{5, 2.5}, 0, 1, 10, 5, 0));
+    part->appendChild(land(1, 1, 5, 1, 1));
+    part->appendChild(land(8, 4, 5, 8));
+    part->appendChild(std::make_unique<LineShape>(Point{0, 0}, Point{9, 4}, 5, 3));
+    part->appendChild(std::make_unique<ArcShape>(Point{4, 2}, 5, 3, 2, 30, 200));
+    return part;
+}
+
+TEST_F(PreviewRendererTest, WithoutViewAndOptionsTheDefinedPictureIsDrawn) {
+    auto part = mixedPart();
+    RecordingCanvas defined(300, 200), plain(300, 200), fitted(300, 200);
+    drawPreview(defined, *part);
+    drawPreview(plain, *part, nullptr, PreviewOptions());
+    EXPECT_EQ(plain.ops, defined.ops);
+    // The fit handed in as a view gives the same picture.
+    Point min, max;
+    part->bounds(min, max);
+    PreviewTransform fit;
+    ASSERT_TRUE(fitPreviewTransform(fit, 300, 200, min, max));
+    drawPreview(fitted, *part, &fit, PreviewOptions());
+    EXPECT_EQ(fitted.ops, defined.ops);
+    EXPECT_TRUE(defined.only("fill").empty());
+    EXPECT_TRUE(defined.only("text").empty());
+}
+
+TEST_F(PreviewRendererTest, FilledPadsFillCopperPunchHolesAndOutlineTheRest) {
+    hostConfig().layerColor[1] = 1;
+    hostConfig().layerColor[3] = 4;
+    hostConfig().layerColor[8] = 6;
+    GroupShape part(std::nullopt, std::nullopt);
+    part.appendChild(land(5, 5, 5, 8));                                        // a drill hole
+    part.appendChild(std::make_unique<LineShape>(Point{1, 9}, Point{9, 9}, 0, 3));  // silk
+    part.appendChild(std::make_unique<RectShape>(Point{5, 5}, 0, 1, 4, 2, 0));  // a copper pad
+    PreviewTransform tt = t;
+    drawFilledPicture(tt, canvas, part);
+    // Copper first, its fill under its outline; then the hole punched; then
+    // the rest as outlines, the hole's circle among them.
+    EXPECT_EQ(canvas.ops, (Ops{"colour 1", "fill 70,60 70,40 30,40 30,60", "move 70 60", "line 70 40",
+                               "line 30 40", "line 30 60", "line 70 60", canvas.ops[7], "colour 6",
+                               "circle 50 50 5", "colour 4", "move 10 10", "line 90 10"}));
+    EXPECT_EQ(canvas.ops[7].substr(0, 6), "erase ");
+}
+
+TEST_F(PreviewRendererTest, FilledStrokesAndLandsFollowTheirOutlines) {
+    // A round stroke of half width 5 px: the cap around the second end from
+    // its right to its left side, then the first end's cap (16 chords each).
+    RecordingCanvas rc;
+    fillPrimitive(t, rc, LineShape({1, 1}, {5, 1}, 5, 1), FillMode::Merge);
+    ASSERT_EQ(rc.ops.size(), 1u);
+    std::vector<std::string> points;
+    std::istringstream in(rc.ops[0].substr(5));
+    for (std::string p; in >> p;) points.push_back(p);
+    ASSERT_EQ(points.size(), 34u);
+    EXPECT_EQ(points[0], "50,95");
+    EXPECT_EQ(points[8], "55,90");
+    EXPECT_EQ(points[16], "50,85");
+    EXPECT_EQ(points[17], "10,85");
+    EXPECT_EQ(points[25], "5,90");
+    EXPECT_EQ(points[33], "10,95");
+    // A square land is its box; a land or a stroke too thin to have an area fills nothing.
+    RecordingCanvas box, none;
+    fillPrimitive(t, box, *land(2, 3, 5, 1, 1), FillMode::Merge);
+    EXPECT_EQ(box.ops, (Ops{"fill 25,75 25,65 15,65 15,75"}));
+    fillPrimitive(t, none, *land(2, 3, 0, 1), FillMode::Merge);
+    fillPrimitive(t, none, LineShape({1, 1}, {5, 1}, 0, 1), FillMode::Merge);
+    EXPECT_TRUE(none.ops.empty());
+}
+
+TEST_F(PreviewRendererTest, PadLabelsSitOnThePadsAsLargeAsFits) {
+    // 40 pixels per millimetre on 200 x 200: part point (x, y) is pixel (40x, 200 - 40y).
+    PreviewTransform big;
+    big.width = big.height = 200;
+    big.scale = 40;
+    GroupShape part(std::nullopt, std::nullopt);
+    auto pin1 = land(2, 2, 5, 1);  // round, 1 mm: 0.7 mm (28 px) of it hold the label
+    pin1->setPin(1, nullptr);
+    part.appendChild(std::move(pin1));
+    auto twin = land(2, 2, 5, 2);  // the same pin at the same place on the other side
+    twin->setPin(1, nullptr);
+    part.appendChild(std::move(twin));
+    part.appendChild(std::make_unique<RectShape>(Point{1, 4}, 0, 1, 2, 1, 0, 0, OptText("A12")));
+    part.appendChild(std::make_unique<RectShape>(Point{4, 1}, 0, 1, 2, 1, 90, 0, OptText("A12")));
+    part.appendChild(std::make_unique<RectShape>(Point{1, 1}, 0, 1, 2, 1, 0, 0, OptText("\x83\x41")));
+    auto tiny = land(4, 4, 6, 1);  // 0.01 mm: no room
+    tiny->setPin(9, nullptr);
+    part.appendChild(std::move(tiny));
+    auto away = land(40, 2, 5, 1);  // off the surface
+    away->setPin(5, nullptr);
+    part.appendChild(std::move(away));
+    part.appendChild(land(3, 3, 5, 1));  // no pin
+    std::vector<PadLabel> labels = padLabels(big, part);
+    ASSERT_EQ(labels.size(), 4u);
+    auto row = [](const PadLabel& l) {
+        return std::to_string(l.x) + " " + std::to_string(l.y) + " " + std::to_string(l.height) + " " + l.text;
+    };
+    // min(0.8 * across / (0.62 * characters), 0.8 * up), pixels.
+    EXPECT_EQ(row(labels[0]), "80 120 22 1");
+    EXPECT_EQ(row(labels[1]), "40 40 32 A12");
+    EXPECT_EQ(row(labels[2]), "160 160 17 A12");  // upright: 1 mm across
+    EXPECT_EQ(row(labels[3]), "40 160 32 ア");     // CP932 shown decoded, one character
+}
+
+TEST_F(PreviewRendererTest, PadLabelsAreWrittenLastInAColourThatReads) {
+    PreviewTransform big;
+    big.width = big.height = 200;
+    big.scale = 40;
+    hostConfig().layerColor[2] = 1;  // bottom copper red; top copper stays white
+    GroupShape part(std::nullopt, std::nullopt);
+    part.appendChild(std::make_unique<RectShape>(Point{1, 1}, 0, 1, 2, 1, 0, 3, std::nullopt));
+    part.appendChild(std::make_unique<RectShape>(Point{3, 3}, 0, 2, 2, 1, 0, 4, std::nullopt));
+    struct Case {
+        bool filled;
+        Ops texts;
+    } cases[] = {
+        {false, {"text 40 160 32 ffffff 3", "text 120 80 32 ffffff 4"}},
+        {true, {"text 40 160 32 000000 3", "text 120 80 32 ffffff 4"}},  // black on white copper
+    };
+    for (const Case& c : cases) {
+        RecordingCanvas rc(200, 200);
+        PreviewOptions options;
+        options.filledPads = c.filled;
+        options.padNumbers = true;
+        drawPreview(rc, part, &big, options);
+        EXPECT_EQ(rc.only("text"), c.texts) << c.filled;
+        EXPECT_EQ(rc.ops[rc.ops.size() - 2], c.texts.back());  // then only the present
+    }
+}
+
+TEST_F(PreviewRendererTest, ZoomKeepsThePartPointUnderTheCursor) {
+    const Point min{0, 0}, max{10, 5};
+    PreviewTransform fit;
+    ASSERT_TRUE(fitPreviewTransform(fit, 300, 200, min, max));  // 28.5 px/mm
+    struct Case {
+        double factor, px, py, scale;
+    } cases[] = {
+        {2, 100, 50, 57},
+        {1.25, 17, 180, 35.625},
+        {0.8, 150, 100, 22.8},
+        {8, 260, 120, 228},
+    };
+    for (const Case& c : cases) {
+        PreviewTransform z = fit;
+        const Point before = previewPartPoint(z, c.px, c.py);
+        zoomPreviewAt(z, c.factor, c.px, c.py, min, max);
+        EXPECT_DOUBLE_EQ(z.scale, c.scale);
+        const Point after = previewPartPoint(z, c.px, c.py);
+        EXPECT_NEAR(after.x, before.x, 1e-12) << c.factor;
+        EXPECT_NEAR(after.y, before.y, 1e-12) << c.factor;
+        // And the point is drawn at that pixel.
+        EXPECT_EQ(std::trunc(z.scale * (before.x + z.ox) + 0.5), c.px);
+        EXPECT_EQ(z.height - std::trunc(z.scale * (before.y + z.oy) + 0.5), c.py);
+    }
+}
+
+TEST_F(PreviewRendererTest, ZoomStaysWithinItsBounds) {
+    struct Case {
+        Point min, max;
+        double factor, scale;
+    } cases[] = {
+        {{0, 0}, {10, 5}, 1e6, kPreviewMaxScale},
+        {{0, 0}, {10, 5}, 1e-6, 28.5 * kPreviewMinZoom},
+        {{0, 0}, {5000, 10}, 1e6, 200},        // the part spans at most 1e6 pixels
+        {{0, 0}, {1e6, 1}, 1e6, 1},
+    };
+    for (const Case& c : cases) {
+        PreviewTransform z;
+        ASSERT_TRUE(fitPreviewTransform(z, 300, 200, c.min, c.max));
+        zoomPreviewAt(z, c.factor, 150, 100, c.min, c.max);
+        EXPECT_DOUBLE_EQ(z.scale, c.scale) << c.max.x << " " << c.factor;
+    }
+    // Nothing for a factor that is no zoom.
+    PreviewTransform z;
+    ASSERT_TRUE(fitPreviewTransform(z, 300, 200, {0, 0}, {10, 5}));
+    const PreviewTransform before = z;
+    for (double bad : {0.0, -2.0, std::nan(""), std::numeric_limits<double>::infinity()}) {
+        zoomPreviewAt(z, bad, 10, 10, {0, 0}, {10, 5});
+        EXPECT_EQ(z.scale, before.scale);
+        EXPECT_EQ(z.ox, before.ox);
+    }
+}
+
+TEST_F(PreviewRendererTest, PanMovesThePictureAndKeepsThePartInSight) {
+    const Point min{0, 0}, max{10, 5};
+    PreviewTransform z;
+    ASSERT_TRUE(fitPreviewTransform(z, 300, 200, min, max));
+    zoomPreviewAt(z, 4, 150, 100, min, max);  // 114 px/mm
+    const Point p{3, 2};
+    const double px = z.scale * (p.x + z.ox), py = z.height - z.scale * (p.y + z.oy);
+    panPreview(z, 15, -7, min, max);
+    EXPECT_NEAR(z.scale * (p.x + z.ox), px + 15, 1e-9);
+    EXPECT_NEAR(z.height - z.scale * (p.y + z.oy), py - 7, 1e-9);
+    // Dragged far to the upper right, a tenth of the surface still shows the part.
+    panPreview(z, 1e7, -1e7, min, max);
+    EXPECT_NEAR(z.scale * (min.x + z.ox), 300 * 0.9, 1e-6);        // its left edge at 90 %
+    EXPECT_NEAR(z.height - z.scale * (min.y + z.oy), 200 * 0.1, 1e-6);  // its bottom at 10 %
+}
+
+TEST_F(PreviewRendererTest, ResizeAndMirrorKeepTheCentre) {
+    PreviewTransform z;
+    ASSERT_TRUE(fitPreviewTransform(z, 300, 200, {0, 0}, {10, 5}));
+    zoomPreviewAt(z, 3, 40, 60, {0, 0}, {10, 5});
+    const Point centre = previewPartPoint(z, 150, 100);
+    resizePreview(z, 600, 500);
+    EXPECT_EQ(z.width, 600);
+    EXPECT_EQ(z.height, 500);
+    const Point after = previewPartPoint(z, 300, 250);
+    EXPECT_NEAR(after.x, centre.x, 1e-12);
+    EXPECT_NEAR(after.y, centre.y, 1e-12);
+    mirrorPreviewView(z);
+    const Point mirrored = previewPartPoint(z, 300, 250);
+    EXPECT_NEAR(mirrored.x, -centre.x, 1e-12);
+    EXPECT_NEAR(mirrored.y, centre.y, 1e-12);
 }
 
 }  // namespace
