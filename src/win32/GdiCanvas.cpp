@@ -1,6 +1,9 @@
 #include "win32/GdiCanvas.h"
 
+#include <vector>
+
 #include "preview/PreviewRenderer.h"
+#include "win32/WinText.h"
 
 namespace tarv::win32 {
 
@@ -10,6 +13,7 @@ GdiCanvas::GdiCanvas() {
     for (int i = 0; i < 16; ++i) {
         const Rgb& c = colours.colour[i];
         pens_[i] = CreatePen(PS_SOLID, 0, RGB(c.r, c.g, c.b));
+        brushes_[i] = CreateSolidBrush(RGB(c.r, c.g, c.b));
     }
     previousPen_ = SelectObject(dc_, pens_[0]);
     SelectObject(dc_, GetStockObject(NULL_BRUSH));
@@ -23,6 +27,7 @@ GdiCanvas::~GdiCanvas() {
         DeleteObject(bitmap_);
     }
     for (HPEN pen : pens_) DeleteObject(pen);
+    for (HBRUSH brush : brushes_) DeleteObject(brush);
     DeleteDC(dc_);
 }
 
@@ -65,7 +70,8 @@ void GdiCanvas::clear() {
 }
 
 void GdiCanvas::selectColour(int paletteIndex) {
-    SelectObject(dc_, pens_[(paletteIndex >= 0 && paletteIndex < 16) ? paletteIndex : 0]);
+    colour_ = (paletteIndex >= 0 && paletteIndex < 16) ? paletteIndex : 0;
+    SelectObject(dc_, pens_[colour_]);
 }
 
 void GdiCanvas::moveTo(int x, int y) { MoveToEx(dc_, x, y, nullptr); }
@@ -79,6 +85,41 @@ void GdiCanvas::fullCircle(int cx, int cy, int r) {
     // AngleArc draws from the current point to the arc's start first; start there.
     MoveToEx(dc_, cx + r, cy, nullptr);
     AngleArc(dc_, cx, cy, static_cast<DWORD>(r), 0.0f, 360.0f);
+}
+
+void GdiCanvas::fillPolygon(const PixelPoint* points, int count, FillMode mode) {
+    if (!bitmap_ || !points || count < 3) return;
+    std::vector<POINT> corners(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) corners[static_cast<std::size_t>(i)] = POINT{points[i].x, points[i].y};
+    // The outline is the renderer's to draw: the null pen leaves it out.
+    HGDIOBJ pen = SelectObject(dc_, GetStockObject(NULL_PEN));
+    HGDIOBJ brush = SelectObject(dc_, mode == FillMode::Erase ? GetStockObject(BLACK_BRUSH) : brushes_[colour_]);
+    const int rop = SetROP2(dc_, mode == FillMode::Erase ? R2_BLACK : R2_MERGEPEN);
+    SetPolyFillMode(dc_, ALTERNATE);
+    Polygon(dc_, corners.data(), count);
+    SetROP2(dc_, rop);
+    SelectObject(dc_, brush);
+    SelectObject(dc_, pen);
+}
+
+void GdiCanvas::drawText(int x, int y, int pixelHeight, const std::string& text, Rgb colour) {
+    if (!bitmap_ || text.empty() || pixelHeight <= 0) return;
+    const std::wstring wide = widen(text);
+    HFONT font = CreateFontW(-pixelHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                             OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY,
+                             DEFAULT_PITCH | FF_SWISS, L"Arial");
+    if (!font) return;
+    HGDIOBJ previous = SelectObject(dc_, font);
+    SIZE extent{};
+    GetTextExtentPoint32W(dc_, wide.c_str(), static_cast<int>(wide.size()), &extent);
+    SetBkMode(dc_, TRANSPARENT);
+    SetTextColor(dc_, RGB(colour.r, colour.g, colour.b));
+    // Text replaces the pixels under its glyphs, whatever the line mix.
+    const int rop = SetROP2(dc_, R2_COPYPEN);
+    TextOutW(dc_, x - extent.cx / 2, y - extent.cy / 2, wide.c_str(), static_cast<int>(wide.size()));
+    SetROP2(dc_, rop);
+    SelectObject(dc_, previous);
+    DeleteObject(font);
 }
 
 void GdiCanvas::present() {

@@ -6,6 +6,8 @@
 // a window's device context.
 #include <windows.h>
 
+#include <string>
+
 #include "preview/PreviewCanvas.h"
 
 namespace tarv::win32 {
@@ -29,6 +31,8 @@ public:
     void lineTo(int x, int y) override;
     void setPixel(int x, int y, Rgb colour) override;
     void fullCircle(int cx, int cy, int r) override;
+    void fillPolygon(const PixelPoint* points, int count, FillMode mode) override;
+    void drawText(int x, int y, int pixelHeight, const std::string& text, Rgb colour) override;
     void present() override;
 
     // Copies the surface to dc at (0, 0).
@@ -41,6 +45,8 @@ private:
     HBITMAP bitmap_ = nullptr;
     HGDIOBJ previousBitmap_ = nullptr;
     HPEN pens_[16] = {};
+    HBRUSH brushes_[16] = {};
+    int colour_ = 0;
     HGDIOBJ previousPen_ = nullptr;
     uint32_t* bits_ = nullptr;
     int w_ = 0, h_ = 0;
