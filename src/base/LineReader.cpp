@@ -37,6 +37,32 @@ void LineReader::close() {
     heldCr_ = false;
     atEof_ = false;
     pushed_ = -1;
+    resetLines();
+}
+
+void LineReader::resetLines() {
+    linesDropped_ = 0;
+    countedTo_ = 0;
+    countedLines_ = 0;
+}
+
+void LineReader::countUpTo(std::size_t end) {
+    // A step back (a pushed-back byte put into the buffer) counts afresh.
+    if (countedTo_ > end) {
+        countedTo_ = 0;
+        countedLines_ = 0;
+    }
+    const char* b = buf_.get();
+    if (end > countedTo_)
+        countedLines_ += static_cast<uint64_t>(std::count(b + countedTo_, b + end, '\n'));
+    countedTo_ = end;
+}
+
+uint64_t LineReader::lineNumber() {
+    countUpTo(pos_);
+    uint64_t n = 1 + linesDropped_ + countedLines_;
+    if (pushed_ == '\n' && n > 1) --n;
+    return n;
 }
 
 int openRegularFile(const std::string& path) {
@@ -52,6 +78,17 @@ int openRegularFile(const std::string& path) {
     int flags = ::fcntl(fd, F_GETFL);
     if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     return fd;
+}
+
+std::string openFailure(const std::string& path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return std::strerror(errno);
+    if (S_ISDIR(st.st_mode)) return "it is a folder";
+    if (!S_ISREG(st.st_mode)) return "it is not a regular file";
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return std::strerror(errno);
+    ::close(fd);
+    return "it cannot be read";
 }
 
 bool LineReader::open(const std::string& path, Mode mode) {
@@ -95,6 +132,10 @@ bool LineReader::fill() {
     }
     // Keep the unread tail, make room for a chunk after it.
     if (pos_ > 0) {
+        countUpTo(pos_);
+        linesDropped_ += countedLines_;
+        countedTo_ = 0;
+        countedLines_ = 0;
         std::memmove(buf_.get(), buf_.get() + pos_, end_ - pos_);
         end_ -= pos_;
         bufStart_ += static_cast<long>(pos_);
@@ -149,6 +190,8 @@ bool LineReader::nextPiece(std::string_view& piece, std::size_t bufferSize) {
     if (pushed_ >= 0) {
         // Rare: a pushed-back character goes in front of the buffered data.
         if (pos_ == 0) {
+            // The byte was counted when it was read; it is unread again.
+            if (pushed_ == '\n' && linesDropped_ > 0) --linesDropped_;
             reserve(end_ + 1);
             std::memmove(buf_.get() + 1, buf_.get(), end_);
             buf_[0] = static_cast<char>(pushed_);
@@ -228,6 +271,7 @@ void LineReader::ungetChar(int c) {
 
 bool LineReader::rewind() {
     pushed_ = -1;
+    resetLines();
     if (memory_) {
         pos_ = 0;
         return true;
@@ -248,11 +292,15 @@ bool LineReader::seek(long offset) {
     if (memory_) {
         if (static_cast<std::size_t>(offset) > end_) return false;
         pos_ = static_cast<std::size_t>(offset);
+        resetLines();
+        countedTo_ = pos_;
         return true;
     }
     if (fd_ < 0 || mode_ != Mode::Raw) return false;
     if (bufMapsFile_ && offset >= bufStart_ && offset <= bufStart_ + static_cast<long>(end_)) {
         pos_ = static_cast<std::size_t>(offset - bufStart_);  // already buffered
+        resetLines();
+        countedTo_ = pos_;
         return true;
     }
     if (::lseek(fd_, offset, SEEK_SET) != offset) return false;
@@ -261,6 +309,7 @@ bool LineReader::seek(long offset) {
     bufMapsFile_ = true;
     heldCr_ = false;
     atEof_ = false;
+    resetLines();
     return true;
 }
 

@@ -5,6 +5,7 @@
 // carriage return directly before a line feed is dropped, so that piece
 // lengths match what a Windows program in text mode sees.
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -15,6 +16,10 @@ namespace tarv {
 // Opens path read-only when it is a regular file, without blocking on a
 // named pipe; the descriptor, or -1.
 int openRegularFile(const std::string& path);
+// Why path does not open as a regular file, in plain English: the system's
+// reason ("No such file or directory", "Permission denied"), "it is a
+// folder" or "it is not a regular file".
+std::string openFailure(const std::string& path);
 
 class LineReader {
 public:
@@ -57,8 +62,21 @@ public:
 
     // Back to the start of the input; false when that is impossible.
     bool rewind();
-    // Raw byte offset positioning, for binary files (Raw mode only).
+    // Raw byte offset positioning, for binary files (Raw mode only). Line
+    // numbers count from the position sought.
     bool seek(long offset);
+
+    // The 1-based number of the line the next unread byte lies in: one more
+    // than the line feeds read since the input was opened or rewound (a
+    // pushed-back character counts as unread). Lines are counted as they
+    // are asked for, so asking often costs no more than asking once.
+    uint64_t lineNumber();
+    // The line a piece just read lies in: lineNumber(), less one when the
+    // piece ended with its line feed.
+    uint64_t lineOfPiece(std::string_view piece) {
+        const uint64_t n = lineNumber();
+        return !piece.empty() && piece.back() == '\n' && n > 1 ? n - 1 : n;
+    }
     // Reads up to n raw bytes; returns the count read.
     std::size_t readBytes(void* dest, std::size_t n);
 
@@ -83,6 +101,12 @@ private:
     bool atEof_ = false;
     int pushed_ = -1;
     char pushedBlock_ = 0;
+    // Line feeds before buf_[0], and those in buf_[0 .. countedTo_).
+    uint64_t linesDropped_ = 0;
+    std::size_t countedTo_ = 0;
+    uint64_t countedLines_ = 0;
+    void resetLines();
+    void countUpTo(std::size_t end);
 };
 
 }  // namespace tarv

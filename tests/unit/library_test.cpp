@@ -153,15 +153,28 @@ TEST_F(LibraryTest, AnEmptyListingSaysWhy) {
 
 TEST_F(LibraryTest, BoardPlacementsSortByLabelAndKeepTheirName) {
     PartList list;
-    list.add("R_0603", "R7", 1);
+    list.add("R_0603", "R10", 1);
     list.add("C_0402", "C2", 0);
-    list.add("R_0603", "R10", 0);
+    list.add("R_0603", "R7", 0);
+    list.add("MountingHole", "", 0);
     list.sort();
-    ASSERT_EQ(list.size(), 3u);
+    ASSERT_EQ(list.size(), 4u);
     EXPECT_EQ(partRowText(KicadSexprLibrary, list, 0), "C2  C_0402");
-    EXPECT_EQ(partRowText(KicadSexprLibrary, list, 1), "R10  R_0603");
-    EXPECT_EQ(list.occurrence(2), 1u);
-    EXPECT_EQ(list[2], "R_0603");
+    EXPECT_EQ(partRowText(KicadSexprLibrary, list, 1), "MountingHole") << "no reference: its name";
+    EXPECT_EQ(partRowText(KicadSexprLibrary, list, 2), "R7  R_0603") << "references in counting order";
+    EXPECT_EQ(partRowText(KicadSexprLibrary, list, 3), "R10  R_0603");
+    EXPECT_EQ(list.occurrence(3), 1u);
+    EXPECT_EQ(list[3], "R_0603");
+}
+
+TEST_F(LibraryTest, NaturalOrderCountsRunsOfDigits) {
+    const std::vector<std::string> sorted = {"c1", "C2", "C10", "C010x", "D1", "R01", "R1", "R1A", "R2",
+                                             "R9", "R10", "R10A", "R100", "U1_1", "U1_2", "U1_10"};
+    for (std::size_t i = 0; i < sorted.size(); ++i)
+        for (std::size_t j = 0; j < sorted.size(); ++j)
+            EXPECT_EQ(naturalLess(sorted[i], sorted[j]), i < j) << sorted[i] << " / " << sorted[j];
+    // Digits of any length compare without overflow.
+    EXPECT_TRUE(naturalLess("R" + std::string(40, '9'), "R1" + std::string(40, '0')));
 }
 
 TEST(LineReaderTest, PiecesAndTextMode) {
