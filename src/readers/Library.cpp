@@ -444,7 +444,8 @@ std::unique_ptr<GroupShape> loadPartAt(int kind, const std::string& path, const 
     std::unique_ptr<GroupShape> part = readPart(kind, path, entry, occurrence, read);
     if (budget.exceeded()) {
         if (why) *why = budget.reason();
-        read.problem = ReadProblem::None;
+        // What the reader counted of a part cut short says nothing.
+        read = ReadDiagnostics();
         read.fail(ReadProblem::TooLarge, budget.reason());
         part.reset();  // a part cut short is no part
     } else if (!part && !read.failed()) {

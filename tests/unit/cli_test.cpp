@@ -109,7 +109,7 @@ TEST_F(CliTest, ErrorsAndUsage) {
     EXPECT_EQ(run("list", out), 2);
     std::string err;
     tarvtest::runCapture(std::string(TARV_TARVLIB) + " --ini '" + ini + "' dump " + lib + " nothing 2>&1 >/dev/null", err);
-    EXPECT_EQ(err, "tarvlib: no part \"nothing\" could be read\n");
+    EXPECT_EQ(err, "tarvlib: " + lib + ": part \"nothing\": no such part\n");
     EXPECT_EQ(tarvtest::runCapture(std::string(TARV_TARVLIB) + " --ini /nonexistent/tarv.ini list " + lib + " 2>/dev/null", out), 3);
 }
 
