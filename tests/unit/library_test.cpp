@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "base/LineReader.h"
 #include "config/HostConfig.h"
 #include "readers/Library.h"
+#include "readers/font/StrokeFont.h"
 #include "TestUtil.h"
 
 using namespace tarv;
@@ -127,9 +130,11 @@ TEST_F(LibraryTest, PathsAndLoading) {
     EXPECT_EQ(listed.kind, PictureFile);
 }
 
+// A missing file, a text file, an empty file, a folder and a library
+// without parts each say their own reason; a listed library says none.
 TEST_F(LibraryTest, AnEmptyListingSaysWhy) {
     struct Case {
-        const char* file;  // written unless null
+        const char* file;  // written unless null; a folder when it ends in '/'
         const char* text;
         ReadProblem problem;
         const char* line;  // describeReadProblem
@@ -137,18 +142,116 @@ TEST_F(LibraryTest, AnEmptyListingSaysWhy) {
     const Case cases[] = {
         {nullptr, "", ReadProblem::CannotOpen, "cannot open: No such file or directory"},
         {"notes.txt", "hello\n", ReadProblem::NotALibrary, "not a library"},
+        {"zero.lib", "", ReadProblem::EmptyFile, "the file is empty"},
+        {"sub/", "", ReadProblem::CannotOpen,
+         "cannot open: it is a folder (only KiCad .pretty folders are libraries)"},
+        {"none.pretty/", "", ReadProblem::NoParts, "the library holds no part"},
         {"empty.lib", "[Libraries]\n", ReadProblem::NoParts, "the library holds no part"},
+        {"cut.kicad_mod", "(footprint \"A\"\n  (layer \"F.Cu\")\n  (fp_line (start 0 0)\n",
+         ReadProblem::Damaged, "line 1: damaged part: the file ends inside footprint \"A\""},
         {"one.lib", "[Libraries]\nGROUP:A,\nENDGR:\n", ReadProblem::None, ""},
+        {"icon.ico", "\0\0\1\0", ReadProblem::None, ""},  // listed; it says why when loaded
     };
     for (const Case& c : cases) {
-        const std::string name = c.file ? c.file : "missing.lib";
-        if (c.file) dir.write(name, c.text);
+        std::string name = c.file ? c.file : "missing.lib";
+        if (!name.empty() && name.back() == '/') {
+            name.pop_back();
+            ASSERT_EQ(mkdir(dir.path(name).c_str(), 0700), 0);
+        } else if (c.file) {
+            dir.write(name, c.text);
+        }
         PartList entries;
         ReadDiagnostics diag;
         listParts(name, dir.path(), entries, &diag);
         EXPECT_EQ(diag.problem, c.problem) << name;
         EXPECT_EQ(describeReadProblem(diag), c.line) << name;
+        EXPECT_EQ(entries.empty(), diag.failed()) << name;
     }
+}
+
+// Loads that give no part say why, with the line of the first faulty item
+// where the format has lines; items dropped are counted also when a part
+// loads.
+TEST_F(LibraryTest, AFailedLoadSaysWhyAndWhere) {
+    setStrokeFontPath(std::string(TARV_BIN_DIR) + "/tarvfont.dat");
+    dir.write("n.lib",
+              "[Libraries]\nGROUP:E\nENDGR:\nGROUP:B\nLAND:X=1,Y=2,AP=3\nLINE:XS=0\nENDGR:\n"
+              "GROUP:G\nLAND:X=1,Y=2,AP=3,LE=1\nLAND:X=600,Y=0,AP=1,LE=1\nENDGR:\n");
+    dir.write("e.lbr",
+              "<eagle version=\"9\">\n<packages>\n<package name=\"EMPTY\">\n"
+              "<description>nothing</description>\n</package>\n<package name=\"TEXTS\">\n"
+              "<text x=\"0\" y=\"0\" size=\"1\" layer=\"25\">&gt;NAME</text>\n"
+              "<wire x1=\"0\" y1=\"0\" x2=\"1\" y2=\"0\" width=\"0.1\" layer=\"47\"/>\n</package>\n"
+              "<package name=\"BAD\">\n<text x=\"0\" y=\"0\" size=\"1\" layer=\"27\">&gt;VALUE</text>\n"
+              "<smd name=\"1\" x=\"0\" y=\"0\" dy=\"1\" layer=\"1\"/>\n</package>\n</packages>\n</eagle>\n");
+    dir.write("l.mod",
+              "PCBNEW-LibModule-V1\n$MODULE EMPTY\nPo 0 0 0 15 0 0 ~~\n$EndMODULE EMPTY\n"
+              "$MODULE FOREIGN\nDS 0 0 100 0 10 24\nDP 0 0 0 0 4 10 21\n$PAD\nSh \"1\" T 600 600 0 0 0\n"
+              "Dr 0 0 0\nAt SMD N 00888000\nPo 0 0\n$EndPAD\n$EndMODULE FOREIGN\n"
+              "$MODULE BAD\n$PAD\nSh \"1\" R 600 600 0 0 0\nAt SMD N 00888000\nPo 0 0\n$EndPAD\n"
+              "DS 0 0 100\n$EndMODULE BAD\n");
+    dir.write("s.kicad_mod",
+              "(module EMPTY (layer F.Cu)\n  (at 0 0)\n)\n"
+              "(module FOREIGN (layer F.Cu)\n"
+              "  (fp_text user %R (at 0 0) (layer F.Fab) (effects (font (size 1 1) (thickness 0.15))))\n"
+              "  (fp_line (start 0 0) (end 1 0) (layer Dwgs.User) (width 0.1))\n"
+              "  (pad 1 smd rect (at 0 0) (size 1 1) (layers In1.Cu))\n)\n"
+              "(module BAD (layer F.Cu)\n  (fp_line (start 0 0) (end 1 0) (layer Dwgs.User) (width 0.1))\n"
+              "  (fp_line (start 0 0)\n    (end 1 0) (layer F.SilkS))\n)\n");
+    dir.write("k.kicad_mod",
+              "(footprint \"EMPTY\" (layer \"F.Cu\"))\n"
+              "(footprint \"FOREIGN\" (layer \"F.Cu\")\n"
+              "  (fp_text user \"${REFERENCE}\" (at 0 0) (layer \"F.Fab\")\n"
+              "    (effects (font (size 1 1) (thickness 0.15))))\n"
+              "  (fp_line (start 0 0) (end 1 0) (stroke (width 0.1) (type solid)) (layer \"Cmts.User\")))\n"
+              "(footprint \"BAD\" (layer \"F.Cu\")\n  (fp_line (start 0 0) (end 1 0) (layer \"F.SilkS\")))\n"
+              "(footprint \"OPEN\" (layer \"F.Cu\")\n  (fp_line (start 0 0) (end 1 0)\n");
+    dir.write("icon.ico", std::string("\0\0\1\0\1\0", 6));
+    dir.write("junk.bmp", "BM junk");
+    struct Case {
+        LibraryKind kind;
+        const char* file;
+        const char* entry;
+        const char* line;  // describeReadProblem; empty: the part loads
+        uint32_t skipped;
+    };
+    const Case cases[] = {
+        {NativeLibrary, "n.lib", "E", "empty part", 0},
+        {NativeLibrary, "n.lib", "B", "line 5: damaged part: unreadable LAND: record (2 items skipped)", 2},
+        {NativeLibrary, "n.lib", "G", "", 1},
+        {NativeLibrary, "n.lib", "X", "no such part", 0},
+        {EagleLibrary, "e.lbr", "EMPTY", "empty part", 0},
+        {EagleLibrary, "e.lbr", "TEXTS", "the part holds nothing the host editor can take (2 items skipped)", 2},
+        {EagleLibrary, "e.lbr", "BAD", "line 12: damaged part: unreadable <smd> element (2 items skipped)", 2},
+        {KicadLegacyLibrary, "l.mod", "EMPTY", "empty part", 0},
+        {KicadLegacyLibrary, "l.mod", "FOREIGN",
+         "the part holds nothing the host editor can take (3 items skipped)", 3},
+        {KicadLegacyLibrary, "l.mod", "BAD", "line 16: damaged part: unreadable pad (2 items skipped)", 2},
+        {KicadSexprLibrary, "s.kicad_mod", "EMPTY", "empty part", 0},
+        {KicadSexprLibrary, "s.kicad_mod", "FOREIGN",
+         "the part holds nothing the host editor can take (3 items skipped)", 3},
+        {KicadSexprLibrary, "s.kicad_mod", "BAD",
+         "line 11: damaged part: unreadable fp_line item (2 items skipped)", 2},
+        {KicadFootprintLibrary, "k.kicad_mod", "EMPTY", "empty part", 0},
+        {KicadFootprintLibrary, "k.kicad_mod", "FOREIGN",
+         "the part holds nothing the host editor can take (2 items skipped)", 2},
+        {KicadFootprintLibrary, "k.kicad_mod", "BAD", "damaged part: unreadable fp_line item (1 item skipped)", 1},
+        {KicadFootprintLibrary, "k.kicad_mod", "OPEN",
+         "line 8: damaged part: the file ends inside footprint \"OPEN\"", 0},
+        {PictureFile, "icon.ico", "icon.ico", "the picture cannot be read: icons are not read", 0},
+        {PictureFile, "junk.bmp", "junk.bmp",
+         "the picture cannot be read: it does not decode as a BMP, GIF, JPEG or PNG picture", 0},
+        {NativeLibrary, "gone.lib", "A", "cannot open: No such file or directory", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + c.entry);
+        ReadDiagnostics diag;
+        auto part = loadPart(c.kind, dir.path(c.file), c.entry, nullptr, nullptr, &diag);
+        EXPECT_EQ(part == nullptr, *c.line != 0);
+        EXPECT_EQ(describeReadProblem(diag), c.line);
+        EXPECT_EQ(diag.skipped, c.skipped);
+    }
+    setStrokeFontPath("");
 }
 
 TEST_F(LibraryTest, BoardPlacementsSortByLabelAndKeepTheirName) {

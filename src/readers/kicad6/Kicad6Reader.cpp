@@ -167,11 +167,12 @@ std::size_t lastTreeBytes() { return treeBytes; }
 
 namespace {
 
-// A footprint the input ends inside, or that breaks off in a quoted string.
-void reportUnclosed(ReadDiagnostics* diag, kicad6::SexprStream& s, std::string_view name) {
+// A footprint the input ends inside (or inside a quoted string of it); line:
+// where it begins.
+void reportUnclosed(ReadDiagnostics* diag, std::string_view name, uint64_t line) {
     if (diag)
-        diag->fail(ReadProblem::Damaged,
-                   "the file ends inside footprint \"" + std::string(name) + "\"", s.line());
+        diag->fail(ReadProblem::Damaged, "the file ends inside footprint \"" + std::string(name) + "\"",
+                   line);
 }
 
 }  // namespace
@@ -186,9 +187,11 @@ void listKicad6Footprints(LineReader& file, PartList& out, ReadDiagnostics* diag
         const bool usable = walker.nameWhole() && kicad6::listable(listed);
         if (usable) name.assign(listed);
         const bool board = walker.onBoard();
+        // Only a listing that stays empty tells where it broke off.
+        const uint64_t start = diag && out.empty() ? walker.stream().line() : 0;
         // A footprint whose end is missing is damaged and not offered.
         if (!(board ? walker.skipFootprint(reference) : walker.skipFootprint())) {
-            if (out.empty()) reportUnclosed(diag, walker.stream(), walker.name());
+            if (out.empty()) reportUnclosed(diag, walker.name(), start);
             return;
         }
         if (!usable) {
@@ -221,8 +224,8 @@ std::unique_ptr<GroupShape> loadKicad6Footprint(LineReader& file, const std::str
         if (!whole) {
             if (diag && tree.size() > kicad6::SexprTree::kLimit)
                 diag->fail(ReadProblem::TooLarge, "the footprint's text is larger than 32 MiB", start);
-            else if (diag)
-                diag->fail(ReadProblem::Damaged, "the file ends inside footprint \"" + raw + "\"", start);
+            else
+                reportUnclosed(diag, raw, start);
             return nullptr;
         }
         kicad6::Placement placement;
