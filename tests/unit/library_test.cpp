@@ -7,6 +7,7 @@
 #include "readers/Library.h"
 #include "readers/font/StrokeFont.h"
 #include "TestUtil.h"
+#include "ZipBuilder.h"
 
 using namespace tarv;
 
@@ -206,6 +207,12 @@ TEST_F(LibraryTest, AFailedLoadSaysWhyAndWhere) {
               "  (fp_line (start 0 0) (end 1 0) (stroke (width 0.1) (type solid)) (layer \"Cmts.User\")))\n"
               "(footprint \"BAD\" (layer \"F.Cu\")\n  (fp_line (start 0 0) (end 1 0) (layer \"F.SilkS\")))\n"
               "(footprint \"OPEN\" (layer \"F.Cu\")\n  (fp_line (start 0 0) (end 1 0)\n");
+    dir.write("lib.zip", tarvtest::ZipBuilder()
+                             .add("lib.pretty/R.kicad_mod", "(module R (layer F.Cu)\n  (fp_line (start 0 0) (end 1 0) "
+                                                            "(layer F.SilkS) (width 0.12))\n)\n", 8, 1)
+                             .add("lib.pretty/E.kicad_mod", "(module E (layer F.Cu)\n)\n")
+                             .add("lib.pretty/T.kicad_mod", "just a text\n")
+                             .bytes());
     dir.write("icon.ico", std::string("\0\0\1\0\1\0", 6));
     dir.write("junk.bmp", "BM junk");
     struct Case {
@@ -242,6 +249,10 @@ TEST_F(LibraryTest, AFailedLoadSaysWhyAndWhere) {
         {PictureFile, "junk.bmp", "junk.bmp",
          "the picture cannot be read: it does not decode as a BMP, GIF, JPEG or PNG picture", 0},
         {NativeLibrary, "gone.lib", "A", "cannot open: No such file or directory", 0},
+        {KicadZipLibrary, "lib.zip", "R", "CRC error: the entry's data do not match the CRC-32 the archive gives", 0},
+        {KicadZipLibrary, "lib.zip", "E", "empty part", 0},
+        {KicadZipLibrary, "lib.zip", "T", "not a library", 0},
+        {KicadZipLibrary, "lib.zip", "Q", "no such part", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " " + c.entry);
@@ -305,6 +316,34 @@ TEST(LineReaderTest, PiecesAndTextMode) {
     EXPECT_EQ(in.getChar(), '\n');
 }
 
+TEST(LineReaderTest, LineNumbersFollowWhatWasRead) {
+    LineReader in;
+    in.openMemory("a\nbb\n\nlong line here\nend", LineReader::Mode::Text);
+    std::string_view p;
+    EXPECT_EQ(in.lineNumber(), 1u);
+    ASSERT_TRUE(in.nextPiece(p, 10));
+    EXPECT_EQ(in.lineNumber(), 2u);
+    EXPECT_EQ(in.lineOfPiece(p), 1u);
+    ASSERT_TRUE(in.nextPiece(p, 10));
+    ASSERT_TRUE(in.nextPiece(p, 10));
+    EXPECT_EQ(in.lineOfPiece(p), 3u) << "an empty line counts";
+    ASSERT_TRUE(in.nextPiece(p, 6));
+    EXPECT_EQ(p, "long ");
+    EXPECT_EQ(in.lineOfPiece(p), 4u) << "a piece without its line feed lies in the line";
+    ASSERT_TRUE(in.nextPiece(p, 20));
+    EXPECT_EQ(in.lineOfPiece(p), 4u);
+    EXPECT_EQ(in.getChar(), 'e');
+    EXPECT_EQ(in.lineNumber(), 5u);
+    ASSERT_TRUE(in.rewind());
+    EXPECT_EQ(in.getChar(), 'a');
+    EXPECT_EQ(in.getChar(), '\n');
+    EXPECT_EQ(in.lineNumber(), 2u);
+    in.ungetChar('\n');
+    EXPECT_EQ(in.lineNumber(), 1u) << "a pushed-back line feed is unread";
+    EXPECT_EQ(in.getChar(), '\n');
+    EXPECT_EQ(in.lineNumber(), 2u);
+}
+
 TEST(LineReaderTest, FilesAcrossChunkBoundaries) {
     tarvtest::TempDir dir;
     // CR LF pairs that straddle the reader's chunk size, and a CR at the very end.
@@ -326,6 +365,7 @@ TEST(LineReaderTest, FilesAcrossChunkBoundaries) {
     }
     EXPECT_EQ(n, 120001);
     EXPECT_EQ(last, "last\r");
+    EXPECT_EQ(in.lineNumber(), 120001u) << "lines of the chunks read and dropped";
     LineReader raw;
     ASSERT_TRUE(raw.open(path, LineReader::Mode::Raw));
     ASSERT_TRUE(raw.nextPiece(p, 256));
@@ -357,6 +397,7 @@ TEST(LineReaderTest, FilesAcrossChunkBoundaries) {
         if (!(expected[i] == '\r' && i + 1 < expected.size() && expected[i + 1] == '\n'))
             lf += expected[i];
     EXPECT_EQ(joined, lf + "\r");
+    EXPECT_EQ(blocks.lineNumber(), 120001u);
 }
 
 }  // namespace
