@@ -40,30 +40,7 @@ void LineReader::close() {
     resetLines();
 }
 
-void LineReader::resetLines() {
-    linesDropped_ = 0;
-    countedTo_ = 0;
-    countedLines_ = 0;
-}
-
-void LineReader::countUpTo(std::size_t end) {
-    // A step back (a pushed-back byte put into the buffer) counts afresh.
-    if (countedTo_ > end) {
-        countedTo_ = 0;
-        countedLines_ = 0;
-    }
-    const char* b = buf_.get();
-    if (end > countedTo_)
-        countedLines_ += static_cast<uint64_t>(std::count(b + countedTo_, b + end, '\n'));
-    countedTo_ = end;
-}
-
-uint64_t LineReader::lineNumber() {
-    countUpTo(pos_);
-    uint64_t n = 1 + linesDropped_ + countedLines_;
-    if (pushed_ == '\n' && n > 1) --n;
-    return n;
-}
+void LineReader::resetLines() { lines_ = 0; }
 
 int openRegularFile(const std::string& path) {
     // Non-blocking, so that a named pipe without a writer does not hold the
@@ -132,10 +109,6 @@ bool LineReader::fill() {
     }
     // Keep the unread tail, make room for a chunk after it.
     if (pos_ > 0) {
-        countUpTo(pos_);
-        linesDropped_ += countedLines_;
-        countedTo_ = 0;
-        countedLines_ = 0;
         std::memmove(buf_.get(), buf_.get() + pos_, end_ - pos_);
         end_ -= pos_;
         bufStart_ += static_cast<long>(pos_);
@@ -190,8 +163,6 @@ bool LineReader::nextPiece(std::string_view& piece, std::size_t bufferSize) {
     if (pushed_ >= 0) {
         // Rare: a pushed-back character goes in front of the buffered data.
         if (pos_ == 0) {
-            // The byte was counted when it was read; it is unread again.
-            if (pushed_ == '\n' && linesDropped_ > 0) --linesDropped_;
             reserve(end_ + 1);
             std::memmove(buf_.get() + 1, buf_.get(), end_);
             buf_[0] = static_cast<char>(pushed_);
@@ -211,6 +182,7 @@ bool LineReader::nextPiece(std::string_view& piece, std::size_t bufferSize) {
             std::size_t len = static_cast<const char*>(lf) - start + 1;
             piece = std::string_view(start, len);
             pos_ += len;
+            ++lines_;  // a piece holds a line feed only at its end
             return true;
         }
         if (avail >= limit) {
@@ -234,12 +206,15 @@ bool LineReader::nextBlock(std::string_view& block, std::size_t maxBytes) {
         pushedBlock_ = static_cast<char>(pushed_);
         pushed_ = -1;
         block = std::string_view(&pushedBlock_, 1);
+        lines_ += pushedBlock_ == '\n';
         return true;
     }
     if (pos_ == end_ && !fill()) return false;
     const std::size_t n = end_ - pos_ < maxBytes ? end_ - pos_ : maxBytes;
     block = std::string_view(buf_.get() + pos_, n);
     pos_ += n;
+    // The readers of blocks scan every byte anyway; one more pass is small.
+    lines_ += static_cast<uint64_t>(std::count(block.begin(), block.end(), '\n'));
     return true;
 }
 
@@ -255,18 +230,22 @@ long LineReader::readPiece(char* buf, std::size_t bufferSize) {
 }
 
 int LineReader::getChar() {
+    int c;
     if (pushed_ >= 0) {
-        int c = pushed_;
+        c = pushed_;
         pushed_ = -1;
-        return c;
+    } else {
+        if (pos_ == end_ && !fill()) return EOF;
+        c = static_cast<unsigned char>(buf_[pos_++]);
     }
-    if (pos_ == end_ && !fill()) return EOF;
-    return static_cast<unsigned char>(buf_[pos_++]);
+    lines_ += c == '\n';
+    return c;
 }
 
 void LineReader::ungetChar(int c) {
     if (c == EOF) return;
     pushed_ = c & 0xFF;
+    if (pushed_ == '\n' && lines_ > 0) --lines_;  // unread again
 }
 
 bool LineReader::rewind() {
@@ -293,14 +272,12 @@ bool LineReader::seek(long offset) {
         if (static_cast<std::size_t>(offset) > end_) return false;
         pos_ = static_cast<std::size_t>(offset);
         resetLines();
-        countedTo_ = pos_;
         return true;
     }
     if (fd_ < 0 || mode_ != Mode::Raw) return false;
     if (bufMapsFile_ && offset >= bufStart_ && offset <= bufStart_ + static_cast<long>(end_)) {
         pos_ = static_cast<std::size_t>(offset - bufStart_);  // already buffered
         resetLines();
-        countedTo_ = pos_;
         return true;
     }
     if (::lseek(fd_, offset, SEEK_SET) != offset) return false;

@@ -67,10 +67,10 @@ public:
     bool seek(long offset);
 
     // The 1-based number of the line the next unread byte lies in: one more
-    // than the line feeds read since the input was opened or rewound (a
-    // pushed-back character counts as unread). Lines are counted as they
-    // are asked for, so asking often costs no more than asking once.
-    uint64_t lineNumber();
+    // than the line feeds read by pieces, blocks and characters since the
+    // input was opened, rewound or sought (a pushed-back character counts
+    // as unread; readBytes, for binary data, counts none).
+    uint64_t lineNumber() const { return 1 + lines_; }
     // The line a piece just read lies in: lineNumber(), less one when the
     // piece ended with its line feed.
     uint64_t lineOfPiece(std::string_view piece) {
@@ -101,12 +101,8 @@ private:
     bool atEof_ = false;
     int pushed_ = -1;
     char pushedBlock_ = 0;
-    // Line feeds before buf_[0], and those in buf_[0 .. countedTo_).
-    uint64_t linesDropped_ = 0;
-    std::size_t countedTo_ = 0;
-    uint64_t countedLines_ = 0;
+    uint64_t lines_ = 0;  // line feeds read
     void resetLines();
-    void countUpTo(std::size_t end);
 };
 
 }  // namespace tarv

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <unordered_map>
 
 #include "base/TextUtil.h"
 #include "bitmap/BitmapConversion.h"
@@ -55,16 +54,19 @@ void listNative(LineReader& in, PartList& out) {
 void listEagle(LineReader& in, PartList& out, ReadDiagnostics* diag) {
     static const std::string_view tag = "<package name=\"";
     std::string_view line;
-    bool board = false;
-    std::unordered_map<std::string, uint32_t> seen;
+    // A board says so before its first package; a library's packages are
+    // not counted (its names are unique, and a repeated one loads its first).
+    bool board = false, packagesMet = false;
+    PlacementCounter placements;
     // The pieces of the loader: a long line is cut at the same places, so
     // that every piece listed as a package is found again when it loads.
     while (in.nextPiece(line, eagle::kLineBuffer)) {
         if (!startsWith(line, tag)) {
-            if (!board && (startsWith(line, "<board>") || startsWith(line, "<board ")))
+            if (!packagesMet && (startsWith(line, "<board>") || startsWith(line, "<board ")))
                 board = true;
             continue;
         }
+        packagesMet = true;
         std::string_view rest = line.substr(tag.size());
         std::size_t quote = rest.find('"');
         if (quote == std::string_view::npos) {
@@ -72,9 +74,7 @@ void listEagle(LineReader& in, PartList& out, ReadDiagnostics* diag) {
             continue;
         }
         const std::string_view name = rest.substr(0, quote);
-        // Counted from the start, as the loader counts the packages it passes.
-        const uint32_t k = seen[std::string(name)]++;
-        out.add(name, std::string_view(), board ? k : 0);
+        out.add(name, std::string_view(), board ? placements.next(name) : 0);
     }
 }
 
@@ -179,6 +179,14 @@ void listPartsOfKind(LibraryKind kind, LineReader& stream, const std::string& pa
     case KicadPrettyFolder: listPrettyFolder(path, out, diag); break;
     default: break;
     }
+}
+
+uint32_t PlacementCounter::next(std::string_view name) {
+    key_.assign(name);  // a name met before costs no allocation
+    auto it = counts_.find(key_);
+    if (it != counts_.end()) return it->second++;
+    counts_.emplace(key_, 1);
+    return 0;
 }
 
 std::string_view PartList::keep(std::string_view bytes) {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "base/LineReader.h"
@@ -59,6 +60,20 @@ private:
     std::size_t blockUsed_ = 0;
     std::size_t blockSize_ = 0;
     std::deque<Entry> entries_;
+};
+
+// Counts a board's placements by name in file order, so that a listed row
+// knows which of the footprints of its name it is, as the loader counts them.
+class PlacementCounter {
+public:
+    PlacementCounter() { counts_.reserve(256); }
+    // How often name was given before (names compared byte for byte: a
+    // reader that matches names ignoring case folds them first).
+    uint32_t next(std::string_view name);
+
+private:
+    std::unordered_map<std::string, uint32_t> counts_;
+    std::string key_;
 };
 
 // The entries a library of the given kind lists, in file order. The stream

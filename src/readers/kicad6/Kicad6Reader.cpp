@@ -4,7 +4,6 @@
 #include "readers/kicad6/Kicad6Reader.h"
 
 #include <cmath>
-#include <unordered_map>
 
 #include "readers/Library.h"
 #include "readers/kicad6/Kicad6Internal.h"
@@ -179,8 +178,9 @@ void reportUnclosed(ReadDiagnostics* diag, std::string_view name, uint64_t line)
 
 void listKicad6Footprints(LineReader& file, PartList& out, ReadDiagnostics* diag) {
     kicad6::FootprintWalker walker(file);
-    // Boards only: footprints met so far by name, so that each row loads its own.
-    std::unordered_map<std::string, uint32_t> seen;
+    // Footprints met so far by name, so that each board row loads its own
+    // (a footprint outside the board, before it, counts as the loader counts it).
+    PlacementCounter placements;
     std::string name, reference;
     while (walker.nextFootprint()) {
         const std::string_view listed = kicad6::listedName(walker.name());
@@ -198,8 +198,9 @@ void listKicad6Footprints(LineReader& file, PartList& out, ReadDiagnostics* diag
             if (diag) ++diag->skipped;
             continue;
         }
+        const uint32_t k = placements.next(name);
         if (board)
-            out.add(name, reference, seen[name]++);
+            out.add(name, reference, k);
         else
             out.add(name);
     }

@@ -3,7 +3,6 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
-#include <unordered_map>
 
 #include "base/TextUtil.h"
 #include "config/HostConfig.h"
@@ -591,10 +590,11 @@ std::string referenceText(const char* line) {
 }  // namespace
 
 void listKicadLegacyModules(LineReader& file, PartList& out) {
-    bool board = false;
+    // A board says so in its first line, before its first module.
+    bool board = false, modulesMet = false;
     // Boards only: modules met so far by name, counted as the loader finds
     // them (the prefix in any case), so that each row loads its own.
-    std::unordered_map<std::string, uint32_t> seen;
+    PlacementCounter placements;
     std::string name, found, label;
     uint32_t occurrence = 0;
     bool open = false;       // a board module whose row is still to be added
@@ -607,13 +607,14 @@ void listKicadLegacyModules(LineReader& file, PartList& out) {
     while (file.readPiece(line, sizeof line) >= 0) {
         if (legacyModuleName(line, found)) {
             addOpen();
+            modulesMet = true;
             // Listed only with the prefix in capitals, as KiCad writes it.
             const bool listed = startsWith(line, "$MODULE ");
             if (!board) {
                 if (listed) out.add(found);
                 continue;
             }
-            const uint32_t k = seen[found]++;
+            const uint32_t k = placements.next(found);
             if (!listed) continue;
             name = found;
             label.clear();
@@ -625,7 +626,7 @@ void listKicadLegacyModules(LineReader& file, PartList& out) {
             labelled = true;
         } else if (open && startsWithNoCase(line, "$EndMODULE")) {
             addOpen();
-        } else if (!board && startsWithNoCase(line, "PCBNEW-BOARD ")) {
+        } else if (!modulesMet && startsWithNoCase(line, "PCBNEW-BOARD ")) {
             board = true;
         }
     }

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstring>
 #include <string_view>
-#include <unordered_map>
 
 #include "base/Numbers.h"
 #include "config/HostConfig.h"
@@ -466,19 +465,15 @@ bool listedModuleName(std::string_view line, std::string_view& name) {
     return true;
 }
 
-std::string foldedName(std::string_view name) {
-    std::string folded(name);
-    for (char& c : folded) c = lowerAscii(c);
-    return folded;
-}
-
 }  // namespace
 
 void listSexprModules(LineReader& file, PartList& out, ReadDiagnostics* diag) {
-    bool board = false;
+    // A board says so before its first module.
+    bool board = false, modulesMet = false;
     // Boards only: modules met so far, by their name folded as the loader
     // compares names, so that each row loads its own placement.
-    std::unordered_map<std::string, uint32_t> seen;
+    PlacementCounter placements;
+    std::string folded;
     std::string name, label;
     uint32_t occurrence = 0;
     bool open = false, labelled = false;
@@ -488,6 +483,7 @@ void listSexprModules(LineReader& file, PartList& out, ReadDiagnostics* diag) {
     };
     auto header = [&](std::string_view loaded, std::string_view line) {
         addOpen();
+        modulesMet = true;
         std::string_view listed;
         // A name the loader reads otherwise (a control character in it, a
         // blank first) would be listed and never load: it is not listed.
@@ -497,7 +493,9 @@ void listSexprModules(LineReader& file, PartList& out, ReadDiagnostics* diag) {
             if (listable) out.add(listed);
             return false;
         }
-        const uint32_t k = seen[foldedName(loaded)]++;
+        folded.assign(loaded);
+        for (char& c : folded) c = lowerAscii(c);
+        const uint32_t k = placements.next(folded);
         if (!listable) return false;
         name.assign(listed);
         label.clear();
@@ -509,7 +507,7 @@ void listSexprModules(LineReader& file, PartList& out, ReadDiagnostics* diag) {
     auto other = [&](std::string_view line) {
         if (open && !labelled) {
             labelled = referenceOfLine(line, label);
-        } else if (!board && startsWithNoCase(trimmed(line), "(kicad_pcb")) {
+        } else if (!modulesMet && startsWithNoCase(trimmed(line), "(kicad_pcb")) {
             board = true;
         }
     };
