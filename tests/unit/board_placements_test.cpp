@@ -151,6 +151,38 @@ TEST_F(BoardPlacements, EachRowLoadsItsOwnPlacementOnEitherSide) {
     }
 }
 
+// Placements are counted as the loader finds modules: KiCad 5 names ignoring
+// case, KiCad legacy module lines whatever the case of "$MODULE" (though
+// only "$MODULE " lines are listed), so that each row loads its own.
+TEST_F(BoardPlacements, PlacementsAreCountedAsTheLoaderFindsThem) {
+    const std::string text = "(effects (font (size 1 1) (thickness 0.15))))\n  )\n";
+    const std::string five = dir.write("case.kicad_pcb",
+        "(kicad_pcb (version 4)\n"
+        "  (module L:R_0603 (layer F.Cu)\n    (fp_text reference R1 (at 0 0) (layer F.SilkS) " + text +
+        "  (module L:r_0603 (layer F.Cu)\n    (fp_text reference R2 (at 0 0) (layer F.SilkS) " + text + ")\n");
+    const std::string legacy = dir.write("case.brd",
+        "PCBNEW-BOARD Version 1\n"
+        "$MODULE A\nT0 0 0 400 400 0 80 N V 21 N \"A1\"\n$EndMODULE A\n"
+        "$module A\nT0 0 0 400 400 0 80 N V 21 N \"A2\"\n$EndMODULE A\n"
+        "$MODULE A\nT0 0 0 400 400 0 80 N V 21 N \"A3\"\n$EndMODULE A\n");
+    const struct {
+        std::string path;
+        std::vector<std::string> rows;
+    } boards[] = {{five, {"R1  R_0603", "R2  r_0603"}}, {legacy, {"A1  A", "A3  A"}}};
+    for (const auto& b : boards) {
+        SCOPED_TRACE(b.path);
+        PartList rows;
+        const ListedLibrary library = listParts(b.path, "", rows);
+        ASSERT_EQ(rows.size(), b.rows.size());
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            EXPECT_EQ(partRowText(library.kind, rows, i), b.rows[i]);
+            auto part = loadListedPart(library, rows, i);
+            ASSERT_TRUE(part);
+            EXPECT_EQ(textsOf(*part), std::set<std::string>{std::string(rows.label(i))});
+        }
+    }
+}
+
 // A library lists its footprints without labels, and a name that repeats
 // loads its first footprint, as defined.
 TEST_F(BoardPlacements, LibrariesListAsBefore) {
