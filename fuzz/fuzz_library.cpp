@@ -1,7 +1,9 @@
-// One library file: recognition, listing, loading the first and the last
-// listed part, their bounds, clipboard blocks plain and mirrored, and the
-// preview (fitted; zoomed with its options, plain and mirrored) on a canvas
-// that draws nothing.
+// One library file: recognition, listing, loading some listed rows as the
+// viewer loads them (a board's rows their own placements), their bounds,
+// clipboard blocks plain and mirrored, and the preview (fitted; zoomed with
+// its options, plain and mirrored) on a canvas that draws nothing. A row
+// that does not load must say why, and never that the part it lists is not
+// there.
 #include <cstdint>
 #include <string>
 
@@ -54,20 +56,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const std::string path = tarv::fuzz::scratchPath(".lib");
     if (!tarv::fuzz::writeScratch(path, data, size)) return 0;
 
-    tarv::LineReader in;
-    if (!in.open(path, tarv::LineReader::Mode::Raw)) return 0;
-    const tarv::LibraryKind kind = tarv::detectLibraryKind(in, path);
-    in.rewind();
     tarv::PartList entries;
-    tarv::listPartsOfKind(kind, in, path, entries);
-    in.close();
-    entries.sort();
+    tarv::ReadDiagnostics listing;
+    const tarv::ListedLibrary library = tarv::listParts(path, "", entries, &listing);
+    // A listing says why it is empty, and only then.
+    if (entries.empty() != listing.failed()) __builtin_trap();
     if (entries.empty()) return 0;
 
-    const std::size_t picks[] = {0, entries.size() - 1};
-    for (std::size_t i = 0; i < (entries.size() > 1 ? 2u : 1u); ++i) {
-        std::string why;
-        auto part = tarv::loadPart(kind, path, std::string(entries[picks[i]]), &why);
+    // The first and the last row and a few between them, each loaded as the
+    // viewer loads a row: every listed row loads, or says why it does not,
+    // and a listed row is never "no such part".
+    std::size_t picks[6] = {0, entries.size() - 1};
+    std::size_t count = entries.size() > 1 ? 2 : 1;
+    for (std::size_t k = 1; k <= 4 && count < entries.size(); ++k) picks[count++] = entries.size() * k / 5;
+    for (std::size_t i = 0; i < count; ++i) {
+        tarv::ReadDiagnostics diag;
+        auto part = tarv::loadListedPart(library, entries, picks[i], &diag);
+        if (part ? diag.failed() : !diag.failed() || diag.problem == tarv::ReadProblem::NoSuchPart)
+            __builtin_trap();
+        (void)tarv::describeReadProblem(diag);
         if (part) exercise(*part);
     }
     return 0;

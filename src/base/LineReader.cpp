@@ -35,7 +35,10 @@ void LineReader::close() {
     heldCr_ = false;
     atEof_ = false;
     pushed_ = -1;
+    resetLines();
 }
+
+void LineReader::resetLines() { lines_ = 0; }
 
 bool LineReader::open(const std::string& path, Mode mode) {
     close();
@@ -151,6 +154,7 @@ bool LineReader::nextPiece(std::string_view& piece, std::size_t bufferSize) {
             std::size_t len = static_cast<const char*>(lf) - start + 1;
             piece = std::string_view(start, len);
             pos_ += len;
+            ++lines_;  // a piece holds a line feed only at its end
             return true;
         }
         if (avail >= limit) {
@@ -174,12 +178,15 @@ bool LineReader::nextBlock(std::string_view& block, std::size_t maxBytes) {
         pushedBlock_ = static_cast<char>(pushed_);
         pushed_ = -1;
         block = std::string_view(&pushedBlock_, 1);
+        lines_ += pushedBlock_ == '\n';
         return true;
     }
     if (pos_ == end_ && !fill()) return false;
     const std::size_t n = end_ - pos_ < maxBytes ? end_ - pos_ : maxBytes;
     block = std::string_view(buf_.get() + pos_, n);
     pos_ += n;
+    // The readers of blocks scan every byte anyway; one more pass is small.
+    lines_ += static_cast<uint64_t>(std::count(block.begin(), block.end(), '\n'));
     return true;
 }
 
@@ -195,22 +202,27 @@ long LineReader::readPiece(char* buf, std::size_t bufferSize) {
 }
 
 int LineReader::getChar() {
+    int c;
     if (pushed_ >= 0) {
-        int c = pushed_;
+        c = pushed_;
         pushed_ = -1;
-        return c;
+    } else {
+        if (pos_ == end_ && !fill()) return EOF;
+        c = static_cast<unsigned char>(buf_[pos_++]);
     }
-    if (pos_ == end_ && !fill()) return EOF;
-    return static_cast<unsigned char>(buf_[pos_++]);
+    lines_ += c == '\n';
+    return c;
 }
 
 void LineReader::ungetChar(int c) {
     if (c == EOF) return;
     pushed_ = c & 0xFF;
+    if (pushed_ == '\n' && lines_ > 0) --lines_;  // unread again
 }
 
 bool LineReader::rewind() {
     pushed_ = -1;
+    resetLines();
     if (memory_) {
         pos_ = 0;
         return true;
@@ -231,11 +243,13 @@ bool LineReader::seek(long offset) {
     if (memory_) {
         if (static_cast<std::size_t>(offset) > end_) return false;
         pos_ = static_cast<std::size_t>(offset);
+        resetLines();
         return true;
     }
     if (fd_ < 0 || mode_ != Mode::Raw) return false;
     if (bufMapsFile_ && offset >= bufStart_ && offset <= bufStart_ + static_cast<long>(end_)) {
         pos_ = static_cast<std::size_t>(offset - bufStart_);  // already buffered
+        resetLines();
         return true;
     }
     if (::lseek(fd_, offset, SEEK_SET) != offset) return false;
@@ -244,6 +258,7 @@ bool LineReader::seek(long offset) {
     bufMapsFile_ = true;
     heldCr_ = false;
     atEof_ = false;
+    resetLines();
     return true;
 }
 

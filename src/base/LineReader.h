@@ -5,6 +5,7 @@
 // carriage return directly before a line feed is dropped, so that piece
 // lengths match what a Windows program in text mode sees.
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -16,6 +17,10 @@ namespace tarv {
 // on a named pipe; the descriptor, or -1. Realised per platform in
 // LineReaderPosix.cpp and LineReaderWin32.cpp.
 int openRegularFile(const std::string& path);
+// Why path does not open as a regular file, in plain English: the system's
+// reason ("No such file or directory", "Permission denied"), "it is a
+// folder" or "it is not a regular file".
+std::string openFailure(const std::string& path);
 
 class LineReader {
 public:
@@ -58,8 +63,21 @@ public:
 
     // Back to the start of the input; false when that is impossible.
     bool rewind();
-    // Raw byte offset positioning, for binary files (Raw mode only).
+    // Raw byte offset positioning, for binary files (Raw mode only). Line
+    // numbers count from the position sought.
     bool seek(long offset);
+
+    // The 1-based number of the line the next unread byte lies in: one more
+    // than the line feeds read by pieces, blocks and characters since the
+    // input was opened, rewound or sought (a pushed-back character counts
+    // as unread; readBytes, for binary data, counts none).
+    uint64_t lineNumber() const { return 1 + lines_; }
+    // The line a piece just read lies in: lineNumber(), less one when the
+    // piece ended with its line feed.
+    uint64_t lineOfPiece(std::string_view piece) {
+        const uint64_t n = lineNumber();
+        return !piece.empty() && piece.back() == '\n' && n > 1 ? n - 1 : n;
+    }
     // Reads up to n raw bytes; returns the count read.
     std::size_t readBytes(void* dest, std::size_t n);
 
@@ -84,6 +102,8 @@ private:
     bool atEof_ = false;
     int pushed_ = -1;
     char pushedBlock_ = 0;
+    uint64_t lines_ = 0;  // line feeds read
+    void resetLines();
 };
 
 }  // namespace tarv

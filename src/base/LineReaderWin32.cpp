@@ -27,4 +27,19 @@ int openRegularFile(const std::string& path) {
     return fd;
 }
 
+std::string openFailure(const std::string& path) {
+    const DWORD attributes = path.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return "No such file or directory";
+        if (error == ERROR_ACCESS_DENIED) return "Permission denied";
+        return "it cannot be read";
+    }
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return "it is a folder";
+    const int fd = openRegularFile(path);
+    if (fd < 0) return "it is not a regular file";
+    _close(fd);
+    return "it cannot be read";
+}
+
 }  // namespace tarv

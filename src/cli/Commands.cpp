@@ -42,28 +42,20 @@ std::string resolveFile(const std::string& file) {
     return resolveLibraryPath(file, hostFolder);
 }
 
-// A library file, or a KiCad ".pretty" folder.
-bool libraryOpens(const std::string& path) { return fileOpens(path) || isPrettyFolder(path); }
-
-// The kind of the library at path; false when it cannot be opened.
-bool kindOfPath(const std::string& path, LibraryKind& kind) {
-    if (isPrettyFolder(path)) {
-        kind = KicadPrettyFolder;
-        return true;
-    }
-    LineReader in;
-    if (!in.open(path, LineReader::Mode::Raw)) return false;
-    kind = detectLibraryKind(in, path);
-    return true;
+// The one stderr line of a library that gave nothing: the file as the user
+// wrote it, then the reason.
+int failFile(int status, const std::string& file, const ReadDiagnostics& diag) {
+    return fail(status, displayText(file) + ": " + describeReadProblem(diag));
 }
 
 // Lists FILE into entries and tells which library they came from; 0 or an
-// exit status.
+// exit status (3 when it does not open or is no library). A library that
+// lists nothing says so on stderr and is no error.
 int listFile(const std::string& file, PartList& entries, ListedLibrary& listed) {
-    std::string path = resolveFile(file);
-    if (!libraryOpens(path)) return fail(3, "cannot open " + file);
-    listed = listParts(path, hostFolder, entries);
-    if (listed.kind == NoLibrary) return fail(3, file + " is not a library");
+    ReadDiagnostics diag;
+    listed = listParts(resolveFile(file), hostFolder, entries, &diag);
+    if (listed.kind == NoLibrary) return failFile(3, file, diag);
+    if (entries.empty()) failFile(0, file, diag);
     return 0;
 }
 
@@ -199,41 +191,36 @@ int parsePartArgs(const std::string& command, const std::vector<std::string>& ar
     return 0;
 }
 
-// Loads the chosen part; 0 or an exit status.
+// Loads the chosen part: NAME (on a board its first placement), or row N
+// of the list, which on a board is that row's own placement. 0 or an exit
+// status, with the reason on stderr.
 int loadChosenPart(const PartArgs& pa, std::unique_ptr<GroupShape>& part) {
-    std::string entry = pa.name;
-    ListedLibrary library;
+    ReadDiagnostics diag;
+    std::string shown = pa.name;
     if (pa.byIndex) {
         PartList entries;
+        ListedLibrary library;
         if (int r = listFile(pa.file, entries, library)) return r;
         if (static_cast<std::size_t>(pa.index) >= entries.size())
             return fail(1, "no part with index " + std::to_string(pa.index) + " (the list has " +
                                std::to_string(entries.size()) + ")");
-        entry = std::string(entries[static_cast<std::size_t>(pa.index)]);
+        const std::size_t row = static_cast<std::size_t>(pa.index);
+        shown = partRowText(library.kind, entries, row);
+        part = loadListedPart(library, entries, row, &diag);
     } else {
         // A named part needs only the kind, not the whole list.
-        std::string path = resolveFile(pa.file);
-        LibraryKind kind = NoLibrary;
-        if (!kindOfPath(path, kind)) return fail(3, "cannot open " + pa.file);
-        library.path = path;
-        library.kind = kind;
-        if (library.kind == NoLibrary) return fail(3, pa.file + " is not a library");
+        const std::string path = resolveFile(pa.file);
+        const LibraryKind kind = detectLibraryAt(path, &diag);
+        if (kind == NoLibrary) return failFile(3, pa.file, diag);
         // A picture lists one entry: its file name.
-        if (library.kind == PictureFile && entry != fileNameOf(path))
-            return fail(1, "no part \"" + displayText(entry) + "\" in " + pa.file);
+        if (kind == PictureFile && pa.name != fileNameOf(path))
+            diag.fail(ReadProblem::NoSuchPart);
+        else
+            part = loadPart(kind, path, pa.name, nullptr, nullptr, &diag);
     }
-    std::string why;
-    bool crcError = false;
-    ReadDiagnostics diag;
-    part = loadPart(library.kind, library.path, entry, &why, &crcError, &diag);
-    if (crcError) return fail(1, "CRC error in the archive entry of \"" + displayText(entry) + "\"");
-    // A picture says why it gave no part: nothing on a layer, unreadable,
-    // too large, memory run out.
-    if (!part && library.kind == PictureFile && diag.failed())
-        return fail(1, "part \"" + displayText(entry) + "\" not read: " + describeReadProblem(diag));
-    if (!part && !why.empty())
-        return fail(1, "part \"" + displayText(entry) + "\" not read: " + why);
-    if (!part) return fail(1, "no part \"" + displayText(entry) + "\" could be read");
+    if (!part)
+        return fail(1, displayText(pa.file) + ": part \"" + displayText(shown) + "\": " +
+                           describeReadProblem(diag));
     return 0;
 }
 
@@ -255,11 +242,13 @@ int cmdSizes(const std::vector<std::string>& args) {
 
 int cmdKind(const std::vector<std::string>& args) {
     if (args.size() != 1) return usageError("kind needs exactly one FILE");
-    std::string path = resolveFile(args[0]);
-    LibraryKind kind = NoLibrary;
-    if (!kindOfPath(path, kind)) return fail(3, "cannot open " + args[0]);
+    ReadDiagnostics diag;
+    const LibraryKind kind = detectLibraryAt(resolveFile(args[0]), &diag);
+    // A file that does not open has no kind to print.
+    if (diag.problem == ReadProblem::CannotOpen) return failFile(3, args[0], diag);
     std::printf("%s\n", libraryKindName(kind));
-    return kind == NoLibrary ? 3 : 0;
+    if (kind == NoLibrary) return failFile(3, args[0], diag);
+    return 0;
 }
 
 int cmdList(const std::vector<std::string>& args) {
@@ -274,11 +263,13 @@ int cmdList(const std::vector<std::string>& args) {
     ListedLibrary library;
     if (int r = listFile(files[0], entries, library)) return r;
     // Written through the stdio buffer entry by entry: no second copy of a
-    // list that may hold hundreds of thousands of names.
+    // list that may hold hundreds of thousands of names. Raw: the names a
+    // NAME argument takes; --utf8: the rows as the viewer shows them (a
+    // board's placements with their references).
     for (std::size_t i = 0; i < entries.size(); ++i) {
         std::string_view e = entries[i];
         if (utf8) {
-            std::string shown = displayText(partDisplayName(library.kind, e));
+            std::string shown = displayText(partRowText(library.kind, entries, i));
             std::fwrite(shown.data(), 1, shown.size(), stdout);
         } else {
             std::fwrite(e.data(), 1, e.size(), stdout);

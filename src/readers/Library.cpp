@@ -1,7 +1,6 @@
 #include "readers/Library.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 #include "base/TextUtil.h"
@@ -48,55 +47,34 @@ void listNative(LineReader& in, PartList& out) {
     }
 }
 
-void listEagle(LineReader& in, PartList& out) {
+// Eagle packages. A board embeds the libraries its elements use, and two of
+// them may hold packages of the same name: on a board each row carries which
+// of those it is, so that it loads its own. (An element only points at a
+// package, without shapes of its own, so the packages are the rows.)
+void listEagle(LineReader& in, PartList& out, ReadDiagnostics* diag) {
     static const std::string_view tag = "<package name=\"";
     std::string_view line;
+    // A board says so before its first package; a library's packages are
+    // not counted (its names are unique, and a repeated one loads its first).
+    bool board = false, packagesMet = false;
+    PlacementCounter placements;
     // The pieces of the loader: a long line is cut at the same places, so
     // that every piece listed as a package is found again when it loads.
     while (in.nextPiece(line, eagle::kLineBuffer)) {
-        if (!startsWith(line, tag)) continue;
+        if (!startsWith(line, tag)) {
+            if (!packagesMet && (startsWith(line, "<board>") || startsWith(line, "<board ")))
+                board = true;
+            continue;
+        }
+        packagesMet = true;
         std::string_view rest = line.substr(tag.size());
         std::size_t quote = rest.find('"');
-        if (quote == std::string_view::npos) continue;
-        out.add(rest.substr(0, quote));
-    }
-}
-
-void listLegacy(LineReader& in, PartList& out) {
-    std::string_view line;
-    while (in.nextPiece(line, kListBuffer)) {
-        if (!startsWith(line, "$MODULE ")) continue;
-        std::string_view name = withoutLineEnd(line.substr(8));
-        // the loader reads the name as a C string: up to its first zero byte
-        out.add(name.substr(0, name.find('\0')));
-    }
-}
-
-void listSexpr(LineReader& in, PartList& out) {
-    std::string_view line;
-    std::string joined;
-    while (in.nextPiece(line, kListBuffer)) {
-        if (isBareModuleLine(line)) {
-            if (!in.nextPiece(line, kListBuffer)) break;
-            joined = joinedModuleLine(line);
-            line = joined;
+        if (quote == std::string_view::npos) {
+            if (diag) ++diag->skipped;
+            continue;
         }
-        std::size_t p = 0;
-        while (p < line.size() && (line[p] == ' ' || (line[p] >= '\t' && line[p] <= '\r'))) ++p;
-        std::string_view rest = line.substr(p);
-        if (!startsWithNoCase(rest, "(module ")) continue;
-        rest = rest.substr(8);
-        std::size_t start = 0;
-        std::size_t colon = rest.find(':');
-        if (colon != std::string_view::npos) start = colon + 1;
-        std::size_t blank = rest.find(' ', start);
-        if (blank == std::string_view::npos) continue;
-        std::string_view name = rest.substr(start, blank - start);
-        // A name the loader reads otherwise (a control character in it, a
-        // blank first) would be listed and never load: it is not listed.
-        std::string_view loaded;
-        if (!sexprModuleName(line, loaded) || loaded != name) continue;
-        out.add(name);
+        const std::string_view name = rest.substr(0, quote);
+        out.add(name, std::string_view(), board ? placements.next(name) : 0);
     }
 }
 
@@ -186,20 +164,29 @@ const char* libraryKindName(int kind) {
     }
 }
 
-void listPartsOfKind(LibraryKind kind, LineReader& stream, const std::string& path, PartList& out) {
+void listPartsOfKind(LibraryKind kind, LineReader& stream, const std::string& path, PartList& out,
+                     ReadDiagnostics* diag) {
     switch (kind) {
     case NativeLibrary: listNative(stream, out); break;
-    case EagleLibrary: listEagle(stream, out); break;
-    case KicadLegacyLibrary: listLegacy(stream, out); break;
-    case KicadSexprLibrary: listSexpr(stream, out); break;
-    case KicadFootprintLibrary:
-        listKicad6Footprints(stream, [&out](std::string_view name) { out.add(name); });
-        break;
+    case EagleLibrary: listEagle(stream, out, diag); break;
+    case KicadLegacyLibrary: listKicadLegacyModules(stream, out); break;
+    case KicadSexprLibrary: listSexprModules(stream, out, diag); break;
+    case KicadFootprintLibrary: listKicad6Footprints(stream, out, diag); break;
     case PictureFile: out.add(listPicture(stream, path)); break;
-    case KicadZipLibrary: listArchiveParts(path, out); break;
-    case KicadPrettyFolder: listPrettyFolder(path, out); break;
+    case KicadZipLibrary:
+        if (listArchiveParts(path, out) != 0 && diag) diag->fail(ReadProblem::CannotOpen, openFailure(path));
+        break;
+    case KicadPrettyFolder: listPrettyFolder(path, out, diag); break;
     default: break;
     }
+}
+
+uint32_t PlacementCounter::next(std::string_view name) {
+    key_.assign(name);  // a name met before costs no allocation
+    auto it = counts_.find(key_);
+    if (it != counts_.end()) return it->second++;
+    counts_.emplace(key_, 1);
+    return 0;
 }
 
 std::string_view PartList::keep(std::string_view bytes) {
@@ -226,10 +213,14 @@ void PartList::add(std::string_view name, std::string_view label, uint32_t occur
 }
 
 void PartList::sort() {
-    auto less = [](const Entry& a, const Entry& b) {
+    // A board's rows in the order of their references as people count them
+    // (R2 before R10); a library's names as the sorted list box has them.
+    const bool natural = std::any_of(entries_.begin(), entries_.end(),
+                                     [](const Entry& e) { return !e.label.empty(); });
+    auto less = [natural](const Entry& a, const Entry& b) {
         std::string_view ka = a.label.empty() ? a.name : a.label;
         std::string_view kb = b.label.empty() ? b.name : b.label;
-        if (ka != kb) return partListLess(ka, kb);
+        if (ka != kb) return natural ? naturalLess(ka, kb) : partListLess(ka, kb);
         if (a.name != b.name) return partListLess(a.name, b.name);
         return a.occurrence < b.occurrence;
     };
@@ -270,39 +261,99 @@ bool partListLess(std::string_view a, std::string_view b) {
     return a < b;
 }
 
+namespace {
+
+bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+
+// The texts as sequences of characters (folded) and numbers (by value):
+// negative, zero or positive.
+int naturalCompare(std::string_view a, std::string_view b) {
+    std::size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        const unsigned char ca = static_cast<unsigned char>(a[i]);
+        const unsigned char cb = static_cast<unsigned char>(b[j]);
+        if (isDigit(ca) && isDigit(cb)) {
+            // Leading zeros aside, the longer run is the larger number.
+            while (i < a.size() && a[i] == '0') ++i;
+            while (j < b.size() && b[j] == '0') ++j;
+            std::size_t ei = i, ej = j;
+            while (ei < a.size() && isDigit(static_cast<unsigned char>(a[ei]))) ++ei;
+            while (ej < b.size() && isDigit(static_cast<unsigned char>(b[ej]))) ++ej;
+            if (ei - i != ej - j) return ei - i < ej - j ? -1 : 1;
+            const int c = a.substr(i, ei - i).compare(b.substr(j, ej - j));
+            if (c != 0) return c;
+            i = ei;
+            j = ej;
+            continue;
+        }
+        const unsigned char fa = kFold.map[ca], fb = kFold.map[cb];
+        if (fa != fb) return fa < fb ? -1 : 1;
+        ++i;
+        ++j;
+    }
+    const bool aLeft = i < a.size(), bLeft = j < b.size();
+    return aLeft == bLeft ? 0 : (aLeft ? 1 : -1);
+}
+
+}  // namespace
+
+bool naturalLess(std::string_view a, std::string_view b) {
+    const int c = naturalCompare(a, b);
+    return c != 0 ? c < 0 : partListLess(a, b);
+}
+
 std::string resolveLibraryPath(const std::string& text, const std::string& hostFolder) {
     if (text.find('/') != std::string::npos || text.find('\\') != std::string::npos) return text;
     return hostFolder + text;
 }
 
+namespace {
+
+// Opens the library at path: a ".pretty" folder, or a file whose first lines
+// tell its kind (in is then open on it). NoLibrary with the reason in d when
+// it does not open, is empty or is of no kind known.
+LibraryKind openLibrary(const std::string& path, LineReader& in, ReadDiagnostics& d) {
+    if (isPrettyFolder(path)) return KicadPrettyFolder;
+    if (!in.open(path, LineReader::Mode::Raw)) {
+        std::string why = openFailure(path);
+        if (why == "it is a folder") why += " (only KiCad .pretty folders are libraries)";
+        d.fail(ReadProblem::CannotOpen, why);
+        return NoLibrary;
+    }
+    const LibraryKind kind = detectLibraryKind(in, path);
+    if (kind == NoLibrary) {
+        std::string_view first;
+        in.rewind();
+        d.fail(in.nextBlock(first, 1) ? ReadProblem::NotALibrary : ReadProblem::EmptyFile);
+    }
+    return kind;
+}
+
+}  // namespace
+
+LibraryKind detectLibraryAt(const std::string& path, ReadDiagnostics* diag) {
+    ReadDiagnostics unused;
+    LineReader in;
+    return openLibrary(path, in, diag ? *diag : unused);
+}
+
 ListedLibrary listParts(const std::string& libraryText, const std::string& hostFolder, PartList& entries,
                         ReadDiagnostics* diag) {
-    ReadDiagnostics unused;
-    ReadDiagnostics& d = diag ? *diag : unused;
     ListedLibrary listed;
     listed.path = resolveLibraryPath(libraryText, hostFolder);
-    if (libraryText.empty()) return listed;
-    if (isPrettyFolder(listed.path)) {
-        listed.kind = KicadPrettyFolder;
-        listPrettyFolder(listed.path, entries);
-        entries.sort();
-        if (entries.empty()) d.fail(ReadProblem::NoParts);
-        return listed;
-    }
+    if (libraryText.empty()) return listed;  // nothing chosen: nothing to tell
+    ReadDiagnostics found;
     LineReader in;
-    if (!in.open(listed.path, LineReader::Mode::Raw)) {
-        d.fail(ReadProblem::CannotOpen, std::strerror(errno));
-        return listed;
+    listed.kind = openLibrary(listed.path, in, found);
+    if (listed.kind != NoLibrary) {
+        in.rewind();
+        listPartsOfKind(listed.kind, in, listed.path, entries, &found);
+        entries.sort();
+        // A reason is why the list is empty; a listed library keeps its counts only.
+        if (!entries.empty()) found.problem = ReadProblem::None;
+        else if (!found.failed()) found.fail(ReadProblem::NoParts);
     }
-    listed.kind = detectLibraryKind(in, listed.path);
-    if (listed.kind == NoLibrary) {
-        d.fail(ReadProblem::NotALibrary);
-        return listed;
-    }
-    in.rewind();
-    listPartsOfKind(listed.kind, in, listed.path, entries);
-    entries.sort();
-    if (entries.empty()) d.fail(ReadProblem::NoParts);
+    if (diag) diag->merge(found);
     return listed;
 }
 
@@ -324,47 +375,117 @@ std::string partRowText(int kind, const PartList& list, std::size_t i) {
 }
 
 namespace {
+
+// A footprint of a KiCad zip archive: its entry extracted and read as a
+// ".kicad_mod" file.
+std::unique_ptr<GroupShape> readArchivePart(const std::string& path, const std::string& entry,
+                                            ReadDiagnostics& d) {
+    const std::string fileName = entry + ".kicad_mod";
+    std::string data;
+    switch (extractArchiveEntry(path, fileName, data)) {
+    case kExtractOk: break;
+    case kExtractNoArchive: d.fail(ReadProblem::CannotOpen, openFailure(path)); return nullptr;
+    case kExtractNotFound: d.fail(ReadProblem::NoSuchPart); return nullptr;
+    case kExtractTooLarge:
+        d.fail(ReadProblem::TooLarge, "the archive entry inflates to more than 64 MiB");
+        return nullptr;
+    case kExtractCrcError:
+        d.fail(ReadProblem::CrcError, "the entry's data do not match the CRC-32 the archive gives");
+        return nullptr;
+    default:
+        d.fail(ReadProblem::Damaged, "the archive entry cannot be extracted (cut short, damaged "
+                                     "or compressed in an unknown way)");
+        return nullptr;
+    }
+    LineReader file;
+    file.openMemory(std::move(data), LineReader::Mode::Raw);
+    return readFootprintFile(file, fileName, &d);
+}
+
+// A picture with the process-wide settings. When it gives no part, a
+// second look tells a picture that does not decode from one with nothing
+// painted in a colour that goes to a layer.
+std::unique_ptr<GroupShape> readPicturePart(LineReader& in, const std::string& path,
+                                            const std::string& entry, ReadDiagnostics& d) {
+    ReadDiagnostics picture;
+    std::unique_ptr<GroupShape> part = loadPicturePart(in, entry, &picture);
+    if (part) return part;
+    if (path.size() >= 4 && equalNoCase(std::string_view(path).substr(path.size() - 4), ".ico"))
+        d.fail(ReadProblem::PictureUnreadable, "icons are not read");
+    else if (picture.failed())
+        d.merge(picture);
+    else
+        d.fail(ReadProblem::NothingForHost, "no area of the picture is painted in a colour that goes to a layer");
+    return nullptr;
+}
+
 std::unique_ptr<GroupShape> readPart(int kind, const std::string& path, const std::string& entry,
-                                     bool* crcError, ReadDiagnostics* diag) {
-    if (kind == NativeLibrary) return loadNativePart(path, entry);
-    if (kind == OnlineLibrary || kind == KicadZipLibrary)
-        return readArchiveFootprint(path, entry, crcError);
-    if (kind == KicadPrettyFolder) return loadPrettyFolderPart(path, entry);
+                                     uint32_t occurrence, ReadDiagnostics& d) {
+    if (kind == NativeLibrary) return loadNativePart(path, entry, &d);
+    if (kind == OnlineLibrary || kind == KicadZipLibrary) return readArchivePart(path, entry, d);
+    if (kind == KicadPrettyFolder) return loadPrettyFolderPart(path, entry, &d);
+    if (kind == NoLibrary) {
+        d.fail(ReadProblem::NotALibrary);
+        return nullptr;
+    }
     LineReader in;
-    if (!in.open(path, LineReader::Mode::Text)) return nullptr;
+    if (!in.open(path, LineReader::Mode::Text)) {
+        d.fail(ReadProblem::CannotOpen, openFailure(path));
+        return nullptr;
+    }
     switch (kind) {
-    case EagleLibrary: return loadEaglePart(in, entry);
-    case KicadLegacyLibrary: return loadKicadLegacyPart(in, entry);
-    case KicadSexprLibrary: return readSexprModule(in, entry);
-    case KicadFootprintLibrary: return loadKicad6Footprint(in, entry);
-    case PictureFile: return loadPicturePart(in, entry, diag);
-    default: return nullptr;  // online libraries have their own loader
+    case EagleLibrary: return loadEaglePart(in, entry, occurrence, &d);
+    case KicadLegacyLibrary: return loadKicadLegacyPart(in, entry, occurrence, &d);
+    case KicadSexprLibrary: return readSexprModule(in, entry, occurrence, &d);
+    case KicadFootprintLibrary: return loadKicad6Footprint(in, entry, occurrence, &d);
+    case PictureFile: return readPicturePart(in, path, entry, d);
+    default: d.fail(ReadProblem::NotALibrary); return nullptr;
     }
 }
+
+// Every load passes here: the reader runs inside a part budget, and a part
+// that goes over a bound is no part, whatever the reader made of it.
+std::unique_ptr<GroupShape> loadPartAt(int kind, const std::string& path, const std::string& entry,
+                                       uint32_t occurrence, ReadDiagnostics& d, std::string* why) {
+    PartBudget budget;
+    ReadDiagnostics read;
+    std::unique_ptr<GroupShape> part = readPart(kind, path, entry, occurrence, read);
+    if (budget.exceeded()) {
+        if (why) *why = budget.reason();
+        // What the reader counted of a part cut short says nothing.
+        read = ReadDiagnostics();
+        read.fail(ReadProblem::TooLarge, budget.reason());
+        part.reset();  // a part cut short is no part
+    } else if (!part && !read.failed()) {
+        read.fail(ReadProblem::NoSuchPart);  // every reader says why; this is a safety net
+    } else if (part) {
+        read.problem = ReadProblem::None;
+    }
+    d.merge(read);
+    return part;
+}
+
 }  // namespace
 
 std::unique_ptr<GroupShape> loadPart(int kind, const std::string& path, const std::string& entry,
                                      std::string* why, bool* crcError, ReadDiagnostics* diag) {
-    PartBudget budget;
-    bool crc = false;
-    std::unique_ptr<GroupShape> part = readPart(kind, path, entry, &crc, diag);
-    if (crcError) *crcError = crc;
-    if (budget.exceeded()) {
-        if (why) *why = budget.reason();
-        if (diag) diag->fail(ReadProblem::TooLarge, budget.reason());
-        return nullptr;  // a part cut short is no part
-    }
-    if (diag && !part) diag->fail(crc ? ReadProblem::CrcError : ReadProblem::NoSuchPart);
+    ReadDiagnostics d;
+    std::unique_ptr<GroupShape> part = loadPartAt(kind, path, entry, 0, d, why);
+    if (crcError) *crcError = d.problem == ReadProblem::CrcError;
+    if (diag) diag->merge(d);
     return part;
 }
 
 std::unique_ptr<GroupShape> loadListedPart(const ListedLibrary& library, const PartList& list, std::size_t i,
                                            ReadDiagnostics* diag) {
-    if (i >= list.size()) {
-        if (diag) diag->fail(ReadProblem::NoSuchPart);
-        return nullptr;
-    }
-    return loadPart(library.kind, library.path, std::string(list[i]), nullptr, nullptr, diag);
+    ReadDiagnostics d;
+    std::unique_ptr<GroupShape> part;
+    if (i >= list.size())
+        d.fail(ReadProblem::NoSuchPart);
+    else
+        part = loadPartAt(library.kind, library.path, std::string(list[i]), list.occurrence(i), d, nullptr);
+    if (diag) diag->merge(d);
+    return part;
 }
 
 }  // namespace tarv

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "base/LineReader.h"
@@ -26,8 +27,9 @@ const char* libraryKindName(int kind);
 // The raw entries of a part list. Names are packed into large blocks that
 // never move, so a list of hundreds of thousands of names costs little more
 // memory than the names themselves. An entry is the name the reader looks
-// up; a board's placement also carries its label (the reference designator)
-// and which placement of that name it is.
+// up; a board's placement also carries its label (the reference designator,
+// empty when the board gives none) and which placement of that name it is,
+// so that loading the row loads that very placement.
 class PartList {
 public:
     void add(std::string_view name);
@@ -40,7 +42,9 @@ public:
     std::string_view label(std::size_t i) const { return entries_[i].label; }
     uint32_t occurrence(std::size_t i) const { return entries_[i].occurrence; }
     // Puts the entries in list order: by label where there is one, else by
-    // name (partListLess), then by name and occurrence.
+    // name, then by name (partListLess) and occurrence. Labels and names are
+    // compared by naturalLess when any entry has a label (a board), by
+    // partListLess otherwise (a library, as the sorted list box has it).
     void sort();
     std::vector<std::string> toStrings() const;
 
@@ -58,13 +62,34 @@ private:
     std::deque<Entry> entries_;
 };
 
+// Counts a board's placements by name in file order, so that a listed row
+// knows which of the footprints of its name it is, as the loader counts them.
+class PlacementCounter {
+public:
+    PlacementCounter() { counts_.reserve(256); }
+    // How often name was given before (names compared byte for byte: a
+    // reader that matches names ignoring case folds them first).
+    uint32_t next(std::string_view name);
+
+private:
+    std::unordered_map<std::string, uint32_t> counts_;
+    std::string key_;
+};
+
 // The entries a library of the given kind lists, in file order. The stream
 // is read from its current position in pieces of at most 255 characters.
-void listPartsOfKind(LibraryKind kind, LineReader& stream, const std::string& path, PartList& out);
+// diag (may be null) counts the entries passed over because they could not
+// be loaded again, and may say why a listing stopped early.
+void listPartsOfKind(LibraryKind kind, LineReader& stream, const std::string& path, PartList& out,
+                     ReadDiagnostics* diag = nullptr);
 
 // The order of the sorted part list: case-insensitive on the bytes, ties by
 // the raw bytes.
 bool partListLess(std::string_view a, std::string_view b);
+// The order people count in: runs of digits compare by their value (R2
+// before R10, R01 beside R1), other bytes as partListLess does; ties by
+// partListLess.
+bool naturalLess(std::string_view a, std::string_view b);
 
 // A text with '/' or '\' is a path; any other text is a file in hostFolder.
 std::string resolveLibraryPath(const std::string& text, const std::string& hostFolder);
@@ -75,10 +100,18 @@ struct ListedLibrary {
     LibraryKind kind = NoLibrary;
 };
 
+// The kind of the library at path: a ".pretty" folder, or a file by its
+// first lines. NoLibrary when it does not open, is empty or is of no known
+// kind; diag (may be null) then says which (CannotOpen with the system's
+// reason or "it is a folder ...", EmptyFile, NotALibrary).
+LibraryKind detectLibraryAt(const std::string& path, ReadDiagnostics* diag = nullptr);
+
 // Resolves the library text against hostFolder and returns the entries in
 // list order with the library they came from. A file that does not open, or
 // an empty text, lists nothing (kind NoLibrary).
-// diag (may be null) says why nothing was listed.
+// diag (may be null) says why nothing was listed (no problem is set when
+// entries were listed, nor for an empty text) and counts the entries passed
+// over.
 ListedLibrary listParts(const std::string& libraryText, const std::string& hostFolder, PartList& entries,
                         ReadDiagnostics* diag = nullptr);
 std::vector<std::string> listParts(const std::string& libraryText, const std::string& hostFolder = std::string());
@@ -90,17 +123,21 @@ std::string partDisplayName(int kind, std::string_view entry);
 // name, or the name alone; raw bytes apart from partDisplayName's decoding.
 std::string partRowText(int kind, const PartList& list, std::size_t i);
 
-// Opens path and calls the reader of kind with the entry text. Online
-// libraries and zip archives read their archive at path; crcError (may be
-// null) then reports an entry whose data fail their CRC-32. A picture is
-// converted with the process-wide picture settings. A part that goes over a bound of
-// PartBudget gives none, and why says which bound.
+// Opens path and calls the reader of kind with the entry text (on a board,
+// the first placement of that name). Online libraries and zip archives read
+// their archive at path; crcError (may be null) then reports an entry whose
+// data fail their CRC-32. A picture is converted with the process-wide
+// picture settings. A part that goes over a bound of PartBudget gives none,
+// and why says which bound. diag (may be null) says why there is no part
+// and counts the items the reader dropped (also when there is one).
 std::unique_ptr<GroupShape> loadPart(int kind, const std::string& path, const std::string& entry,
                                      std::string* why = nullptr, bool* crcError = nullptr,
                                      ReadDiagnostics* diag = nullptr);
 
 // Loads row i of a list made by listParts of library: the placement the row
-// stands for. diag (may be null) says why there is no part.
+// stands for. diag (may be null) says why there is no part (never
+// NoSuchPart for a row of a list just made, unless the file changed since)
+// and counts the items the reader dropped.
 std::unique_ptr<GroupShape> loadListedPart(const ListedLibrary& library, const PartList& list, std::size_t i,
                                            ReadDiagnostics* diag = nullptr);
 

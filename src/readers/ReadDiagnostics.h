@@ -24,6 +24,7 @@ enum class ReadProblem : int {
     NoLayerAssigned,    // a picture none of whose colours goes to a layer
     Unsupported,        // a form the reader does not take (a zip compression method); detail names it
     OutOfMemory,        // memory ran out while reading
+    EmptyFile,          // the file holds no byte at all
 };
 
 struct ReadDiagnostics {
@@ -31,6 +32,7 @@ struct ReadDiagnostics {
     std::string detail;     // plain English, may be empty
     uint64_t line = 0;      // 1-based line of the problem, 0: none
     uint32_t skipped = 0;   // items passed over: malformed, or nothing the host can take
+    uint32_t malformed = 0; // of the skipped items, those whose text is damaged or out of range
 
     // Keeps the first problem; a later one changes nothing.
     void fail(ReadProblem p, std::string why = std::string(), uint64_t at = 0) {
@@ -40,11 +42,44 @@ struct ReadDiagnostics {
         line = at;
     }
     bool failed() const { return problem != ReadProblem::None; }
+    // Takes over another record: its problem unless this one has one, and its counts.
+    void merge(const ReadDiagnostics& from) {
+        if (from.failed()) fail(from.problem, from.detail, from.line);
+        skipped += from.skipped;
+        malformed += from.malformed;
+    }
 };
 
 // The record as one English line without a line end, as tarvlib prints it
 // on stderr ("cannot open: No such file or directory", "line 12: ...");
-// empty when there is no problem.
+// empty when there is no problem. A failed load that skipped items ends
+// with their count ("... (3 items skipped)").
 std::string describeReadProblem(const ReadDiagnostics& d);
+
+// What became of the items of one part as a reader went through them. An
+// item is what the format draws (a pad, a line, a text ...); descriptions,
+// attributes and placements are none.
+class ItemTally {
+public:
+    // An item the host cannot take: on a layer it has no counterpart for,
+    // or of a kind it does not draw (a trapezoid pad, an Eagle text).
+    void foreign() { ++foreign_; }
+    // An item whose text cannot be read or whose values are out of range;
+    // what names it ("<smd> element"), line is 1-based (0: unknown). The
+    // first one is remembered.
+    void malformed(const char* what, uint64_t line);
+    uint32_t skipped() const { return foreign_ + malformed_; }
+
+    // Adds the counts to diag and, when the part came out empty, the reason:
+    // Damaged at the first malformed item, else NothingForHost when items
+    // were skipped, else EmptyPart. diag may be null.
+    void settle(ReadDiagnostics* diag, bool partEmpty) const;
+
+private:
+    uint32_t foreign_ = 0;
+    uint32_t malformed_ = 0;
+    const char* firstWhat_ = nullptr;
+    uint64_t firstLine_ = 0;
+};
 
 }  // namespace tarv

@@ -966,7 +966,7 @@ TEST_F(BitmapTest, CommandLineConvertsWithTheGivenSettings) {
     std::string err;
     EXPECT_EQ(tarvtest::runCapture(std::string(TARV_TARVLIB) + " --ini '" + ini + "' clip " + file +
                                        " logo.bmp --layers 0,1,1,1,1,1,0,0 2>&1 >/dev/null", err), 1);
-    EXPECT_EQ(err, "tarvlib: part \"logo.bmp\" not read: no colour of the picture is assigned to a layer\n");
+    EXPECT_EQ(err, "tarvlib: " + file + ": part \"logo.bmp\": no colour of the picture is assigned to a layer\n");
 
     // Errors: bad settings are usage errors; a picture has only its own name.
     EXPECT_EQ(run("clip " + file + " logo.bmp --layers 1,2,3", out), 2);

@@ -135,8 +135,53 @@ TEST_F(CliTest, ErrorsAndUsage) {
     EXPECT_EQ(run("list", out), 2);
     std::string err;
     tarvtest::runCapture(std::string(TARV_TARVLIB) + " --ini '" + ini + "' dump " + lib + " nothing 2>&1 >/dev/null", err);
-    EXPECT_EQ(err, "tarvlib: no part \"nothing\" could be read\n");
+    EXPECT_EQ(err, "tarvlib: " + lib + ": part \"nothing\": no such part\n");
     EXPECT_EQ(tarvtest::runCapture(std::string(TARV_TARVLIB) + " --ini /nonexistent/tarv.ini list " + lib + " 2>/dev/null", out), 3);
+}
+
+// Each failure is one stderr line: the file as given, the part where there
+// is one, and the reader's reason; the exit status is the fixed one.
+TEST_F(CliTest, TheStderrLineSaysWhy) {
+    const std::string text = dir.write("t.txt", "hello\n");
+    const std::string zero = dir.write("zero.lib", "");
+    const std::string none = dir.write("none.lib", "[Libraries]\n");
+    const std::string bad = dir.write("bad.lib", "[Libraries]\nGROUP:B\nLAND:X=1,Y=2,AP=3\nENDGR:\n");
+    const std::string board = dir.write("b.kicad_pcb",
+        "(kicad_pcb (version 20171130)\n"
+        "  (module L:R_0603 (layer F.Cu)\n    (fp_text reference R1 (at 0 0) (layer F.SilkS)\n"
+        "      (effects (font (size 1 1) (thickness 0.15))))\n"
+        "    (fp_line (start 0 0) (end 1 0) (layer F.SilkS) (width 0.12))\n  )\n"
+        "  (module L:R_0603 (layer B.Cu)\n    (fp_text reference R2 (at 0 0) (layer Dwgs.User)\n"
+        "      (effects (font (size 1 1) (thickness 0.15))))\n  )\n)\n");
+    const struct {
+        std::string args;
+        int status;
+        std::string err;
+    } cases[] = {
+        {"list " + dir.path("missing.lib"), 3, dir.path("missing.lib") + ": cannot open: No such file or directory"},
+        {"list " + text, 3, text + ": not a library"},
+        {"kind " + zero, 3, zero + ": the file is empty"},
+        {"list " + dir.path(), 3, dir.path() + ": cannot open: it is a folder (only KiCad .pretty folders are libraries)"},
+        {"list " + none, 0, none + ": the library holds no part"},
+        {"dump " + lib + " empty", 1, lib + ": part \"empty\": empty part"},
+        {"clip " + bad + " B", 1, bad + ": part \"B\": line 3: damaged part: unreadable LAND: record (1 item skipped)"},
+        {"dump " + board + " --index 1", 1,
+         board + ": part \"R2  R_0603\": the part holds nothing the host editor can take (1 item skipped)"},
+        {"clip " + lib + " --index 7", 1, "no part with index 7 (the list has 3)"},
+    };
+    for (const auto& c : cases) {
+        std::string err;
+        const int status = tarvtest::runCapture(std::string(TARV_TARVLIB) + " --ini '" + ini + "' " + c.args +
+                                                    " 2>&1 >/dev/null", err);
+        EXPECT_EQ(status, c.status) << c.args;
+        EXPECT_EQ(err, "tarvlib: " + c.err + "\n") << c.args;
+    }
+    // A board lists its rows with their references for display, its names raw.
+    std::string out;
+    EXPECT_EQ(run("list --utf8 " + board, out), 0);
+    EXPECT_EQ(out, "R1  R_0603\nR2  R_0603\n");
+    EXPECT_EQ(run("list " + board, out), 0);
+    EXPECT_EQ(out, "R_0603\nR_0603\n");
 }
 
 TEST_F(CliTest, BadFilesNeverCrash) {

@@ -114,8 +114,8 @@ TEST_F(HostileInput, EndlessHatchesGiveNoPart) {
     std::string out;
     EXPECT_EQ(tarvtest::runCapture(std::string(TARV_TARVLIB) + " clip '" + kRegressions +
                                        "zigzag-polygon.kicad_mod' Z 2>&1 >/dev/null", out), 1);
-    EXPECT_EQ(out, "tarvlib: part \"Z\" not read: the polygon fills of the part would take more "
-                   "than 20000000 crossing tests\n");
+    EXPECT_EQ(out, "tarvlib: " + kRegressions + "zigzag-polygon.kicad_mod: part \"Z\": the part is too "
+                   "large: the polygon fills of the part would take more than 20000000 crossing tests\n");
 
     // A square of 998 mm with strokes of 0.001 mm: 1.1 million scan lines.
     TempDir dir;

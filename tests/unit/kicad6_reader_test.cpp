@@ -49,9 +49,9 @@ std::unique_ptr<GroupShape> load5(const std::string& text, const std::string& na
 std::vector<std::string> list6(const std::string& text) {
     LineReader in;
     in.openMemory(text, LineReader::Mode::Raw);
-    std::vector<std::string> names;
-    listKicad6Footprints(in, [&](std::string_view n) { names.emplace_back(n); });
-    return names;
+    PartList names;
+    listKicad6Footprints(in, names);
+    return names.toStrings();
 }
 
 LibraryKind kindOf(const std::string& text) {

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "base/LineReader.h"
 #include "config/HostConfig.h"
 #include "readers/Library.h"
+#include "readers/font/StrokeFont.h"
 #include "TestUtil.h"
+#include "ZipBuilder.h"
 
 using namespace tarv;
 
@@ -127,9 +131,11 @@ TEST_F(LibraryTest, PathsAndLoading) {
     EXPECT_EQ(listed.kind, PictureFile);
 }
 
+// A missing file, a text file, an empty file, a folder and a library
+// without parts each say their own reason; a listed library says none.
 TEST_F(LibraryTest, AnEmptyListingSaysWhy) {
     struct Case {
-        const char* file;  // written unless null
+        const char* file;  // written unless null; a folder when it ends in '/'
         const char* text;
         ReadProblem problem;
         const char* line;  // describeReadProblem
@@ -137,31 +143,152 @@ TEST_F(LibraryTest, AnEmptyListingSaysWhy) {
     const Case cases[] = {
         {nullptr, "", ReadProblem::CannotOpen, "cannot open: No such file or directory"},
         {"notes.txt", "hello\n", ReadProblem::NotALibrary, "not a library"},
+        {"zero.lib", "", ReadProblem::EmptyFile, "the file is empty"},
+        {"sub/", "", ReadProblem::CannotOpen,
+         "cannot open: it is a folder (only KiCad .pretty folders are libraries)"},
+        {"none.pretty/", "", ReadProblem::NoParts, "the library holds no part"},
         {"empty.lib", "[Libraries]\n", ReadProblem::NoParts, "the library holds no part"},
+        {"cut.kicad_mod", "(footprint \"A\"\n  (layer \"F.Cu\")\n  (fp_line (start 0 0)\n",
+         ReadProblem::Damaged, "line 1: damaged part: the file ends inside footprint \"A\""},
         {"one.lib", "[Libraries]\nGROUP:A,\nENDGR:\n", ReadProblem::None, ""},
+        {"icon.ico", "\0\0\1\0", ReadProblem::None, ""},  // listed; it says why when loaded
     };
     for (const Case& c : cases) {
-        const std::string name = c.file ? c.file : "missing.lib";
-        if (c.file) dir.write(name, c.text);
+        std::string name = c.file ? c.file : "missing.lib";
+        if (!name.empty() && name.back() == '/') {
+            name.pop_back();
+            ASSERT_EQ(mkdir(dir.path(name).c_str(), 0700), 0);
+        } else if (c.file) {
+            dir.write(name, c.text);
+        }
         PartList entries;
         ReadDiagnostics diag;
         listParts(name, dir.path(), entries, &diag);
         EXPECT_EQ(diag.problem, c.problem) << name;
         EXPECT_EQ(describeReadProblem(diag), c.line) << name;
+        EXPECT_EQ(entries.empty(), diag.failed()) << name;
     }
+}
+
+// Loads that give no part say why, with the line of the first faulty item
+// where the format has lines; items dropped are counted also when a part
+// loads.
+TEST_F(LibraryTest, AFailedLoadSaysWhyAndWhere) {
+    setStrokeFontPath(std::string(TARV_BIN_DIR) + "/tarvfont.dat");
+    dir.write("n.lib",
+              "[Libraries]\nGROUP:E\nENDGR:\nGROUP:B\nLAND:X=1,Y=2,AP=3\nLINE:XS=0\nENDGR:\n"
+              "GROUP:G\nLAND:X=1,Y=2,AP=3,LE=1\nLAND:X=600,Y=0,AP=1,LE=1\nENDGR:\n");
+    dir.write("e.lbr",
+              "<eagle version=\"9\">\n<packages>\n<package name=\"EMPTY\">\n"
+              "<description>nothing</description>\n</package>\n<package name=\"TEXTS\">\n"
+              "<text x=\"0\" y=\"0\" size=\"1\" layer=\"25\">&gt;NAME</text>\n"
+              "<wire x1=\"0\" y1=\"0\" x2=\"1\" y2=\"0\" width=\"0.1\" layer=\"47\"/>\n</package>\n"
+              "<package name=\"BAD\">\n<text x=\"0\" y=\"0\" size=\"1\" layer=\"27\">&gt;VALUE</text>\n"
+              "<smd name=\"1\" x=\"0\" y=\"0\" dy=\"1\" layer=\"1\"/>\n</package>\n</packages>\n</eagle>\n");
+    dir.write("l.mod",
+              "PCBNEW-LibModule-V1\n$MODULE EMPTY\nPo 0 0 0 15 0 0 ~~\n$EndMODULE EMPTY\n"
+              "$MODULE FOREIGN\nDS 0 0 100 0 10 24\nDP 0 0 0 0 4 10 21\n$PAD\nSh \"1\" R 600 600 0 0 0\n"
+              "Dr 0 0 0\nAt SMD N 00000002\nPo 0 0\n$EndPAD\n$EndMODULE FOREIGN\n"
+              "$MODULE BAD\n$PAD\nSh \"1\" R 600 600 0 0 0\nAt SMD N 00888000\nPo 0 0\n$EndPAD\n"
+              "DS 0 0 100\n$EndMODULE BAD\n");
+    dir.write("s.kicad_mod",
+              "(module EMPTY (layer F.Cu)\n  (at 0 0)\n)\n"
+              "(module FOREIGN (layer F.Cu)\n"
+              "  (fp_text user %R (at 0 0) (layer F.Fab) (effects (font (size 1 1) (thickness 0.15))))\n"
+              "  (fp_line (start 0 0) (end 1 0) (layer Dwgs.User) (width 0.1))\n"
+              "  (pad 1 smd rect (at 0 0) (size 1 1) (layers In1.Cu))\n)\n"
+              "(module BAD (layer F.Cu)\n  (fp_line (start 0 0) (end 1 0) (layer Dwgs.User) (width 0.1))\n"
+              "  (fp_line (start 0 0)\n    (end 1 0) (layer F.SilkS))\n)\n");
+    dir.write("k.kicad_mod",
+              "(footprint \"EMPTY\" (layer \"F.Cu\"))\n"
+              "(footprint \"FOREIGN\" (layer \"F.Cu\")\n"
+              "  (fp_text user \"${REFERENCE}\" (at 0 0) (layer \"F.Fab\")\n"
+              "    (effects (font (size 1 1) (thickness 0.15))))\n"
+              "  (fp_line (start 0 0) (end 1 0) (stroke (width 0.1) (type solid)) (layer \"Cmts.User\")))\n"
+              "(footprint \"BAD\" (layer \"F.Cu\")\n  (fp_line (start 0 0) (end 1 0) (layer \"F.SilkS\")))\n"
+              "(footprint \"OPEN\" (layer \"F.Cu\")\n  (fp_line (start 0 0) (end 1 0)\n");
+    dir.write("lib.zip", tarvtest::ZipBuilder()
+                             .add("lib.pretty/R.kicad_mod", "(module R (layer F.Cu)\n  (fp_line (start 0 0) (end 1 0) "
+                                                            "(layer F.SilkS) (width 0.12))\n)\n", 8, 1)
+                             .add("lib.pretty/E.kicad_mod", "(module E (layer F.Cu)\n)\n")
+                             .add("lib.pretty/T.kicad_mod", "just a text\n")
+                             .bytes());
+    dir.write("icon.ico", std::string("\0\0\1\0\1\0", 6));
+    dir.write("junk.bmp", "BM junk");
+    struct Case {
+        LibraryKind kind;
+        const char* file;
+        const char* entry;
+        const char* line;  // describeReadProblem; empty: the part loads
+        uint32_t skipped;
+    };
+    const Case cases[] = {
+        {NativeLibrary, "n.lib", "E", "empty part", 0},
+        {NativeLibrary, "n.lib", "B", "line 5: damaged part: unreadable LAND: record (2 items skipped)", 2},
+        {NativeLibrary, "n.lib", "G", "", 1},
+        {NativeLibrary, "n.lib", "X", "no such part", 0},
+        {EagleLibrary, "e.lbr", "EMPTY", "empty part", 0},
+        {EagleLibrary, "e.lbr", "TEXTS", "the part holds nothing the host editor can take (2 items skipped)", 2},
+        {EagleLibrary, "e.lbr", "BAD", "line 12: damaged part: unreadable <smd> element (2 items skipped)", 2},
+        {KicadLegacyLibrary, "l.mod", "EMPTY", "empty part", 0},
+        {KicadLegacyLibrary, "l.mod", "FOREIGN",
+         "the part holds nothing the host editor can take (3 items skipped)", 3},
+        {KicadLegacyLibrary, "l.mod", "BAD", "line 16: damaged part: unreadable pad (2 items skipped)", 2},
+        {KicadSexprLibrary, "s.kicad_mod", "EMPTY", "empty part", 0},
+        {KicadSexprLibrary, "s.kicad_mod", "FOREIGN",
+         "the part holds nothing the host editor can take (3 items skipped)", 3},
+        {KicadSexprLibrary, "s.kicad_mod", "BAD",
+         "line 11: damaged part: unreadable fp_line item (2 items skipped)", 2},
+        {KicadFootprintLibrary, "k.kicad_mod", "EMPTY", "empty part", 0},
+        {KicadFootprintLibrary, "k.kicad_mod", "FOREIGN",
+         "the part holds nothing the host editor can take (2 items skipped)", 2},
+        {KicadFootprintLibrary, "k.kicad_mod", "BAD", "damaged part: unreadable fp_line item (1 item skipped)", 1},
+        {KicadFootprintLibrary, "k.kicad_mod", "OPEN",
+         "line 8: damaged part: the file ends inside footprint \"OPEN\"", 0},
+        {PictureFile, "icon.ico", "icon.ico", "the picture cannot be read: icons are not read", 0},
+        {PictureFile, "junk.bmp", "junk.bmp",
+         "the picture cannot be read: damaged", 0},
+        {NativeLibrary, "gone.lib", "A", "cannot open: No such file or directory", 0},
+        {KicadZipLibrary, "lib.zip", "R", "CRC error: the entry's data do not match the CRC-32 the archive gives", 0},
+        {KicadZipLibrary, "lib.zip", "E", "empty part", 0},
+        {KicadZipLibrary, "lib.zip", "T", "not a library", 0},
+        {KicadZipLibrary, "lib.zip", "Q", "no such part", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + c.entry);
+        ReadDiagnostics diag;
+        auto part = loadPart(c.kind, dir.path(c.file), c.entry, nullptr, nullptr, &diag);
+        EXPECT_EQ(part == nullptr, *c.line != 0);
+        EXPECT_EQ(describeReadProblem(diag), c.line);
+        EXPECT_EQ(diag.skipped, c.skipped);
+    }
+    setStrokeFontPath("");
 }
 
 TEST_F(LibraryTest, BoardPlacementsSortByLabelAndKeepTheirName) {
     PartList list;
-    list.add("R_0603", "R7", 1);
+    list.add("R_0603", "R10", 1);
     list.add("C_0402", "C2", 0);
-    list.add("R_0603", "R10", 0);
+    list.add("R_0603", "R7", 0);
+    list.add("MountingHole", "", 0);
     list.sort();
-    ASSERT_EQ(list.size(), 3u);
+    ASSERT_EQ(list.size(), 4u);
     EXPECT_EQ(partRowText(KicadSexprLibrary, list, 0), "C2  C_0402");
-    EXPECT_EQ(partRowText(KicadSexprLibrary, list, 1), "R10  R_0603");
-    EXPECT_EQ(list.occurrence(2), 1u);
-    EXPECT_EQ(list[2], "R_0603");
+    EXPECT_EQ(partRowText(KicadSexprLibrary, list, 1), "MountingHole") << "no reference: its name";
+    EXPECT_EQ(partRowText(KicadSexprLibrary, list, 2), "R7  R_0603") << "references in counting order";
+    EXPECT_EQ(partRowText(KicadSexprLibrary, list, 3), "R10  R_0603");
+    EXPECT_EQ(list.occurrence(3), 1u);
+    EXPECT_EQ(list[3], "R_0603");
+}
+
+TEST_F(LibraryTest, NaturalOrderCountsRunsOfDigits) {
+    const std::vector<std::string> sorted = {"c1", "C2", "C10", "C010x", "D1", "R01", "R1", "R1A", "R2",
+                                             "R9", "R10", "R10A", "R100", "U1_1", "U1_2", "U1_10"};
+    for (std::size_t i = 0; i < sorted.size(); ++i)
+        for (std::size_t j = 0; j < sorted.size(); ++j)
+            EXPECT_EQ(naturalLess(sorted[i], sorted[j]), i < j) << sorted[i] << " / " << sorted[j];
+    // Digits of any length compare without overflow.
+    EXPECT_TRUE(naturalLess("R" + std::string(40, '9'), "R1" + std::string(40, '0')));
 }
 
 TEST(LineReaderTest, PiecesAndTextMode) {
@@ -189,6 +316,34 @@ TEST(LineReaderTest, PiecesAndTextMode) {
     EXPECT_EQ(in.getChar(), '\n');
 }
 
+TEST(LineReaderTest, LineNumbersFollowWhatWasRead) {
+    LineReader in;
+    in.openMemory("a\nbb\n\nlong line here\nend", LineReader::Mode::Text);
+    std::string_view p;
+    EXPECT_EQ(in.lineNumber(), 1u);
+    ASSERT_TRUE(in.nextPiece(p, 10));
+    EXPECT_EQ(in.lineNumber(), 2u);
+    EXPECT_EQ(in.lineOfPiece(p), 1u);
+    ASSERT_TRUE(in.nextPiece(p, 10));
+    ASSERT_TRUE(in.nextPiece(p, 10));
+    EXPECT_EQ(in.lineOfPiece(p), 3u) << "an empty line counts";
+    ASSERT_TRUE(in.nextPiece(p, 6));
+    EXPECT_EQ(p, "long ");
+    EXPECT_EQ(in.lineOfPiece(p), 4u) << "a piece without its line feed lies in the line";
+    ASSERT_TRUE(in.nextPiece(p, 20));
+    EXPECT_EQ(in.lineOfPiece(p), 4u);
+    EXPECT_EQ(in.getChar(), 'e');
+    EXPECT_EQ(in.lineNumber(), 5u);
+    ASSERT_TRUE(in.rewind());
+    EXPECT_EQ(in.getChar(), 'a');
+    EXPECT_EQ(in.getChar(), '\n');
+    EXPECT_EQ(in.lineNumber(), 2u);
+    in.ungetChar('\n');
+    EXPECT_EQ(in.lineNumber(), 1u) << "a pushed-back line feed is unread";
+    EXPECT_EQ(in.getChar(), '\n');
+    EXPECT_EQ(in.lineNumber(), 2u);
+}
+
 TEST(LineReaderTest, FilesAcrossChunkBoundaries) {
     tarvtest::TempDir dir;
     // CR LF pairs that straddle the reader's chunk size, and a CR at the very end.
@@ -210,6 +365,7 @@ TEST(LineReaderTest, FilesAcrossChunkBoundaries) {
     }
     EXPECT_EQ(n, 120001);
     EXPECT_EQ(last, "last\r");
+    EXPECT_EQ(in.lineNumber(), 120001u) << "lines of the chunks read and dropped";
     LineReader raw;
     ASSERT_TRUE(raw.open(path, LineReader::Mode::Raw));
     ASSERT_TRUE(raw.nextPiece(p, 256));
@@ -241,6 +397,7 @@ TEST(LineReaderTest, FilesAcrossChunkBoundaries) {
         if (!(expected[i] == '\r' && i + 1 < expected.size() && expected[i + 1] == '\n'))
             lf += expected[i];
     EXPECT_EQ(joined, lf + "\r");
+    EXPECT_EQ(blocks.lineNumber(), 120001u);
 }
 
 }  // namespace

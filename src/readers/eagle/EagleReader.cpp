@@ -90,7 +90,10 @@ std::unique_ptr<LandShape> pinLand(double x, double y, int32_t sizeIndex, int32_
     return l;
 }
 
-std::unique_ptr<Shape> readWire(const char* p) {
+// The element readers give null for an element they drop and then set
+// foreign when the reason is its layer (one the host has no counterpart
+// for), not its text.
+std::unique_ptr<Shape> readWire(const char* p, bool& foreign) {
     double x1, y1, x2, y2, width;
     int32_t layerNumber;
     if (!scanNumberAttr(p, "x1=", x1) || !scanNumberAttr(p, "y1=", y1) ||
@@ -98,7 +101,8 @@ std::unique_ptr<Shape> readWire(const char* p) {
         !scanNumberAttr(p, "width=", width) || !scanIntegerAttr(p, "layer=", layerNumber))
         return nullptr;
     int32_t layer = eagleLayer(layerNumber);
-    if (layer < 0) return nullptr;
+    foreign = layer < 0;
+    if (foreign) return nullptr;
     double curve;
     if (scanNumberAttr(p, "curve=", curve))
         return makeCurvedWire(layer, nearestLineDef(width), x1, y1, x2, y2, curve * kPi / 180);
@@ -106,7 +110,7 @@ std::unique_ptr<Shape> readWire(const char* p) {
                                        layer, 0);
 }
 
-std::unique_ptr<Shape> readSmd(const char* p) {
+std::unique_ptr<Shape> readSmd(const char* p, bool& foreign) {
     int32_t pinNumber;
     OptText pinName;
     double x, y, dx, dy;
@@ -116,7 +120,8 @@ std::unique_ptr<Shape> readSmd(const char* p) {
         !scanNumberAttr(p, "dy=", dy) || !scanIntegerAttr(p, "layer=", layerNumber))
         return nullptr;
     int32_t layer = eagleLayer(layerNumber);
-    if (layer != TopCopper && layer != BottomCopper) return nullptr;
+    foreign = layer != TopCopper && layer != BottomCopper;
+    if (foreign) return nullptr;
     double rotation = std::fmod(searchRotation(p), 180);
     return makeSmd(layer, x, y, dx, dy, rotation, pinNumber, pinName, padMaskFlags(p));
 }
@@ -151,7 +156,7 @@ std::unique_ptr<Shape> readPad(const char* p) {
     return makeRoundPad(diameter, x, y, drill, pinNumber, pinName, flags);
 }
 
-std::unique_ptr<Shape> readRectangle(const char* p) {
+std::unique_ptr<Shape> readRectangle(const char* p, bool& foreign) {
     double x1, y1, x2, y2;
     int32_t layerNumber;
     if (!scanNumberAttr(p, "x1=", x1) || !scanNumberAttr(p, "y1=", y1) ||
@@ -159,13 +164,14 @@ std::unique_ptr<Shape> readRectangle(const char* p) {
         !scanIntegerAttr(p, "layer=", layerNumber))
         return nullptr;
     int32_t layer = eagleLayer(layerNumber);
-    if (layer < 0) return nullptr;
+    foreign = layer < 0;
+    if (foreign) return nullptr;
     double rotation = 0;
     if (scanRotationAttr(p, rotation)) rotation = std::fmod(rotation, 180);
     return makeRectangle(layer, x1, y1, x2, y2, rotation);
 }
 
-std::unique_ptr<Shape> readCircle(const char* p) {
+std::unique_ptr<Shape> readCircle(const char* p, bool& foreign) {
     double x, y, radius, width;
     int32_t layerNumber;
     if (!scanNumberAttr(p, "x=", x) || !scanNumberAttr(p, "y=", y) ||
@@ -173,7 +179,8 @@ std::unique_ptr<Shape> readCircle(const char* p) {
         !scanIntegerAttr(p, "layer=", layerNumber))
         return nullptr;
     int32_t layer = eagleLayer(layerNumber);
-    if (layer < 0) return nullptr;
+    foreign = layer < 0;
+    if (foreign) return nullptr;
     // Every circle becomes a filled disc, whatever its line width.
     if (!(radius > 0.009 && radius < 12.5)) return nullptr;
     return land(x, y, 2 * radius, layer);
@@ -191,12 +198,13 @@ std::unique_ptr<Shape> readHole(const char* p) {
     return group;
 }
 
-std::unique_ptr<Shape> readPolygonElement(const char* p, LineReader& file, char* buf) {
+std::unique_ptr<Shape> readPolygonElement(const char* p, LineReader& file, char* buf, bool& foreign) {
     double width;
     int32_t layerNumber;
     if (!scanNumberAttr(p, "width=", width) || !scanIntegerAttr(p, "layer=", layerNumber))
         return nullptr;
     int32_t layer = eagleLayer(layerNumber);
+    foreign = layer < 0;
     if (layer < 0 || width > 25) return nullptr;
     if (width < 0.1) width = 0.1;
     return readPolygon(layer, nearestLineDef(width), file, buf);
@@ -524,25 +532,53 @@ std::unique_ptr<GroupShape> readPolygon(int32_t layer, int32_t widthIndex, LineR
     return nullptr;
 }
 
-int readEaglePackage(GroupShape& group, LineReader& file, char* buf) {
-    while (file.readPiece(buf, kLineBuffer) >= 0) {
+int readEaglePackage(GroupShape& group, LineReader& file, char* buf, ItemTally* tally) {
+    long n;
+    while ((n = file.readPiece(buf, kLineBuffer)) >= 0) {
         if (startsWith(buf, "</package>")) break;
         std::unique_ptr<Shape> shape;
-        if (startsWith(buf, "<wire "))
-            shape = readWire(buf + 6);
-        else if (startsWith(buf, "<smd "))
-            shape = readSmd(buf + 5);
-        else if (startsWith(buf, "<pad "))
+        bool foreign = false;
+        const char* element = nullptr;
+        uint64_t line = 0;  // asked for only where it is needed
+        if (startsWith(buf, "<wire ")) {
+            shape = readWire(buf + 6, foreign);
+            element = "<wire> element";
+        } else if (startsWith(buf, "<smd ")) {
+            shape = readSmd(buf + 5, foreign);
+            element = "<smd> element";
+        } else if (startsWith(buf, "<pad ")) {
             shape = readPad(buf + 5);
-        else if (startsWith(buf, "<rectangle "))
-            shape = readRectangle(buf + 11);
-        else if (startsWith(buf, "<circle "))
-            shape = readCircle(buf + 8);
-        else if (startsWith(buf, "<hole "))
+            element = "<pad> element";
+        } else if (startsWith(buf, "<rectangle ")) {
+            shape = readRectangle(buf + 11, foreign);
+            element = "<rectangle> element";
+        } else if (startsWith(buf, "<circle ")) {
+            shape = readCircle(buf + 8, foreign);
+            element = "<circle> element";
+        } else if (startsWith(buf, "<hole ")) {
             shape = readHole(buf + 6);
-        else if (startsWith(buf, "<polygon "))
-            shape = readPolygonElement(buf + 9, file, buf);
-        if (shape) group.appendChild(std::move(shape));
+            element = "<hole> element";
+        } else if (startsWith(buf, "<polygon ")) {
+            // Its vertex lines follow: the polygon's own line is taken first.
+            if (tally) line = file.lineOfPiece(std::string_view(buf, static_cast<std::size_t>(n)));
+            shape = readPolygonElement(buf + 9, file, buf, foreign);
+            element = "<polygon> element";
+        } else if (startsWith(buf, "<text ") || startsWith(buf, "<frame ") ||
+                   startsWith(buf, "<dimension ")) {
+            // Drawn by Eagle, never by this reader.
+            if (tally) tally->foreign();
+            continue;
+        }
+        if (shape) {
+            group.appendChild(std::move(shape));
+        } else if (element && tally) {
+            if (foreign) {
+                tally->foreign();
+            } else {
+                if (line == 0) line = file.lineOfPiece(std::string_view(buf, static_cast<std::size_t>(n)));
+                tally->malformed(element, line);
+            }
+        }
     }
     if (group.empty()) return 1;
     group.appendChild(makeOriginMark());
@@ -609,7 +645,8 @@ std::string decodeXmlEntities(std::string_view text) {
     return out;
 }
 
-std::unique_ptr<GroupShape> loadEaglePart(LineReader& file, const std::string& partName) {
+std::unique_ptr<GroupShape> loadEaglePart(LineReader& file, const std::string& partName,
+                                          uint32_t occurrence, ReadDiagnostics* diag) {
     static const char kTag[] = "<package name=\"";
     constexpr std::size_t kTagLength = sizeof kTag - 1;
     char buf[eagle::kLineBuffer];
@@ -622,11 +659,20 @@ std::unique_ptr<GroupShape> loadEaglePart(LineReader& file, const std::string& p
         std::string_view rest = line.substr(kTagLength);
         if (rest.size() > partName.size() && rest.substr(0, partName.size()) == partName &&
             rest[partName.size()] == '"') {
+            // A board may embed packages of the same name from several libraries.
+            if (occurrence > 0) {
+                --occurrence;
+                continue;
+            }
             auto group = std::make_unique<GroupShape>(decodeXmlEntities(partName), std::nullopt);
-            if (eagle::readEaglePackage(*group, file, buf) != 0) return nullptr;
+            ItemTally tally;
+            const bool empty = eagle::readEaglePackage(*group, file, buf, &tally) != 0;
+            tally.settle(diag, empty);
+            if (empty) return nullptr;
             return group;
         }
     }
+    if (diag) diag->fail(ReadProblem::NoSuchPart);
     return nullptr;
 }
 

@@ -9,6 +9,7 @@
 
 #include "base/LineReader.h"
 #include "model/Shape.h"
+#include "readers/ReadDiagnostics.h"
 
 namespace tarv {
 namespace eagle {
@@ -90,8 +91,10 @@ std::unique_ptr<GroupShape> readPolygon(int32_t layer, int32_t widthIndex, LineR
                                         char* buf);
 
 // Reads the element lines of one package; 0 when it holds a shape (the
-// origin mark then ends it), 1 when it is empty.
-int readEaglePackage(GroupShape& group, LineReader& file, char* buf);
+// origin mark then ends it), 1 when it is empty. tally (may be null) counts
+// the elements dropped: texts, frames and dimensions, elements on layers
+// that are not imported, and unreadable ones.
+int readEaglePackage(GroupShape& group, LineReader& file, char* buf, ItemTally* tally = nullptr);
 
 }  // namespace eagle
 }  // namespace tarv

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "model/Shape.h"
+#include "readers/ReadDiagnostics.h"
 #include "readers/kicad6/SexprStream.h"
 #include "readers/kicad6/SexprTree.h"
 
@@ -32,9 +33,10 @@ struct Placement {
     const BoardLayers* layers = nullptr;
 };
 
-// The part of one footprint list; name is the part's name.
+// The part of one footprint list; name is the part's name. tally (may be
+// null) counts the items that give nothing.
 std::unique_ptr<GroupShape> convertFootprint(SNode footprint, const std::string& name,
-                                             const Placement& placement);
+                                             const Placement& placement, ItemTally* tally = nullptr);
 
 // The arc from s through m to e (file coordinates, y down): its centre on
 // KiCad's 1 nm grid and its swept angle in degrees from s (positive turns

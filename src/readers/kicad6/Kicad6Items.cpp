@@ -362,13 +362,49 @@ bool arcThroughPoints(Point s, Point m, Point e, Point& centre, double& sweep) {
     return true;
 }
 
+namespace {
+
+// Whether an item that gave nothing is one the host cannot take: on a layer
+// it has no counterpart for (a pad on none of its layers), or a field
+// placeholder text on a fabrication layer. Otherwise it is a faulty one.
+bool foreignItem(SNode item, std::string_view head, const Reading& r) {
+    if (head == "pad") {
+        uint32_t layers = 0;
+        for (SNode l = item.find("layers").at(1); l; l = l.next())
+            layers |= padLayerSet((std::string(r.resolve(l.text())) + ")").c_str());
+        return layers == 0;
+    }
+    if (head == "fp_circle" && !item.find("layer")) return false;  // kept on layer 0
+    const int layer = r.layerOf(item);
+    if (layer < 0) return true;
+    if ((head == "fp_text" || head == "property") && (layer == TopFab || layer == BottomFab)) {
+        const std::string_view text = item.at(2).text();
+        return text.compare(0, 1, "%") == 0 || text.compare(0, 2, "${") == 0;
+    }
+    return false;
+}
+
+// What a report calls an item of the given head.
+const char* itemName(std::string_view head) {
+    static const char* const kNames[] = {"pad", "fp_line item", "fp_text item", "property text",
+                                         "fp_circle item", "fp_arc item", "fp_poly item",
+                                         "fp_rect item"};
+    for (const char* n : kNames)
+        if (std::string_view(n).substr(0, std::string_view(n).find(' ')) == head) return n;
+    return "item";
+}
+
+}  // namespace
+
 std::unique_ptr<GroupShape> convertFootprint(SNode footprint, const std::string& name,
-                                             const Placement& placement) {
+                                             const Placement& placement, ItemTally* tally) {
     auto part = std::make_unique<GroupShape>(name, std::nullopt);
     const Reading r{placement};
     for (SNode item = footprint.at(1); item; item = item.next()) {
         if (!item.isList()) continue;
         const std::string_view head = item.head();
+        const std::size_t before = part->children.size();
+        bool isItem = true;
         if (head == "fp_line")
             readLine(*part, item, r);
         else if (head == "pad")
@@ -377,7 +413,8 @@ std::unique_ptr<GroupShape> convertFootprint(SNode footprint, const std::string&
             readText(*part, item, r);
         else if (head == "property") {
             const std::string_view field = item.at(1).text();
-            if (field == "Reference" || field == "Value") readText(*part, item, r);
+            isItem = field == "Reference" || field == "Value";
+            if (isItem) readText(*part, item, r);
         } else if (head == "fp_circle")
             readCircle(*part, item, r);
         else if (head == "fp_arc")
@@ -386,6 +423,13 @@ std::unique_ptr<GroupShape> convertFootprint(SNode footprint, const std::string&
             readPoly(*part, item, r);
         else if (head == "fp_rect")
             readRect(*part, item, r);
+        else
+            isItem = false;
+        if (!tally || !isItem || part->children.size() > before) continue;
+        if (foreignItem(item, head, r))
+            tally->foreign();
+        else
+            tally->malformed(itemName(head), 0);  // the tree keeps no line numbers
     }
     if (part->empty()) return nullptr;
     part->appendChild(makeOriginMark());

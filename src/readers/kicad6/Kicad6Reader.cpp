@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "readers/Library.h"
 #include "readers/kicad6/Kicad6Internal.h"
 
 namespace tarv {
@@ -40,8 +41,14 @@ public:
     bool nextFootprint();
     std::string_view name() const { return name_; }
     bool nameWhole() const { return nameWhole_; }
+    // The footprint stands on a board.
+    bool onBoard() const { return inBoard_; }
     // Skips the rest of the footprint; false when the input ends first.
     bool skipFootprint() { return s_.skipTo(footprintDepth_ - 1); }
+    // The same, looking at its direct children on the way for its reference
+    // ("(property "Reference" R" from KiCad 8 on, "(fp_text reference R"
+    // before), left empty when there is none.
+    bool skipFootprint(std::string& reference);
     SexprStream& stream() { return s_; }
     const BoardLayers& layers() const { return layers_; }
 
@@ -101,6 +108,34 @@ bool FootprintWalker::nextFootprint() {
     }
 }
 
+bool FootprintWalker::skipFootprint(std::string& reference) {
+    reference.clear();
+    for (;;) {
+        SexprStream::Token t = s_.next();
+        if (t == SexprStream::End || t == SexprStream::Broken) return false;
+        if (t == SexprStream::Close) {
+            if (s_.depth() < footprintDepth_) return true;
+            continue;
+        }
+        if (t == SexprStream::Atom) continue;
+        // A child list, read as far as its first words and passed over whole.
+        const long depth = s_.depth();
+        t = s_.next();
+        if (t == SexprStream::Atom && reference.empty()) {
+            const bool property = s_.atom() == "property";
+            if (property || s_.atom() == "fp_text") {
+                t = s_.next();
+                if (t == SexprStream::Atom && s_.atom() == (property ? "Reference" : "reference")) {
+                    t = s_.next();
+                    if (t == SexprStream::Atom) reference.assign(s_.atom());
+                }
+            }
+        }
+        if (t == SexprStream::End || t == SexprStream::Broken) return false;
+        if (!s_.skipTo(depth - 1)) return false;
+    }
+}
+
 }  // namespace
 
 void BoardLayers::read(SNode table) {
@@ -129,41 +164,83 @@ std::size_t lastTreeBytes() { return treeBytes; }
 
 }  // namespace kicad6
 
-void listKicad6Footprints(LineReader& file, const std::function<void(std::string_view)>& add) {
+namespace {
+
+// A footprint the input ends inside (or inside a quoted string of it); line:
+// where it begins.
+void reportUnclosed(ReadDiagnostics* diag, std::string_view name, uint64_t line) {
+    if (diag)
+        diag->fail(ReadProblem::Damaged, "the file ends inside footprint \"" + std::string(name) + "\"",
+                   line);
+}
+
+}  // namespace
+
+void listKicad6Footprints(LineReader& file, PartList& out, ReadDiagnostics* diag) {
     kicad6::FootprintWalker walker(file);
-    std::string name;
+    // Footprints met so far by name, so that each board row loads its own
+    // (a footprint outside the board, before it, counts as the loader counts it).
+    PlacementCounter placements;
+    std::string name, reference;
     while (walker.nextFootprint()) {
         const std::string_view listed = kicad6::listedName(walker.name());
         const bool usable = walker.nameWhole() && kicad6::listable(listed);
         if (usable) name.assign(listed);
+        const bool board = walker.onBoard();
+        // Only a listing that stays empty tells where it broke off.
+        const uint64_t start = diag && out.empty() ? walker.stream().line() : 0;
         // A footprint whose end is missing is damaged and not offered.
-        if (!walker.skipFootprint()) return;
-        if (usable) add(name);
+        if (!(board ? walker.skipFootprint(reference) : walker.skipFootprint())) {
+            if (out.empty()) reportUnclosed(diag, walker.name(), start);
+            return;
+        }
+        if (!usable) {
+            if (diag) ++diag->skipped;
+            continue;
+        }
+        const uint32_t k = placements.next(name);
+        if (board)
+            out.add(name, reference, k);
+        else
+            out.add(name);
     }
 }
 
-std::unique_ptr<GroupShape> loadKicad6Footprint(LineReader& file, const std::string& name) {
+std::unique_ptr<GroupShape> loadKicad6Footprint(LineReader& file, const std::string& name,
+                                                uint32_t occurrence, ReadDiagnostics* diag) {
     kicad6::treeBytes = 0;
     kicad6::FootprintWalker walker(file);
     while (walker.nextFootprint()) {
         const std::string_view listed = kicad6::listedName(walker.name());
-        if (!walker.nameWhole() || !kicad6::listable(listed) || listed != name) {
-            if (!walker.skipFootprint()) return nullptr;
+        if (!walker.nameWhole() || !kicad6::listable(listed) || listed != name || occurrence > 0) {
+            if (walker.nameWhole() && kicad6::listable(listed) && listed == name) --occurrence;
+            if (!walker.skipFootprint()) break;
             continue;
         }
+        const uint64_t start = diag ? walker.stream().line() : 0;
         kicad6::SexprTree tree;
         const std::string raw(walker.name());
         const bool whole = tree.readList(walker.stream(), {"footprint", raw}, kicad6::kSkippedHeads);
         kicad6::treeBytes = tree.capacity();
-        if (!whole) return nullptr;
+        if (!whole) {
+            if (diag && tree.size() > kicad6::SexprTree::kLimit)
+                diag->fail(ReadProblem::TooLarge, "the footprint's text is larger than 32 MiB", start);
+            else
+                reportUnclosed(diag, raw, start);
+            return nullptr;
+        }
         kicad6::Placement placement;
         double rotation = 0;
         // A rotation past ten turns is no placement KiCad writes.
         if (tree.root().find("at").number(3, rotation) && std::fabs(rotation) <= 3600)
             placement.rotation = rotation;
         placement.layers = &walker.layers();
-        return kicad6::convertFootprint(tree.root(), name, placement);
+        ItemTally tally;
+        std::unique_ptr<GroupShape> part = kicad6::convertFootprint(tree.root(), name, placement, &tally);
+        tally.settle(diag, !part);
+        return part;
     }
+    if (diag) diag->fail(ReadProblem::NoSuchPart);
     return nullptr;
 }
 

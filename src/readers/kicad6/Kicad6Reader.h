@@ -2,24 +2,35 @@
 // KiCad 6 to 9 footprints ("(footprint" files) and boards ("(kicad_pcb"
 // from version 20210000 on), read with the same mapping as KiCad 5 files.
 // The file is streamed: only the footprint being loaded is held in memory.
-#include <functional>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "base/LineReader.h"
 #include "model/Shape.h"
+#include "readers/ReadDiagnostics.h"
 
 namespace tarv {
 
-// Calls add with the name of every complete footprint, in file order: the
-// name without quotes and without a library nickname ("lib:" in front).
-// Names that are empty, longer than 255 bytes or hold control characters
-// are left out, since they could not be picked and loaded again.
-void listKicad6Footprints(LineReader& file, const std::function<void(std::string_view)>& add);
+class PartList;
 
-// The first footprint whose listed name equals name, or none when there is
-// no such footprint, it is damaged (unterminated) or holds nothing usable.
-std::unique_ptr<GroupShape> loadKicad6Footprint(LineReader& file, const std::string& name);
+// Adds every complete footprint to out, in file order: the name without
+// quotes and without a library nickname ("lib:" in front). Names that are
+// empty, longer than 255 bytes or hold control characters are left out,
+// since they could not be picked and loaded again (diag, may be null, counts
+// them). On a board each footprint is a placement, labelled with its
+// reference (its "Reference" property or "fp_text reference") and counted
+// among the footprints of the same name. A footprint whose end is missing
+// ends the listing; diag then says so when nothing was listed.
+void listKicad6Footprints(LineReader& file, PartList& out, ReadDiagnostics* diag = nullptr);
+
+// The footprint whose listed name equals name (on a board the occurrence-th
+// of them in file order, 0: the first), or none when there is no such
+// footprint, it is damaged (unterminated) or holds nothing usable; diag (may
+// be null) then says which, and counts the items dropped.
+std::unique_ptr<GroupShape> loadKicad6Footprint(LineReader& file, const std::string& name,
+                                                uint32_t occurrence = 0,
+                                                ReadDiagnostics* diag = nullptr);
 
 }  // namespace tarv

@@ -139,6 +139,14 @@ void SexprStream::readBare() {
     }
 }
 
+uint64_t SexprStream::line() {
+    // The reader has handed over the whole piece; what is left of it is unread.
+    uint64_t unread = 0;
+    for (const char* p = p_; p < end_; ++p) unread += *p == '\n';
+    const uint64_t n = in_.lineNumber();
+    return n > unread ? n - unread : 1;
+}
+
 bool SexprStream::skipTo(long target) {
     if (broken_) return false;
     bool inString = false, escape = false;

@@ -4,6 +4,7 @@
 // bare atoms and quoted strings (with backslash escapes). Nesting is only
 // counted, never followed by recursion, so no depth can exhaust the stack.
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,9 @@ public:
     bool truncated() const { return truncated_; }
     // Lists open after the last token (negative after stray ")").
     long depth() const { return depth_; }
+    // The 1-based line of the next unread byte (counted on demand: asking
+    // costs a pass over what is buffered).
+    uint64_t line();
 
     // Reads on, without keeping anything, until the depth has come down to
     // target. False when the input ends first.

@@ -75,6 +75,11 @@ void legacyOvalPad(GroupShape& group, const LegacyPadRecord& pad);
 // Without deltas it is its rectangle.
 void legacyTrapezoidPad(GroupShape& group, const LegacyPadRecord& pad);
 
+// What became of the last line handed to readLegacyLine when it gave no
+// shape: nothing to tell (no item, or an item still open), or an item
+// dropped because the host cannot take it, or because it is faulty.
+enum class LegacyDrop { None, Foreign, Malformed };
+
 // Reader state of one load: unit scale, pad record and the inside-a-pad flag.
 struct LegacyReaderState {
     double scale = kDeciMilScale;
@@ -83,11 +88,19 @@ struct LegacyReaderState {
     // angles are written in the board's frame.
     double moduleAngle = 0;
     LegacyPadRecord pad;
+    LegacyDrop dropped = LegacyDrop::None;
 };
 
+// The module name of a "$MODULE " line (the prefix in any case), zero
+// terminated, as the loader compares it: up to the first zero byte, line
+// end removed. False for any other line.
+bool legacyModuleName(const char* line, std::string& name);
+
 // Reads up to and including the "$MODULE " line of partName, taking the
-// unit scale from "Units" lines on the way. False when the module is absent.
-bool findLegacyModule(LineReader& file, const std::string& partName, LegacyReaderState& state);
+// unit scale from "Units" lines on the way; occurrence earlier lines of
+// that name are passed over. False when the module is absent.
+bool findLegacyModule(LineReader& file, const std::string& partName, LegacyReaderState& state,
+                      uint32_t occurrence = 0);
 
 // One line of a module body (zero-terminated); a shape or null.
 std::unique_ptr<Shape> readLegacyLine(const char* line, LegacyReaderState& state);
@@ -99,8 +112,9 @@ struct LegacyText {
     std::string text;
     TextStyle style;
 };
-// False when the line has too few fields, its layer is not imported or a
-// value is out of range.
-bool readLegacyText(const char* line, double scale, LegacyText& out, double moduleAngle = 0);
+// False when the line has too few fields, its layer is not imported (then
+// foreign, when given, is set) or a value is out of range.
+bool readLegacyText(const char* line, double scale, LegacyText& out, double moduleAngle = 0,
+                    bool* foreign = nullptr);
 
 }  // namespace tarv

@@ -7,6 +7,7 @@
 #include "base/TextUtil.h"
 #include "config/HostConfig.h"
 #include "readers/PaintedArea.h"
+#include "readers/Library.h"
 #include "readers/kicad_legacy/KicadLegacyInternal.h"
 
 namespace tarv {
@@ -119,8 +120,8 @@ private:
 };
 
 // "DS", "DC" and "DA": a line or an arc; null when malformed or on a layer
-// that is not imported.
-std::unique_ptr<Shape> readDrawing(const char* line, double k) {
+// that is not imported (then foreign is set).
+std::unique_ptr<Shape> readDrawing(const char* line, double k, bool& foreign) {
     const char* rest = from(line, 3);
     if (line[1] == 'A') {
         double cx, cy, x0, y0, angle, width;
@@ -129,7 +130,8 @@ std::unique_ptr<Shape> readDrawing(const char* line, double k) {
                 .number(width).integer(kicadLayer).count() < 7)
             return nullptr;
         int32_t layer = kicadLegacyLayer(kicadLayer);
-        if (layer < 0) return nullptr;
+        foreign = layer < 0;
+        if (foreign) return nullptr;
         double a = angle / 10;
         double phi = std::atan2(-y0 + cy, x0 - cx) * 180 / kPi;
         double radius = std::sqrt((x0 - cx) * (x0 - cx) + (y0 - cy) * (y0 - cy)) * k;
@@ -145,7 +147,8 @@ std::unique_ptr<Shape> readDrawing(const char* line, double k) {
             .integer(kicadLayer).count() < 6)
         return nullptr;
     int32_t layer = kicadLegacyLayer(kicadLayer);
-    if (layer < 0) return nullptr;
+    foreign = layer < 0;
+    if (foreign) return nullptr;
     if (line[1] == 'S') {
         Point a{x1 * k, -y1 * k}, b{x2 * k, -y2 * k};
         if (!allFinite(a.x, a.y, b.x, b.y, width * k)) return nullptr;
@@ -226,13 +229,17 @@ bool padStatusIsSet(LegacyPadStatus s) {
 }
 
 // The pad's group at "$EndPAD", or null when the pad is incomplete or out
-// of range. The comparisons are false for infinite values as well.
-std::unique_ptr<Shape> buildPad(const LegacyPadRecord& pad) {
+// of range. The comparisons are false for infinite values as well. foreign
+// is set when a whole pad gives nothing: a shape letter not known or no
+// layer the host has.
+std::unique_ptr<Shape> buildPad(const LegacyPadRecord& pad, bool& foreign) {
+    foreign = false;
     if (!padStatusIsSet(pad.status)) return nullptr;
     if (!(std::fabs(pad.x) < 500 && std::fabs(pad.y) < 500 && std::fabs(pad.deltaX) < 500 &&
           std::fabs(pad.deltaY) < 500 && std::fabs(pad.sizeX) < 300 &&
           std::fabs(pad.sizeY) < 300 && pad.drill < 100))
         return nullptr;
+    foreign = true;
     auto group = std::make_unique<GroupShape>(std::nullopt, std::nullopt);
     char shape = pad.shape.empty()
                      ? 0
@@ -253,6 +260,7 @@ std::unique_ptr<Shape> buildPad(const LegacyPadRecord& pad) {
         }
     }
     if (group->empty()) return nullptr;
+    foreign = false;
     return group;
 }
 
@@ -427,8 +435,18 @@ void legacyTrapezoidPad(GroupShape& group, const LegacyPadRecord& pad) {
     paint(layers.paste, 0);
 }
 
-bool findLegacyModule(LineReader& file, const std::string& partName, LegacyReaderState& state) {
+bool legacyModuleName(const char* line, std::string& name) {
+    if (!startsWithNoCase(line, "$MODULE ")) return false;
+    // A C string: up to its first zero byte, then without its line end.
+    name.assign(line + 8);
+    stripLineEnd(name);
+    return true;
+}
+
+bool findLegacyModule(LineReader& file, const std::string& partName, LegacyReaderState& state,
+                      uint32_t occurrence) {
     char line[kLegacyLineBuffer];
+    std::string name;
     while (file.readPiece(line, sizeof line) >= 0) {
         if (startsWithNoCase(line, "Units")) {
             const char* unit = from(line, 6);
@@ -438,16 +456,18 @@ bool findLegacyModule(LineReader& file, const std::string& partName, LegacyReade
                 state.scale = 25.4;
             else if (startsWithNoCase(unit, "deci-mils"))
                 state.scale = kDeciMilScale;
-        } else if (startsWithNoCase(line, "$MODULE ")) {
-            std::string name(line + 8);
-            stripLineEnd(name);
-            if (name == partName) return true;
+        } else if (legacyModuleName(line, name) && name == partName) {
+            // A board places a module as often as it is used; earlier ones are passed.
+            if (occurrence == 0) return true;
+            --occurrence;
         }
     }
     return false;
 }
 
-bool readLegacyText(const char* line, double scale, LegacyText& out, double moduleAngle) {
+bool readLegacyText(const char* line, double scale, LegacyText& out, double moduleAngle,
+                    bool* foreign) {
+    if (foreign) *foreign = false;
     int32_t kind, kicadLayer;
     double x, y, s1, s2, angle, thickness;
     std::string mirror, visibility, text;
@@ -458,7 +478,10 @@ bool readLegacyText(const char* line, double scale, LegacyText& out, double modu
                 .character(flag).word(text, 127).count();
     if (n < 12) return false;
     int32_t layer = kicadLegacyLayer(kicadLayer);
-    if (layer < 0) return false;
+    if (layer < 0) {
+        if (foreign) *foreign = true;
+        return false;
+    }
     const double k = scale;
     out.x = x * k;
     out.y = -y * k;
@@ -487,10 +510,14 @@ bool readLegacyText(const char* line, double scale, LegacyText& out, double modu
 }
 
 std::unique_ptr<Shape> readLegacyLine(const char* line, LegacyReaderState& state) {
+    state.dropped = LegacyDrop::None;
     if (state.insidePad) {
         if (startsWithNoCase(line, "$EndPAD")) {
             state.insidePad = false;
-            return buildPad(state.pad);
+            bool foreign = false;
+            std::unique_ptr<Shape> pad = buildPad(state.pad, foreign);
+            if (!pad) state.dropped = foreign ? LegacyDrop::Foreign : LegacyDrop::Malformed;
+            return pad;
         }
         if (state.pad.status != LegacyPadStatus::Failed) readPadLine(line, state);
         return nullptr;
@@ -500,8 +527,17 @@ std::unique_ptr<Shape> readLegacyLine(const char* line, LegacyReaderState& state
         state.insidePad = true;
         return nullptr;
     }
-    if (line[0] == 'D' && (line[1] == 'S' || line[1] == 'C' || line[1] == 'A'))
-        return readDrawing(line, state.scale);
+    if (line[0] == 'D' && (line[1] == 'S' || line[1] == 'C' || line[1] == 'A')) {
+        bool foreign = false;
+        std::unique_ptr<Shape> drawing = readDrawing(line, state.scale, foreign);
+        if (!drawing) state.dropped = foreign ? LegacyDrop::Foreign : LegacyDrop::Malformed;
+        return drawing;
+    }
+    // Polygons are not imported.
+    if (line[0] == 'D' && line[1] == 'P' && isBlank(line[2])) {
+        state.dropped = LegacyDrop::Foreign;
+        return nullptr;
+    }
     if (line[0] == 'P' && line[1] == 'o' && isBlank(line[2])) {
         // The module's placement "Po x y orientation ...": tenths of a degree.
         double x, y, angle;
@@ -512,26 +548,115 @@ std::unique_ptr<Shape> readLegacyLine(const char* line, LegacyReaderState& state
     }
     if (line[0] == 'T' || line[0] == 't') {
         LegacyText t;
-        if (!readLegacyText(line, state.scale, t, state.moduleAngle)) return nullptr;
-        return textToStrokes(t.x, t.y, t.text.c_str(), t.style);
+        bool foreign = false;
+        if (!readLegacyText(line, state.scale, t, state.moduleAngle, &foreign)) {
+            state.dropped = foreign ? LegacyDrop::Foreign : LegacyDrop::Malformed;
+            return nullptr;
+        }
+        std::unique_ptr<GroupShape> text = textToStrokes(t.x, t.y, t.text.c_str(), t.style);
+        // An empty text (a board's unnamed reference) draws nothing.
+        if (!text) state.dropped = LegacyDrop::Foreign;
+        return text;
     }
     return nullptr;
 }
 
-std::unique_ptr<GroupShape> loadKicadLegacyPart(LineReader& file, const std::string& partName) {
+std::unique_ptr<GroupShape> loadKicadLegacyPart(LineReader& file, const std::string& partName,
+                                                uint32_t occurrence, ReadDiagnostics* diag) {
     LegacyReaderState state;
-    if (!findLegacyModule(file, partName, state)) return nullptr;
+    if (!findLegacyModule(file, partName, state, occurrence)) {
+        if (diag) diag->fail(ReadProblem::NoSuchPart);
+        return nullptr;
+    }
     auto part = std::make_unique<GroupShape>(partName, std::nullopt);
     state.insidePad = false;
+    ItemTally tally;
+    // The line a pad began on, for the report of a pad that is dropped.
+    uint64_t padLine = 0;
     char line[kLegacyLineBuffer];
-    while (file.readPiece(line, sizeof line) >= 0) {
+    long n;
+    while ((n = file.readPiece(line, sizeof line)) >= 0) {
         if (startsWithNoCase(line, "$EndMODULE")) break;
+        const bool padStarts = !state.insidePad && startsWithNoCase(line, "$PAD");
         if (auto shape = readLegacyLine(line, state)) part->appendChild(std::move(shape));
+        if (padStarts && diag) padLine = file.lineOfPiece(std::string_view(line, std::size_t(n)));
+        if (state.dropped == LegacyDrop::Foreign) {
+            tally.foreign();
+        } else if (state.dropped == LegacyDrop::Malformed) {
+            const bool pad = startsWithNoCase(line, "$EndPAD");
+            tally.malformed(pad ? "pad" : line[0] == 'D' ? "drawing line" : "text line",
+                            pad ? padLine : file.lineOfPiece(std::string_view(line, std::size_t(n))));
+        }
     }
     // A module that ends inside a pad drops that pad.
+    tally.settle(diag, part->empty());
     if (part->empty()) return nullptr;
     part->appendChild(makeOriginMark());
     return part;
+}
+
+namespace {
+
+// The text of a "T0" line for a list row: what stands between its quotes,
+// or its last word when it has none.
+std::string referenceText(const char* line) {
+    std::string_view rest(line);
+    while (!rest.empty() && (rest.back() == '\n' || rest.back() == '\r')) rest.remove_suffix(1);
+    const std::size_t open = rest.find('"');
+    if (open != std::string_view::npos) {
+        rest.remove_prefix(open + 1);
+        return std::string(rest.substr(0, rest.find('"')));
+    }
+    while (!rest.empty() && isBlank(rest.back())) rest.remove_suffix(1);
+    std::size_t start = rest.size();
+    while (start > 0 && !isBlank(rest[start - 1])) --start;
+    return std::string(rest.substr(start));
+}
+
+}  // namespace
+
+void listKicadLegacyModules(LineReader& file, PartList& out) {
+    // A board says so in its first line, before its first module.
+    bool board = false, modulesMet = false;
+    // Boards only: modules met so far by name, counted as the loader finds
+    // them (the prefix in any case), so that each row loads its own.
+    PlacementCounter placements;
+    std::string name, found, label;
+    uint32_t occurrence = 0;
+    bool open = false;       // a board module whose row is still to be added
+    bool labelled = false;   // its "T0" line was met
+    auto addOpen = [&] {
+        if (open) out.add(name, label, occurrence);
+        open = false;
+    };
+    char line[kLegacyLineBuffer];
+    while (file.readPiece(line, sizeof line) >= 0) {
+        if (legacyModuleName(line, found)) {
+            addOpen();
+            modulesMet = true;
+            // Listed only with the prefix in capitals, as KiCad writes it.
+            const bool listed = startsWith(line, "$MODULE ");
+            if (!board) {
+                if (listed) out.add(found);
+                continue;
+            }
+            const uint32_t k = placements.next(found);
+            if (!listed) continue;
+            name = found;
+            label.clear();
+            occurrence = k;
+            open = true;
+            labelled = false;
+        } else if (open && !labelled && line[0] == 'T' && line[1] == '0' && isBlank(line[2])) {
+            label = referenceText(line);
+            labelled = true;
+        } else if (open && startsWithNoCase(line, "$EndMODULE")) {
+            addOpen();
+        } else if (!modulesMet && startsWithNoCase(line, "PCBNEW-BOARD ")) {
+            board = true;
+        }
+    }
+    addOpen();
 }
 
 }  // namespace tarv

@@ -3,6 +3,9 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <string_view>
 
 #include "base/LineReader.h"
@@ -32,23 +35,34 @@ bool isRegularFile(const std::string& path) {
 
 }  // namespace
 
-std::unique_ptr<GroupShape> readFootprintFile(LineReader& file, const std::string& fileName) {
+std::unique_ptr<GroupShape> readFootprintFile(LineReader& file, const std::string& fileName,
+                                              ReadDiagnostics* diag) {
     LibraryKind kind = detectLibraryKind(file, std::string());
     file.rewind();
     if (kind == KicadFootprintLibrary) {
-        std::string name;
-        bool found = false;
-        listKicad6Footprints(file, [&](std::string_view n) {
-            if (!found) name.assign(n);
-            found = true;
-        });
+        PartList names;
+        ReadDiagnostics listing;
+        listKicad6Footprints(file, names, &listing);
         file.rewind();
-        return found ? loadKicad6Footprint(file, name) : nullptr;
+        if (!names.empty()) return loadKicad6Footprint(file, std::string(names[0]), 0, diag);
+        if (diag) diag->fail(listing.failed() ? listing.problem : ReadProblem::NoSuchPart,
+                             listing.detail, listing.line);
+        return nullptr;
     }
     std::string name = fileName;
     firstModuleName(file, name);
     file.rewind();
-    return readSexprModule(file, name);
+    ReadDiagnostics read;
+    std::unique_ptr<GroupShape> part = readSexprModule(file, name, 0, &read);
+    if (!diag) return part;
+    if (!part && read.problem == ReadProblem::NoSuchPart && kind == NoLibrary) {
+        // Not a footprint file at all: say so rather than "no such part".
+        std::string_view first;
+        file.rewind();
+        diag->fail(file.nextBlock(first, 1) ? ReadProblem::NotALibrary : ReadProblem::EmptyFile);
+    }
+    diag->merge(read);
+    return part;
 }
 
 bool isPrettyFolder(const std::string& path) {
@@ -59,9 +73,12 @@ bool isPrettyFolder(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-void listPrettyFolder(const std::string& folder, PartList& out) {
+void listPrettyFolder(const std::string& folder, PartList& out, ReadDiagnostics* diag) {
     DIR* dir = ::opendir(folder.c_str());
-    if (!dir) return;
+    if (!dir) {
+        if (diag) diag->fail(ReadProblem::CannotOpen, std::strerror(errno));
+        return;
+    }
     std::string base = withSlash(folder);
     while (const dirent* e = ::readdir(dir)) {
         std::string_view name = e->d_name;
@@ -72,12 +89,21 @@ void listPrettyFolder(const std::string& folder, PartList& out) {
     ::closedir(dir);
 }
 
-std::unique_ptr<GroupShape> loadPrettyFolderPart(const std::string& folder, const std::string& entry) {
-    if (entry.find('/') != std::string::npos || entry.find('\0') != std::string::npos) return nullptr;
+std::unique_ptr<GroupShape> loadPrettyFolderPart(const std::string& folder, const std::string& entry,
+                                                 ReadDiagnostics* diag) {
+    if (entry.find('/') != std::string::npos || entry.find('\0') != std::string::npos) {
+        if (diag) diag->fail(ReadProblem::NoSuchPart);
+        return nullptr;
+    }
     std::string fileName = entry + std::string(kSuffix);
     LineReader file;
-    if (!file.open(withSlash(folder) + fileName, LineReader::Mode::Text)) return nullptr;
-    return readFootprintFile(file, fileName);
+    const std::string path = withSlash(folder) + fileName;
+    if (!file.open(path, LineReader::Mode::Text)) {
+        // A file listed but gone since is no longer a part of the folder.
+        if (diag) diag->fail(ReadProblem::NoSuchPart, openFailure(path));
+        return nullptr;
+    }
+    return readFootprintFile(file, fileName, diag);
 }
 
 }  // namespace tarv

@@ -6,6 +6,7 @@
 
 #include "base/LineReader.h"
 #include "model/Shape.h"
+#include "readers/ReadDiagnostics.h"
 
 namespace tarv {
 
@@ -13,19 +14,24 @@ class PartList;
 
 // Reads the one footprint of a ".kicad_mod" file open at its start, of
 // KiCad 5 ("(module") or KiCad 6 to 9 ("(footprint"): the footprint named
-// in the file, or for a KiCad 5 file that names none, fileName.
-std::unique_ptr<GroupShape> readFootprintFile(LineReader& file, const std::string& fileName);
+// in the file, or for a KiCad 5 file that names none, fileName. diag (may
+// be null) says why there is none.
+std::unique_ptr<GroupShape> readFootprintFile(LineReader& file, const std::string& fileName,
+                                              ReadDiagnostics* diag = nullptr);
 
 // True when path names a folder whose name (a trailing '/' aside) ends in ".pretty".
 bool isPrettyFolder(const std::string& path);
 
 // Adds the part names of the folder's regular ".kicad_mod" files (the
-// ending case-sensitive), in no particular order.
-void listPrettyFolder(const std::string& folder, PartList& out);
+// ending case-sensitive), in no particular order. diag (may be null) says
+// why a folder cannot be read.
+void listPrettyFolder(const std::string& folder, PartList& out, ReadDiagnostics* diag = nullptr);
 
 // Reads folder/entry.kicad_mod with the KiCad s-expression reader, taking
 // the module named in the file (the file name when it names none). An entry
-// holding '/' or "\0" is not a file of the folder and gives none.
-std::unique_ptr<GroupShape> loadPrettyFolderPart(const std::string& folder, const std::string& entry);
+// holding '/' or "\0" is not a file of the folder and gives none. diag (may
+// be null) says why there is none.
+std::unique_ptr<GroupShape> loadPrettyFolderPart(const std::string& folder, const std::string& entry,
+                                                 ReadDiagnostics* diag = nullptr);
 
 }  // namespace tarv

@@ -35,10 +35,11 @@ struct SexprModuleContext {
 SexprModuleContext& sexprModuleContext();
 
 // 0 when the module's header line was found (the file is then positioned at
-// the start of the next line), -1 at end of file. With context, the copper
-// names of a board's layer table met on the way are stored there.
+// the start of the next line), -1 at end of file. occurrence earlier header
+// lines of that name are passed over. With context, the copper names of a
+// board's layer table met on the way are stored there.
 int findModuleLine(LineReader& file, const std::string& name,
-                   SexprModuleContext* context = nullptr);
+                   SexprModuleContext* context = nullptr, uint32_t occurrence = 0);
 // 0 with the first usable module name in buffer; 1 (buffer untouched) when
 // the file holds none.
 int firstModuleName(LineReader& file, std::string& buffer);
@@ -49,8 +50,9 @@ bool isBareModuleLine(std::string_view line);
 // its leading white space and line end, + " ".
 std::string joinedModuleLine(std::string_view nextLine);
 // The next item "(...)", ")" alone, or the empty text at end of file. The
-// text lives in one process-wide buffer that the next call overwrites.
-char* nextSexprItem(LineReader& file);
+// text lives in one process-wide buffer that the next call overwrites. line
+// (may be null) receives the 1-based line of the item's "(".
+char* nextSexprItem(LineReader& file, uint64_t* line = nullptr);
 
 // ---- small text scanners (every one stops at the terminating zero) -------
 
@@ -110,6 +112,7 @@ struct SexprItemEntry {
     const char* keyword;
     std::size_t length;
     std::unique_ptr<Shape> (*handler)(char* item);
+    const char* name;  // what a report calls such an item
 };
 extern const SexprItemEntry SexprItemTable[6];
 

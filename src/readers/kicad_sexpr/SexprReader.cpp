@@ -6,6 +6,7 @@
 
 #include "base/Numbers.h"
 #include "config/HostConfig.h"
+#include "readers/Library.h"
 #include "readers/font/StrokeFont.h"
 #include "readers/kicad_sexpr/SexprInternal.h"
 
@@ -93,12 +94,12 @@ SexprModuleContext& sexprModuleContext() {
 }
 
 const SexprItemEntry SexprItemTable[6] = {
-    {"(fp_line ", 9, [](char* item) { return asShape(readFpLine, item); }},
-    {"(pad ", 5, [](char* item) { return asShape(readPad, item); }},
-    {"(fp_text ", 9, [](char* item) { return asShape(readFpText, item); }},
-    {"(fp_circle ", 11, [](char* item) { return asShape(readFpCircle, item); }},
-    {"(fp_arc ", 8, [](char* item) { return asShape(readFpArc, item); }},
-    {"(fp_poly ", 9, [](char* item) { return asShape(readFpPoly, item); }},
+    {"(fp_line ", 9, [](char* item) { return asShape(readFpLine, item); }, "fp_line item"},
+    {"(pad ", 5, [](char* item) { return asShape(readPad, item); }, "pad"},
+    {"(fp_text ", 9, [](char* item) { return asShape(readFpText, item); }, "fp_text item"},
+    {"(fp_circle ", 11, [](char* item) { return asShape(readFpCircle, item); }, "fp_circle item"},
+    {"(fp_arc ", 8, [](char* item) { return asShape(readFpArc, item); }, "fp_arc item"},
+    {"(fp_poly ", 9, [](char* item) { return asShape(readFpPoly, item); }, "fp_poly item"},
 };
 
 char* advanceWithin(char* text, std::size_t n) {
@@ -203,7 +204,7 @@ std::string joinedModuleLine(std::string_view nextLine) {
 
 namespace {
 // Reads header pieces, joining a bare "(module" line with the line after it.
-// visit(name) returns true to stop; every other line goes to other(line).
+// visit(name, line) returns true to stop; every other line goes to other(line).
 template <typename Visit, typename Other>
 bool scanModuleLines(LineReader& file, Visit visit, Other other) {
     std::string_view line;
@@ -212,17 +213,18 @@ bool scanModuleLines(LineReader& file, Visit visit, Other other) {
         if (isBareModuleLine(line)) {
             if (!file.nextPiece(line, kModuleLineBuffer)) return false;
             const std::string joined = joinedModuleLine(line);
-            if (moduleNameOfLine(joined, found) && visit(found)) return true;
+            if (moduleNameOfLine(joined, found) && visit(found, std::string_view(joined))) return true;
             continue;
         }
-        if (moduleNameOfLine(line, found) && visit(found)) return true;
+        if (moduleNameOfLine(line, found) && visit(found, line)) return true;
         other(line);
     }
     return false;
 }
 }  // namespace
 
-int findModuleLine(LineReader& file, const std::string& name, SexprModuleContext* context) {
+int findModuleLine(LineReader& file, const std::string& name, SexprModuleContext* context,
+                   uint32_t occurrence) {
     bool inLayerTable = false;
     auto layerTable = [&](std::string_view line) {
         if (!context) return;
@@ -235,21 +237,25 @@ int findModuleLine(LineReader& file, const std::string& name, SexprModuleContext
         else if (inLayerTable)
             readLayerTableLine(t, *context);
     };
-    return scanModuleLines(
-               file, [&](std::string_view found) { return equalNoCase(found, name); }, layerTable)
-               ? 0
-               : -1;
+    // A board places a module as often as it is used; earlier ones are passed.
+    auto wanted = [&](std::string_view found, std::string_view) {
+        if (!equalNoCase(found, name)) return false;
+        if (occurrence == 0) return true;
+        --occurrence;
+        return false;
+    };
+    return scanModuleLines(file, wanted, layerTable) ? 0 : -1;
 }
 
 int firstModuleName(LineReader& file, std::string& buffer) {
-    auto take = [&](std::string_view found) {
+    auto take = [&](std::string_view found, std::string_view) {
         buffer.assign(found);
         return true;
     };
     return scanModuleLines(file, take, [](std::string_view) {}) ? 0 : 1;
 }
 
-char* nextSexprItem(LineReader& file) {
+char* nextSexprItem(LineReader& file, uint64_t* line) {
     char* out = itemBuffer;
     out[0] = '\0';
     int c = file.getChar();
@@ -265,6 +271,8 @@ char* nextSexprItem(LineReader& file) {
         c = file.getChar();
         if (c == EOF) return out;
     }
+    // The "(" was the last byte read: the line of the next one is its own.
+    if (line) *line = file.lineNumber();
     std::size_t n = 0;
     out[n++] = '(';
     int depth = 1;
@@ -349,13 +357,43 @@ std::unique_ptr<GroupShape> fpTextShape(const char* text, double x, double y, do
     return textToStrokes(startX, startY, text, style);
 }
 
-std::unique_ptr<GroupShape> readSexprModule(LineReader& file, const std::string& name) {
+namespace {
+
+// Whether an item that its handler may drop stands on a layer the host has
+// no counterpart for (a pad on none of its layers), or is one of KiCad's
+// field placeholders on a fabrication layer: the host cannot take it. Asked
+// before the handler, which may cut the item's text apart.
+bool sexprItemForeign(const char* item, bool pad) {
+    if (pad) {
+        const char* layers = std::strstr(item, "(layers ");
+        return layers && padLayerSet(layers + 8) == 0;
+    }
+    const char* at = std::strstr(item, "(layer ");
+    if (!at) return false;
+    const int layer = kicadLayer(at + 7);
+    if (layer < 0) return true;
+    if ((layer != TopFab && layer != BottomFab) || !startsWithNoCase(item, "(fp_text ")) return false;
+    // "(fp_text KIND TEXT ...": the text, KiCad's %R and %V among them.
+    const char* kind = std::strchr(item, ' ');
+    const char* text = kind ? std::strchr(kind + 1, ' ') : nullptr;
+    return text && text[1] == '%';
+}
+
+}  // namespace
+
+std::unique_ptr<GroupShape> readSexprModule(LineReader& file, const std::string& name,
+                                            uint32_t occurrence, ReadDiagnostics* diag) {
     ModuleContextScope scope;
     SexprModuleContext& context = sexprModuleContext();
-    if (findModuleLine(file, name, &context) != 0) return nullptr;
+    if (findModuleLine(file, name, &context, occurrence) != 0) {
+        if (diag) diag->fail(ReadProblem::NoSuchPart);
+        return nullptr;
+    }
     auto part = std::make_unique<GroupShape>(name, std::nullopt);
+    ItemTally tally;
     for (;;) {
-        char* item = nextSexprItem(file);
+        uint64_t line = 0;
+        char* item = nextSexprItem(file, diag ? &line : nullptr);
         if (item[0] == '\0' || item[0] == ')') break;
         // The module's own placement: on a board its rotation is taken off
         // the angles of its pads and texts (a library's module has none).
@@ -367,11 +405,18 @@ std::unique_ptr<GroupShape> readSexprModule(LineReader& file, const std::string&
         }
         for (const SexprItemEntry& entry : SexprItemTable) {
             if (!startsWithNoCase(item, entry.keyword)) continue;
+            const bool foreign = diag && sexprItemForeign(item, &entry == &SexprItemTable[1]);
             std::unique_ptr<Shape> shape = entry.handler(item);
-            if (shape) part->appendChild(std::move(shape));
+            if (shape)
+                part->appendChild(std::move(shape));
+            else if (foreign)
+                tally.foreign();
+            else
+                tally.malformed(entry.name, line);
             break;
         }
     }
+    tally.settle(diag, part->empty());
     if (part->empty()) return nullptr;
     part->appendChild(makeOriginMark());
     return part;
@@ -379,6 +424,95 @@ std::unique_ptr<GroupShape> readSexprModule(LineReader& file, const std::string&
 
 bool sexprModuleName(std::string_view line, std::string_view& name) {
     return moduleNameOfLine(line, name);
+}
+
+namespace {
+
+// The text of "(fp_text reference TEXT" at the start of line (white space
+// before it allowed), quotes taken off; false for any other line.
+bool referenceOfLine(std::string_view line, std::string& label) {
+    line = trimmed(line);
+    static constexpr std::string_view kTag = "(fp_text reference ";
+    if (!startsWithNoCase(line, kTag)) return false;
+    std::string_view text = line.substr(kTag.size());
+    if (!text.empty() && text.front() == '"') {
+        text.remove_prefix(1);
+        text = text.substr(0, text.find('"'));
+    } else {
+        std::size_t end = 0;
+        while (end < text.size() && !isWhite(static_cast<unsigned char>(text[end])) && text[end] != ')')
+            ++end;
+        text = text.substr(0, end);
+    }
+    label.assign(text);
+    return true;
+}
+
+// The name the list shows for a header line: behind the first colon (or
+// from the start) up to the first blank; false when no blank follows.
+bool listedModuleName(std::string_view line, std::string_view& name) {
+    std::size_t p = 0;
+    while (p < line.size() && isWhite(static_cast<unsigned char>(line[p]))) ++p;
+    std::string_view rest = line.substr(p);
+    if (!startsWithNoCase(rest, "(module ")) return false;
+    rest = rest.substr(8);
+    std::size_t start = 0;
+    const std::size_t colon = rest.find(':');
+    if (colon != std::string_view::npos) start = colon + 1;
+    const std::size_t blank = rest.find(' ', start);
+    if (blank == std::string_view::npos) return false;
+    name = rest.substr(start, blank - start);
+    return true;
+}
+
+}  // namespace
+
+void listSexprModules(LineReader& file, PartList& out, ReadDiagnostics* diag) {
+    // A board says so before its first module.
+    bool board = false, modulesMet = false;
+    // Boards only: modules met so far, by their name folded as the loader
+    // compares names, so that each row loads its own placement.
+    PlacementCounter placements;
+    std::string folded;
+    std::string name, label;
+    uint32_t occurrence = 0;
+    bool open = false, labelled = false;
+    auto addOpen = [&] {
+        if (open) out.add(name, label, occurrence);
+        open = false;
+    };
+    auto header = [&](std::string_view loaded, std::string_view line) {
+        addOpen();
+        modulesMet = true;
+        std::string_view listed;
+        // A name the loader reads otherwise (a control character in it, a
+        // blank first) would be listed and never load: it is not listed.
+        const bool listable = listedModuleName(line, listed) && listed == loaded;
+        if (!listable && diag) ++diag->skipped;
+        if (!board) {
+            if (listable) out.add(listed);
+            return false;
+        }
+        folded.assign(loaded);
+        for (char& c : folded) c = lowerAscii(c);
+        const uint32_t k = placements.next(folded);
+        if (!listable) return false;
+        name.assign(listed);
+        label.clear();
+        occurrence = k;
+        open = true;
+        labelled = false;
+        return false;
+    };
+    auto other = [&](std::string_view line) {
+        if (open && !labelled) {
+            labelled = referenceOfLine(line, label);
+        } else if (!modulesMet && startsWithNoCase(trimmed(line), "(kicad_pcb")) {
+            board = true;
+        }
+    };
+    scanModuleLines(file, header, other);
+    addOpen();
 }
 
 }  // namespace tarv

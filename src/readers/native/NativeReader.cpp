@@ -1,7 +1,7 @@
 #include "readers/native/NativeReader.h"
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -200,7 +200,7 @@ std::string headerText(const std::string& headerLine) {
 
 }  // namespace
 
-std::unique_ptr<GroupShape> readGroup(LineReader& in, const std::string& header) {
+std::unique_ptr<GroupShape> readGroup(LineReader& in, const std::string& header, ItemTally* tally) {
     // Open groups, innermost last. Kept on the heap, so a file that opens
     // thousands of groups without closing them cannot exhaust the stack.
     std::vector<std::unique_ptr<GroupShape>> open;
@@ -216,17 +216,25 @@ std::unique_ptr<GroupShape> readGroup(LineReader& in, const std::string& header)
         return done;
     };
     char line[kBodyBuffer];
-    while (in.readPiece(line, sizeof line) >= 0) {
+    long n;
+    while ((n = in.readPiece(line, sizeof line)) >= 0) {
+        // Asked only for a dropped record: counting lines costs nothing otherwise.
+        const bool endsLine = n > 0 && line[n - 1] == '\n';
         stripLineEnd(line);
         std::unique_ptr<Shape> shape;
+        const char* record = nullptr;
         if (startsWith(line, "LAND:")) {
             shape = parseLand(line + 5);
+            record = "LAND: record";
         } else if (startsWith(line, "LINE:")) {
             shape = parseLine(line + 5);
+            record = "LINE: record";
         } else if (startsWith(line, "RECT:")) {
             shape = parseRect(line + 5);
+            record = "RECT: record";
         } else if (startsWith(line, "ARC:")) {
             shape = parseArc(line + 4);
+            record = "ARC: record";
         } else if (startsWith(line, "GROUP:")) {
             open.push_back(makeGroup(headerText(line)));
             continue;
@@ -235,7 +243,13 @@ std::unique_ptr<GroupShape> readGroup(LineReader& in, const std::string& header)
             if (open.empty()) return done;
             continue;
         }
-        if (shape) open.back()->appendChild(std::move(shape));
+        if (shape) {
+            open.back()->appendChild(std::move(shape));
+        } else if (record && tally) {
+            // Every layer is the host's own: a dropped record is a faulty one.
+            const uint64_t next = in.lineNumber();
+            tally->malformed(record, endsLine && next > 1 ? next - 1 : next);
+        }
     }
     // End of file: every group still open closes here.
     std::unique_ptr<GroupShape> result;
@@ -243,9 +257,13 @@ std::unique_ptr<GroupShape> readGroup(LineReader& in, const std::string& header)
     return result;
 }
 
-std::unique_ptr<GroupShape> loadNativePart(const std::string& path, const std::string& listedText) {
+std::unique_ptr<GroupShape> loadNativePart(const std::string& path, const std::string& listedText,
+                                           ReadDiagnostics* diag) {
     LineReader in;
-    if (!in.open(path, LineReader::Mode::Text)) return nullptr;
+    if (!in.open(path, LineReader::Mode::Text)) {
+        if (diag) diag->fail(ReadProblem::CannotOpen, openFailure(path));
+        return nullptr;
+    }
     // The list keeps at most 127 characters of a header; a longer header is
     // found by those, so that every listed part can be loaded.
     std::string_view line;
@@ -253,8 +271,14 @@ std::unique_ptr<GroupShape> loadNativePart(const std::string& path, const std::s
         if (line.size() < 6 || std::memcmp(line.data(), "GROUP:", 6) != 0) continue;
         std::string_view text = withoutLineEnd(line.substr(6));
         text = text.substr(0, std::min(text.find('\0'), std::size_t(127)));
-        if (text == listedText) return readGroup(in, std::string(line));
+        if (text == listedText) {
+            ItemTally tally;
+            std::unique_ptr<GroupShape> part = readGroup(in, std::string(line), &tally);
+            tally.settle(diag, !part);
+            return part;
+        }
     }
+    if (diag) diag->fail(ReadProblem::NoSuchPart);
     return nullptr;
 }
 
