@@ -1,14 +1,18 @@
 #pragma once
 // The viewer's behaviour, free of any toolkit: start-up, the library choice,
-// the part list, copying to the host editor, the settings menu, the usage
-// text and the bring-to-front key. It owns the application state and what
-// the window shows, tells a MainView what to show and asks the user through
-// Questions; a view only reports the user's actions to it.
+// the part list and its filter, the status line and title, copying to the
+// host editor, the settings menu, the usage text, the bring-to-front key,
+// and what the settings file remembers between runs (window place, last
+// library and part, recent libraries). It owns the application state and
+// what the window shows, tells a MainView what to show and asks the user
+// through Questions; a view only reports the user's actions to it.
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/AppState.h"
+#include "app/PartFilter.h"
 #include "app/ViewInterface.h"
 #include "readers/Library.h"
 
@@ -19,16 +23,28 @@ struct OnlineContext;
 
 // What the main window shows, as the controller last told the view.
 struct WindowState {
-    std::vector<std::string> libraryEntries;  // combo entries, raw bytes
+    std::vector<std::string> libraryEntries;  // combo entries, raw bytes: favourites, then recent libraries
+    int firstRecent = 0;                      // libraryEntries from here on are recent libraries
     int librarySelection = -1;                // -1: none, libraryEditText shows
     std::string libraryEditText;              // the edit field without a selection
     PartList parts;                           // list entries, raw bytes, list order
-    int partSelection = -1;
+    int partSelection = -1;                   // a row of parts (the filter does not renumber)
+    std::string filterText;                   // the filter box, UTF-8
+    std::string filterCount;                  // "n / total" beside it
+    std::string status;                       // the status line, UTF-8
+    std::string title;                        // the window title, UTF-8
     bool copyEnabled = false;  // Copy and the mirror box
     bool mirrored = false;     // the mirror box is ticked
     bool timerRunning = false;
     bool raising = false;      // a bring-to-front is under way
+    bool listing = false;      // a library is being listed off the interface thread
 };
+
+// What the settings file keeps of the window between runs (section [Window])
+// and of the libraries (section [Recent]).
+constexpr int kMaxRecentLibraries = 5;
+// A listing that takes longer than this shows its progress window.
+constexpr int kListingProgressDelayMs = 300;
 
 // Command identifiers of the settings menu.
 enum SettingsCommand : int {
@@ -59,8 +75,15 @@ public:
     // follow that file at once.
     void applyHostConfig();
 
-    // The window is there: fills it, lists the first library without
-    // loading a part, starts the timer. The view is not owned.
+    // A library named on the command line (an absolute path), opened at
+    // start instead of the remembered or the first library. Set before
+    // startUp: a second start hands it to the running viewer.
+    void setStartFile(const std::string& path) { startFile_ = path; }
+
+    // The window is there: places it as remembered, fills it, shows it,
+    // opens the start file, else the remembered library at its remembered
+    // part, else lists the first library without loading a part, and starts
+    // the timer. The view is not owned.
     void attachView(MainView& view);
 
     // ---- the user's actions ----
@@ -72,7 +95,12 @@ public:
     // chosen library with the kind OnlineLibrary and ends as a library
     // choice does (afterListing); its parts load in loadRow.
     void onlineLibraryRequest();
-    void partSelected(int row);                       // -1: none
+    void partSelected(int row);                       // a row of window().parts, -1: none
+    void filterChanged(const std::string& text);      // the filter box, UTF-8
+    void partListEntered();                           // Down or Enter in the filter box
+    // A later start handed a file over (empty: none): raise the window and
+    // open it.
+    void fileHandedOver(const std::string& file);
     void mirrorToggled(bool on);
     void copy();                                      // Copy or a double click
     void settings();                                  // "設定"
@@ -91,16 +119,35 @@ public:
     AppState& app() { return app_; }
     const AppState& app() const { return app_; }
     const WindowState& window() const { return window_; }
+    const PartFilter& filter() const { return filter_; }
 
 private:
     void runLibraryChoice();
     void listParts();
+    // Shows the list just put into window_.parts (all of it, filtered).
+    void showPartList();
+    void applyFilter();
+    // The title and status line for the library listed last; remembers it
+    // among the recent libraries when it is one.
+    void showListedLibrary(const ReadDiagnostics& diag, bool cancelled);
+    void setStatus(const std::string& text);
+    // Opens a library by path, as a file chosen with "..." is opened.
+    void openPath(const std::string& path);
+    // At start: the start file, else the remembered library and part.
+    // False when neither applies (the first combo entry is listed).
+    bool openAtStart();
+    void selectRow(std::size_t row);
+    // The recent libraries: remembers path at their top and shows them.
+    void rememberRecent(const std::string& path);
+    bool isFavourite(const std::string& path) const;
+    void refreshLibraryEntries();
+    void saveSession();
     // The one step every listed library passes, by kind: a picture asks for
     // its conversion settings here, then a single part selects itself.
     void afterListing();
     void askPictureSettings();
     // The one place a listed row becomes a part.
-    std::unique_ptr<GroupShape> loadRow(std::size_t row);
+    std::unique_ptr<GroupShape> loadRow(std::size_t row, ReadDiagnostics& diag);
     void clearPreview();
     void autoSelectSinglePart();
     void setCopyEnabled(bool enabled);
@@ -124,6 +171,11 @@ private:
     WindowState window_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::unique_ptr<LibraryChooser> chooser_;
+    PartFilter filter_;
+    std::string libraryStatus_;               // the status line of the listed library
+    std::vector<std::string> recent_;         // recent libraries, newest first, full paths
+    std::string startFile_;
+    std::optional<std::string> handedOver_;  // arrived while a listing ran
 };
 
 }  // namespace tarv

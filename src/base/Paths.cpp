@@ -2,8 +2,12 @@
 
 #include "base/LineReader.h"
 
+#include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
 #include <limits.h>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <vector>
@@ -25,6 +29,22 @@ std::string folderOf(const std::string& path) {
 
 std::string programFolder() { return folderOf(programPath()); }
 
+std::string dataFolderFor(const std::string& programFolder) {
+    if (fileOpens(programFolder + "tarvfont.dat")) return programFolder;
+    const std::string shared = programFolder + "../share/tarvlibview/";
+    if (fileOpens(shared + "tarvfont.dat")) return shared;
+    return programFolder;
+}
+
+std::string dataFolder() { return dataFolderFor(programFolder()); }
+
+std::string moduleFolder() {
+    const std::string beside = programFolder();
+    if (fileOpens(beside + "tarvrender.so")) return beside;
+    const std::string installed = beside + "../lib/tarvlibview/";
+    return fileOpens(installed + "tarvrender.so") ? installed : beside;
+}
+
 std::string fileNameOf(const std::string& path) {
     std::size_t slash = path.find_last_of("/\\");
     return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -35,6 +55,25 @@ bool fileOpens(const std::string& path) {
     if (fd < 0) return false;
     ::close(fd);
     return true;
+}
+
+bool makeFolders(const std::string& path) {
+    for (std::size_t at = 1; at <= path.size(); ++at) {
+        if (at != path.size() && path[at] != '/') continue;
+        std::string part = path.substr(0, at);
+        if (::mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return false;
+    }
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string userFolder(const char* xdgVariable, const char* underHome) {
+    const char* xdg = std::getenv(xdgVariable);
+    if (xdg && xdg[0] == '/') return xdg;
+    std::string home;
+    if (const char* h = std::getenv("HOME")) home = h;
+    else if (const passwd* pw = ::getpwuid(::getuid())) home = pw->pw_dir;
+    return home + "/" + underHome;
 }
 
 }  // namespace tarv

@@ -1,5 +1,7 @@
 #include "config/Settings.h"
 
+#include <unistd.h>
+
 #include "base/Paths.h"
 #include "config/ProfileFile.h"
 
@@ -13,12 +15,20 @@ std::string settingsPathFor(const std::string& programPath) {
     return programPath.substr(0, dot + 1) + "ini";
 }
 
-std::string viewerSettingsPath() { return programFolder() + "TarvLibView.ini"; }
+std::string settingsLocation(const std::string& besideProgram) {
+    const std::string folder = folderOf(besideProgram);
+    if (fileOpens(besideProgram) || (!folder.empty() && ::access(folder.c_str(), W_OK) == 0)) return besideProgram;
+    const std::string mine = userFolder("XDG_CONFIG_HOME", ".config") + "/TarvLibView";
+    makeFolders(mine);  // a folder that cannot be made only means nothing is remembered
+    return mine + "/" + fileNameOf(besideProgram);
+}
+
+std::string viewerSettingsPath() { return settingsLocation(programFolder() + "TarvLibView.ini"); }
 
 std::string findHostConfigQuietly(const std::string& settingsPath) {
     std::string configured = readProfileString(settingsPath, "Config", "TarvIni", "", 259);
     if (!configured.empty() && fileOpens(configured)) return configured;
-    std::string beside = programFolder() + "tarv.ini";
+    std::string beside = dataFolder() + "tarv.ini";
     if (fileOpens(beside)) return beside;
     return std::string();
 }

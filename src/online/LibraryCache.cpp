@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,16 +18,6 @@
 namespace tarv {
 
 namespace {
-
-bool makeFolders(const std::string& path) {
-    for (std::size_t at = 1; at <= path.size(); ++at) {
-        if (at != path.size() && path[at] != '/') continue;
-        std::string part = path.substr(0, at);
-        if (::mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return false;
-    }
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
 
 bool writeAll(int fd, const std::string& bytes) {
     std::size_t done = 0;
@@ -47,12 +36,7 @@ std::string defaultCacheFolder() { return cacheFolderFor(programFolder()); }
 
 std::string cacheFolderFor(const std::string& beside) {
     if (!beside.empty() && ::access(beside.c_str(), W_OK) == 0) return beside + "ModCash/";
-    const char* xdg = std::getenv("XDG_CACHE_HOME");
-    std::string base;
-    if (xdg && xdg[0] == '/') base = xdg;
-    else if (const char* home = std::getenv("HOME")) base = std::string(home) + "/.cache";
-    else if (const passwd* pw = ::getpwuid(::getuid())) base = std::string(pw->pw_dir) + "/.cache";
-    return base + "/TarvLibView/ModCash/";
+    return userFolder("XDG_CACHE_HOME", ".cache") + "/TarvLibView/ModCash/";
 }
 
 LibraryCache::LibraryCache(std::string folder) : folder_(std::move(folder)) {

@@ -8,8 +8,11 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSocketNotifier>
 #include <QTimer>
+#include <unistd.h>
 
+#include "platform/InstanceChannel.h"
 #include "platform/Platform.h"
 #include "platform/QtMenu.h"
 
@@ -89,5 +92,20 @@ void QtServices::runAfter(int delayMs, std::function<void()> action) {
 bool QtServices::acquireSingleInstance() { return platform::acquireSingleInstance(); }
 
 void QtServices::activateRunningInstance() { platform::activateRunningInstance(); }
+
+bool QtServices::handOverToRunningInstance(const std::string& file) {
+    return platform::handOverToRunningInstance(file);
+}
+
+void QtServices::listenForHandOver(std::function<void(const std::string& file)> onFile) {
+    const int fd = platform::listenForHandOver();
+    if (fd < 0) return;  // later starts raise this window through the X server instead
+    // Lives, with the descriptor, as long as the application.
+    auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, QCoreApplication::instance());
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [fd, onFile = std::move(onFile)] {
+        std::string file;
+        if (receiveHandOver(fd, getuid(), 1000, file)) onFile(file);
+    });
+}
 
 }  // namespace tarv::platform

@@ -34,6 +34,8 @@ public:
     void runAfter(int delayMs, std::function<void()> action) override;
     bool acquireSingleInstance() override;
     void activateRunningInstance() override;
+    bool handOverToRunningInstance(const std::string& file) override;
+    void listenForHandOver(std::function<void(const std::string& file)> onFile) override;
 };
 
 }  // namespace tarv::platform

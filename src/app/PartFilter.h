@@ -1,0 +1,56 @@
+#pragma once
+// The filter box above the part list: which rows a text lets through. A row
+// passes when the text is a substring of the row as the list shows it
+// (partRowText, decoded for display), ignoring the case of ASCII letters.
+// Fast enough to run on every keystroke over a list of a hundred thousand
+// names: rows whose bytes show as they are (UTF-8, no label, no entities)
+// are searched in place without a copy, and a text that only grows narrows
+// the rows already found instead of starting over.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tarv {
+
+class PartList;
+
+class PartFilter {
+public:
+    // Starts over on list (not owned; it must outlive the filter's use or
+    // the next reset) whose rows show as the library kind shows them. The
+    // text stays and is applied to the new rows.
+    void reset(const PartList* list, int kind);
+
+    // Sets the filter text (UTF-8 as typed). Empty lets every row through.
+    void setText(const std::string& text);
+    const std::string& text() const { return text_; }
+
+    // True while every row passes (no text).
+    bool all() const { return text_.empty(); }
+    // How many rows pass, and of how many.
+    std::size_t count() const;
+    std::size_t total() const;
+    // The list rows that pass, ascending (meaningful when !all()).
+    const std::vector<uint32_t>& rows() const { return rows_; }
+    // The place of list row among the rows that pass, or -1 when it does
+    // not pass or is out of range.
+    int visibleIndexOf(int listRow) const;
+    // The list row shown at place visible (0 <= visible < count()), or -1.
+    int listRowAt(std::size_t visible) const;
+
+private:
+    bool matches(std::size_t row);
+    void apply(bool narrow);
+
+    const PartList* list_ = nullptr;
+    int kind_ = 0;
+    std::string text_;
+    std::string folded_;  // text_ with ASCII letters in lower case
+    std::vector<uint32_t> rows_;
+    // Per row, found on first use: 1 when its bytes show as they are, 2 when
+    // it must be decoded to compare (CP932, a label, XML entities).
+    std::vector<uint8_t> form_;
+};
+
+}  // namespace tarv
