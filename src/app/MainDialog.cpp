@@ -129,6 +129,10 @@ QFont MainDialog::dialogFont() {
                       QStringLiteral("Noto Sans Mono CJK JP"), QStringLiteral("monospace")});
     font.setStyleHint(QFont::Monospace);
     font.setPointSize(9);
+    // Drawn without smoothing, as the dialog font's bitmaps are: smoothed
+    // and hinted, IPAGothic's underscore is a hairline below the baseline
+    // that vanishes ("D SOD-123"), most of all in a selected row.
+    font.setStyleStrategy(QFont::NoAntialias);
     return font;
 }
 
@@ -168,6 +172,10 @@ MainDialog::MainDialog(Controller& controller, QWidget* parent) : QDialog(parent
     libraryCombo_->setMaxVisibleItems(8);
     libraryCombo_->lineEdit()->setMaxLength(256);
     libraryCombo_->setItemDelegate(new RecentLibraryDelegate(&firstRecent_, libraryCombo_));
+    // Qt's combo box picks the entry equal to the field's text when the field
+    // loses the focus, and reports it as chosen: an opened path, now a recent
+    // entry, would be listed again. The field only opens on Enter.
+    QObject::disconnect(libraryCombo_->lineEdit(), &QLineEdit::editingFinished, libraryCombo_, nullptr);
     // Keys reach the edit field either through the combo box, which holds the
     // focus on a real display and hands them to its field directly, past any
     // filter on the field, or straight to the field; watch both.
