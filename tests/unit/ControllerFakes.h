@@ -81,6 +81,7 @@ public:
     std::vector<uint8_t> clipboard;
     int clipboardResult = 0;
     int handOffs = 0;
+    bool hostRuns = true;  // a host editor window takes the paste command
     int keyDown = 0;  // the virtual-key code held down, 0: none
     bool keyboard = true;
     bool instanceFree = true;
@@ -93,7 +94,7 @@ public:
     }
     bool handOffToHost() override {
         ++handOffs;
-        return true;
+        return hostRuns;
     }
     bool isKeyDown(int vk) override { return vk != 0 && vk == keyDown; }
     bool readsKeyboard() override { return keyboard; }
@@ -138,6 +139,7 @@ public:
     tarv::WindowGeometry placed;       // as the controller placed the window
     tarv::WindowGeometry geometry;     // as the window reports itself
     bool cancelListing = false;        // the user cancels the next listing at once
+    std::function<void()> duringListing;  // runs while the next listing runs
     int backgroundRuns = 0;
     uint64_t listedBytes = 0;          // the total of the last listing
     std::vector<std::string> combo;
@@ -193,6 +195,11 @@ public:
         const bool cancel = cancelListing;
         cancelListing = false;
         control.cancel = cancel;
+        if (duringListing) {
+            auto during = std::move(duringListing);
+            duringListing = nullptr;
+            during();
+        }
         work(control);
         return !cancel;
     }
