@@ -312,7 +312,7 @@ std::vector<FileFilter> hostConfigFilters() {
 }
 
 std::vector<FileFilter> libraryFilters() {
-    return {{uiText(Text::FilterLibraries), "*.lib;*.lbr;*.brd;*.mod;*.kicad_mod;*.kicad_pcb;*.zip"},
+    return {{uiText(Text::FilterLibraries), "*.lib;*.lbr;*.brd;*.mod;*.kicad_mod;*.kicad_pcb;*.zip;*.pretty"},
             {uiText(Text::FilterPictures), "*.bmp;*.gif;*.jpg;*.jpeg;*.png"},
             {uiText(Text::FilterAll), "*.*"}};
 }

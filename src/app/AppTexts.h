@@ -126,7 +126,8 @@ struct FileFilter {
 // Filters of the tarv.ini file dialogs, the first preselected.
 std::vector<FileFilter> hostConfigFilters();
 
-// Filters of the library file dialog.
+// Filters of the library file dialog. Its "*.pretty" names KiCad library
+// folders, which the dialog opens as they are rather than entering them.
 std::vector<FileFilter> libraryFilters();
 
 // The usage text shown by F1 and the settings menu, lines joined with line

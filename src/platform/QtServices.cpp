@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QCursor>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -40,9 +41,37 @@ bool QtQuestions::askYesNo(const std::string& text) {
     return box.exec() == QMessageBox::Yes;
 }
 
+namespace {
+
+// The file dialog; when a filter names folders ("*.pretty"), a folder of
+// that name is chosen by Open instead of being entered.
+class OpenDialog : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+    QStringList folderPatterns;
+    QString chosenFolder;
+
+    void accept() override {
+        const QStringList selected = selectedFiles();
+        if (selected.size() == 1 && QFileInfo(selected.front()).isDir()) {
+            const QString name = QFileInfo(selected.front()).fileName();
+            for (const QString& pattern : folderPatterns)
+                if (QDir::match(pattern, name)) {
+                    chosenFolder = selected.front();
+                    QDialog::accept();
+                    return;
+                }
+        }
+        QFileDialog::accept();
+    }
+};
+
+}  // namespace
+
 std::optional<std::string> QtQuestions::openFile(const std::vector<texts::FileFilter>& filters,
                                                  const std::string& initialFolder, const std::string& initialFile) {
-    QFileDialog dialog(owner_);
+    OpenDialog dialog(owner_);
+    dialog.setObjectName(QStringLiteral("openFileDialog"));
     dialog.setWindowTitle(QString());
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -51,9 +80,13 @@ std::optional<std::string> QtQuestions::openFile(const std::vector<texts::FileFi
     QStringList qtFilters;
     for (const texts::FileFilter& f : filters) {
         QString patterns = QString::fromStdString(f.patterns);
+        for (const QString& p : patterns.split(QLatin1Char(';')))
+            if (p == QLatin1String("*.pretty")) dialog.folderPatterns << p;
         patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
         qtFilters << QString::fromStdString(f.name) + QStringLiteral(" (") + patterns + QLatin1Char(')');
     }
+    // Folders are chosen through Qt's own dialog, which lets Open take one.
+    if (!dialog.folderPatterns.isEmpty()) dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     if (!qtFilters.isEmpty()) {
         dialog.setNameFilters(qtFilters);
         dialog.selectNameFilter(qtFilters.front());
@@ -64,7 +97,9 @@ std::optional<std::string> QtQuestions::openFile(const std::vector<texts::FileFi
         if (initialFile.find('/') != std::string::npos) dialog.setDirectory(info.absolutePath());
         dialog.selectFile(info.fileName());
     }
+    if (onOpenFileShown) QTimer::singleShot(0, &dialog, [this, &dialog] { onOpenFileShown(&dialog); });
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    if (!dialog.chosenFolder.isEmpty()) return QFile::encodeName(dialog.chosenFolder).toStdString();
     const QStringList chosen = dialog.selectedFiles();
     if (chosen.isEmpty()) return std::nullopt;
     return QFile::encodeName(chosen.front()).toStdString();

@@ -3,6 +3,7 @@
 // services.
 #include "app/ViewInterface.h"
 
+class QFileDialog;
 class QWidget;
 
 namespace tarv::platform {
@@ -19,6 +20,9 @@ public:
     std::optional<std::string> openFile(const std::vector<texts::FileFilter>& filters, const std::string& initialFolder,
                                         const std::string& initialFile) override;
     int chooseFromMenu(const std::vector<MenuItem>& menu) override;
+
+    // Tests look at the file dialog while it is open.
+    std::function<void(QFileDialog*)> onOpenFileShown;
 
 private:
     QWidget* owner_;
