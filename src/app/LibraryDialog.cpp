@@ -73,6 +73,7 @@ LibraryDialogAnswer LibraryDialogView::showLibraryDialog(const std::vector<std::
     dialog.setFont(MainDialog::dialogFont());
     auto* list = new QListWidget(&dialog);
     list->setObjectName(QStringLiteral("libraryList"));
+    list->setFont(MainDialog::nameFont());  // names such as Resistors_THT keep their underscores
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     for (const std::string& name : names) list->addItem(QString::fromStdString(displayText(name)));
     if (selected >= 0 && selected < list->count()) list->setCurrentRow(selected);

@@ -129,6 +129,11 @@ QFont MainDialog::dialogFont() {
                       QStringLiteral("Noto Sans Mono CJK JP"), QStringLiteral("monospace")});
     font.setStyleHint(QFont::Monospace);
     font.setPointSize(9);
+    return font;
+}
+
+QFont MainDialog::nameFont() {
+    QFont font = dialogFont();
     // Drawn without smoothing, as the dialog font's bitmaps are: smoothed
     // and hinted, IPAGothic's underscore is a hairline below the baseline
     // that vanishes ("D SOD-123"), most of all in a selected row.
@@ -168,6 +173,7 @@ MainDialog::MainDialog(Controller& controller, QWidget* parent) : QDialog(parent
     libraryCombo_ = new QComboBox(this);
     name(libraryCombo_, kLibraryCombo);
     libraryCombo_->setEditable(true);
+    libraryCombo_->setFont(nameFont());
     libraryCombo_->setInsertPolicy(QComboBox::NoInsert);
     libraryCombo_->setMaxVisibleItems(8);
     libraryCombo_->lineEdit()->setMaxLength(256);
@@ -204,6 +210,7 @@ MainDialog::MainDialog(Controller& controller, QWidget* parent) : QDialog(parent
 
     filterEdit_ = new QLineEdit(this);
     name(filterEdit_, kPartFilter);
+    filterEdit_->setFont(nameFont());
     filterEdit_->setPlaceholderText(QString::fromUtf8(uiText(Text::FilterPlaceholder)));
     filterEdit_->setClearButtonEnabled(true);
     filterEdit_->installEventFilter(this);
@@ -214,10 +221,12 @@ MainDialog::MainDialog(Controller& controller, QWidget* parent) : QDialog(parent
 
     partList_ = new QListView(this);
     name(partList_, kPartList);
+    partList_->setFont(nameFont());
     partModel_ = new PartListModel(partList_);
     // Rows tall enough for the whole descent of the font, so that an
     // underscore stays inside its row, selected or not.
-    partModel_->setRowSize(QSize(kListExtent, fm.ascent() + fm.descent() + 4));
+    const QFontMetrics names(nameFont());
+    partModel_->setRowSize(QSize(kListExtent, names.ascent() + names.descent() + 4));
     partList_->setModel(partModel_);
     partList_->setUniformItemSizes(true);
     partList_->setSelectionMode(QAbstractItemView::SingleSelection);

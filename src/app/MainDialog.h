@@ -50,6 +50,9 @@ public:
 
     // The dialog font and its conversion of dialog units to pixels.
     static QFont dialogFont();
+    // The same font for part and library names: unsmoothed, so that every
+    // underscore shows.
+    static QFont nameFont();
     QRect dialogUnitsToPixels(int x, int y, int w, int h) const;
     // The window's inside at its defined layout: its first and smallest size.
     QSize definedSize() const;
