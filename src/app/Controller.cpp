@@ -293,14 +293,20 @@ void Controller::listParts() {
     PartList parts;
     ReadDiagnostics diag;
     ListedLibrary listed;
+    PartFilter filter;
+    filter.setText(filter_.text());
     // A large library lists off the interface thread, behind a progress
-    // window with Cancel once it takes more than a moment.
+    // window with Cancel once it takes more than a moment; the filter lays
+    // the new rows out there too.
     window_.listing = true;
     const bool finished = view_->runInBackground(
         uiText(Text::ListingProgress), fileSize(resolveLibraryPath(text, app_.hostFolder)), kListingProgressDelayMs,
         [&](ReadControl& control) {
             ReadControlScope scope(&control);
             listed = tarv::listParts(text, app_.hostFolder, parts, &diag);
+            if (control.cancel) return;
+            filter.reset(&parts, listed.kind);
+            filter.prepare();
         });
     window_.listing = false;
     if (!finished) {
@@ -308,12 +314,16 @@ void Controller::listParts() {
         parts = PartList();
         listed.kind = NoLibrary;
         diag = ReadDiagnostics();
+        filter.reset(&parts, NoLibrary);
     }
     window_.parts = std::move(parts);
     window_.partSelection = -1;
     app_.libraryPath = text.empty() ? std::string() : listed.path;
     app_.libraryKind = listed.kind;
-    showPartList();
+    filter_ = std::move(filter);
+    filter_.moveTo(&window_.parts);
+    view_->fillPartList(window_.parts);
+    applyFilter();
     showListedLibrary(diag, !finished);
     if (app_.libraryKind == PictureFile) askPictureSettings();
 }

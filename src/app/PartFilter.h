@@ -3,9 +3,10 @@
 // passes when the text is a substring of the row as the list shows it
 // (partRowText, decoded for display), ignoring the case of ASCII letters.
 // Fast enough to run on every keystroke over a list of a hundred thousand
-// names: rows whose bytes show as they are (UTF-8, no label, no entities)
-// are searched in place without a copy, and a text that only grows narrows
-// the rows already found instead of starting over.
+// names: on first use the rows as shown, folded to lower case, are laid
+// end to end in one block (about the size of the names themselves) that a
+// single substring search runs through, and a text that only grows
+// narrows the rows already found when they are few.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -21,6 +22,12 @@ public:
     // the next reset) whose rows show as the library kind shows them. The
     // text stays and is applied to the new rows.
     void reset(const PartList* list, int kind);
+    // Lays the rows out for searching now rather than at the first text
+    // (a listing does it off the interface thread, so the first keystroke
+    // is as quick as the next).
+    void prepare();
+    // The same rows, now held by list (the list they were in was moved).
+    void moveTo(const PartList* list) { list_ = list; }
 
     // Sets the filter text (UTF-8 as typed). Empty lets every row through.
     void setText(const std::string& text);
@@ -40,17 +47,20 @@ public:
     int listRowAt(std::size_t visible) const;
 
 private:
-    bool matches(std::size_t row);
     void apply(bool narrow);
+    // Lays the rows out in shown_ once per list.
+    void build();
 
     const PartList* list_ = nullptr;
     int kind_ = 0;
     std::string text_;
     std::string folded_;  // text_ with ASCII letters in lower case
     std::vector<uint32_t> rows_;
-    // Per row, found on first use: 1 when its bytes show as they are, 2 when
-    // it must be decoded to compare (CP932, a label, XML entities).
-    std::vector<uint8_t> form_;
+    // The rows as shown, ASCII letters in lower case, each followed by a
+    // line feed (no row holds one), and where each starts (one more entry
+    // than there are rows: the end). Empty until the first text.
+    std::string shown_;
+    std::vector<std::size_t> starts_;
 };
 
 }  // namespace tarv
