@@ -61,8 +61,10 @@ constexpr int kTimerPeriodMs = 100;
 
 class Controller {
 public:
-    // programFolder ends with '/'; settingsPath is the viewer's own settings
-    // file. Neither services nor questions are owned.
+    // programFolder is where the program's own tarv.ini, font and cache
+    // are looked for (the program's folder, or for an installed program its
+    // data folder, see dataFolder()), ending with '/'; settingsPath is the
+    // viewer's own settings file. Neither services nor questions are owned.
     Controller(Services& services, Questions& questions, std::string programFolder, std::string settingsPath);
     ~Controller();
     Controller(const Controller&) = delete;
@@ -141,12 +143,14 @@ private:
     void rememberRecent(const std::string& path);
     bool isFavourite(const std::string& path) const;
     void refreshLibraryEntries();
+    // At exit: the window's place and the library and part shown.
     void saveSession();
     // The one step every listed library passes, by kind: a picture asks for
     // its conversion settings here, then a single part selects itself.
     void afterListing();
     void askPictureSettings();
-    // The one place a listed row becomes a part.
+    // The one place a listed row becomes a part; diag says why there is
+    // none, or what the reader passed over.
     std::unique_ptr<GroupShape> loadRow(std::size_t row, ReadDiagnostics& diag);
     void clearPreview();
     void autoSelectSinglePart();
