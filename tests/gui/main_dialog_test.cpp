@@ -29,6 +29,7 @@
 #include "app/AppTexts.h"
 #include "app/Controller.h"
 #include "app/MainDialog.h"
+#include "app/PartFilter.h"
 #include "app/PartListModel.h"
 #include "base/LineReader.h"
 #include "config/HostConfig.h"
@@ -409,6 +410,32 @@ TEST_F(MainDialogTest, TheListIsAModelOverThePartsAndANewLibraryOpensAtItsTop) {
     chooseLibrary(1);
     EXPECT_EQ(listed(), (QStringList{"a", "B", "broken"}));
     EXPECT_EQ(list_->verticalScrollBar()->value(), 0);
+}
+
+TEST(PartListModel, RowsAreShownAsTheListShowsThemAndMapThroughTheFilter) {
+    PartList list;
+    list.add("R_0603");
+    list.add("\x92\xef\x8d\x52");       // CP932 for 抵抗, shown decoded
+    list.add("R_0805", "R7", 1);           // a board placement with its reference
+    list.add("LED-1&quot;");
+    PartListModel model;
+    model.setRowSize(QSize(600, 17));
+    model.setList(&list, EagleLibrary);
+    ASSERT_EQ(model.rowCount(), 4);
+    const QStringList want{"R_0603", QString::fromUtf8("抵抗"), "R7  R_0805", "LED-1\""};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(model.index(i, 0).data().toString(), want[i]) << i;
+    EXPECT_EQ(model.index(3, 0).data(PartListModel::kRawRole).toByteArray(), "LED-1&quot;");
+    EXPECT_EQ(model.index(0, 0).data(Qt::SizeHintRole).toSize(), QSize(600, 17));
+    PartFilter filter;
+    filter.reset(&list, EagleLibrary);
+    filter.setText("r");
+    model.setFilter(&filter);
+    ASSERT_EQ(model.rowCount(), 2);
+    EXPECT_EQ(model.index(1, 0).data().toString(), "R7  R_0805");
+    EXPECT_EQ(model.listRow(1), 2);
+    EXPECT_EQ(model.shownRow(2), 1);
+    EXPECT_EQ(model.shownRow(1), -1);
+    EXPECT_EQ(model.listRow(2), -1);
 }
 
 TEST_F(MainDialogTest, TheFilterShowsMatchingRowsAndDownMovesIntoTheList) {
