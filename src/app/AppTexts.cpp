@@ -60,6 +60,44 @@ const Row kJapanese[] = {
     {Text::PreviewPadNumbers, "パッド番号"},
     {Text::PreviewFilledPads, "パッド塗りつぶし"},
     {Text::PreviewFit, "全体表示 (Home)"},
+    {Text::WindowTitle, "%1 - TarvLibView"},
+    {Text::FilterPlaceholder, "絞込み"},
+    {Text::FilterCount, "%1 / %2"},
+    {Text::RecentMark, "最近"},
+    {Text::KindNative, "TARVライブラリ"},
+    {Text::KindEagle, "Eagleライブラリ"},
+    {Text::KindKicadLegacy, "KiCad旧形式ライブラリ"},
+    {Text::KindKicadSexpr, "KiCad 5ライブラリ"},
+    {Text::KindKicadFootprint, "KiCad 6-9ライブラリ"},
+    {Text::KindOnline, "KiCadオンラインライブラリ"},
+    {Text::KindPicture, "ビットマップ"},
+    {Text::KindKicadZip, "KiCad zipアーカイブ"},
+    {Text::KindKicadPretty, "KiCad .prettyフォルダー"},
+    {Text::StatusParts, "%1　%2 部品"},
+    {Text::StatusOnePart, "%1　1 部品"},
+    {Text::StatusSkipped, "（%1 項目を読み飛ばしました）"},
+    {Text::StatusLine, "%1 行目: "},
+    {Text::ProblemCannotOpen, "開けません"},
+    {Text::ProblemNotALibrary, "ライブラリではありません"},
+    {Text::ProblemNoParts, "部品がありません"},
+    {Text::ProblemNoSuchPart, "部品が見つかりません"},
+    {Text::ProblemEmptyPart, "空の部品です"},
+    {Text::ProblemNothingForHost, "TARVで扱える図形がありません"},
+    {Text::ProblemDamaged, "部品のデータが壊れています"},
+    {Text::ProblemTooLarge, "部品が大きすぎます"},
+    {Text::ProblemPictureUnreadable, "ビットマップを読めません"},
+    {Text::ProblemNoLayerAssigned, "どの色もレイヤーに割り当てられていません"},
+    {Text::ProblemUnsupported, "対応していない形式です"},
+    {Text::ProblemOutOfMemory, "メモリが足りません"},
+    {Text::ProblemEmptyFile, "空のファイルです"},
+    {Text::ListingProgress, "ライブラリを読込んでいます"},
+    {Text::ListingBytes, "%1 / %2 MiB"},
+    {Text::ListingCancelled, "読込みを中止しました"},
+    {Text::CopiedHostPasted, "%1 をコピーしました、TARVが貼付けを受け付けました"},
+    {Text::CopiedNoHost, "%1 をコピーしました（TARVのウインドウがありません）"},
+    {Text::CopiedMirroredHostPasted, "%1 を部品面反転してコピーしました、TARVが貼付けを受け付けました"},
+    {Text::CopiedMirroredNoHost, "%1 を部品面反転してコピーしました（TARVのウインドウがありません）"},
+    {Text::CopyFailed, "クリップボードにコピーできませんでした"},
 };
 
 const Row kEnglish[] = {
@@ -111,6 +149,44 @@ const Row kEnglish[] = {
     {Text::PreviewPadNumbers, "Pad numbers"},
     {Text::PreviewFilledPads, "Filled pads"},
     {Text::PreviewFit, "Fit (Home)"},
+    {Text::WindowTitle, "%1 - TarvLibView"},
+    {Text::FilterPlaceholder, "Filter"},
+    {Text::FilterCount, "%1 / %2"},
+    {Text::RecentMark, "recent"},
+    {Text::KindNative, "Tarv library"},
+    {Text::KindEagle, "Eagle library"},
+    {Text::KindKicadLegacy, "KiCad legacy library"},
+    {Text::KindKicadSexpr, "KiCad 5 library"},
+    {Text::KindKicadFootprint, "KiCad 6-9 library"},
+    {Text::KindOnline, "KiCad online library"},
+    {Text::KindPicture, "Picture"},
+    {Text::KindKicadZip, "KiCad zip archive"},
+    {Text::KindKicadPretty, "KiCad .pretty folder"},
+    {Text::StatusParts, "%1, %2 parts"},
+    {Text::StatusOnePart, "%1, 1 part"},
+    {Text::StatusSkipped, " (%1 items skipped)"},
+    {Text::StatusLine, "line %1: "},
+    {Text::ProblemCannotOpen, "cannot open"},
+    {Text::ProblemNotALibrary, "not a library"},
+    {Text::ProblemNoParts, "the library holds no part"},
+    {Text::ProblemNoSuchPart, "no such part"},
+    {Text::ProblemEmptyPart, "empty part"},
+    {Text::ProblemNothingForHost, "the part holds nothing the host editor can take"},
+    {Text::ProblemDamaged, "damaged part"},
+    {Text::ProblemTooLarge, "the part is too large"},
+    {Text::ProblemPictureUnreadable, "the picture cannot be read"},
+    {Text::ProblemNoLayerAssigned, "no colour of the picture is assigned to a layer"},
+    {Text::ProblemUnsupported, "not supported"},
+    {Text::ProblemOutOfMemory, "out of memory"},
+    {Text::ProblemEmptyFile, "the file is empty"},
+    {Text::ListingProgress, "Reading the library"},
+    {Text::ListingBytes, "%1 of %2 MiB"},
+    {Text::ListingCancelled, "Listing cancelled"},
+    {Text::CopiedHostPasted, "Copied %1; the host editor took the paste command"},
+    {Text::CopiedNoHost, "Copied %1; no host editor window is open"},
+    {Text::CopiedMirroredHostPasted, "Copied %1 mirrored; the host editor took the paste command"},
+    {Text::CopiedMirroredNoHost, "Copied %1 mirrored; no host editor window is open"},
+    {Text::CopyFailed, "Could not copy to the clipboard"},
 };
 
 constexpr int kTextCount = static_cast<int>(Text::Count);
@@ -213,11 +289,33 @@ const char* uiText(Text id, Language language) {
 
 const char* uiText(Text id) { return uiText(id, uiLanguage()); }
 
-std::string uiText(Text id, const std::string& arg) {
-    std::string text = uiText(id);
-    const std::size_t at = text.find("%1");
-    if (at != std::string::npos) text.replace(at, 2, arg);
-    return text;
+namespace {
+// The text with the first "%1" and the first "%2" replaced, in one pass so
+// that an argument holding a marker is never replaced again.
+std::string fill(const char* text, const std::string* arg, const std::string* arg2) {
+    std::string out;
+    bool done1 = false, done2 = false;
+    for (const char* p = text; *p; ++p) {
+        if (p[0] == '%' && p[1] == '1' && arg && !done1) {
+            out += *arg;
+            done1 = true;
+            ++p;
+        } else if (p[0] == '%' && p[1] == '2' && arg2 && !done2) {
+            out += *arg2;
+            done2 = true;
+            ++p;
+        } else {
+            out += *p;
+        }
+    }
+    return out;
+}
+}  // namespace
+
+std::string uiText(Text id, const std::string& arg) { return fill(uiText(id), &arg, nullptr); }
+
+std::string uiText(Text id, const std::string& arg, const std::string& arg2) {
+    return fill(uiText(id), &arg, &arg2);
 }
 
 namespace texts {
@@ -228,7 +326,7 @@ std::vector<FileFilter> hostConfigFilters() {
 }
 
 std::vector<FileFilter> libraryFilters() {
-    return {{uiText(Text::FilterLibraries), "*.lib;*.lbr;*.brd;*.mod;*.kicad_mod;*.kicad_pcb;*.zip"},
+    return {{uiText(Text::FilterLibraries), "*.lib;*.lbr;*.brd;*.mod;*.kicad_mod;*.kicad_pcb;*.zip;*.pretty"},
             {uiText(Text::FilterPictures), "*.bmp;*.gif;*.jpg;*.jpeg;*.png"},
             {uiText(Text::FilterAll), "*.*"}};
 }

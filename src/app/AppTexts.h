@@ -67,6 +67,45 @@ enum class Text : int {
     PreviewPadNumbers,
     PreviewFilledPads,
     PreviewFit,
+    // the window's title, part filter and status line
+    WindowTitle,       // %1: the library's file name
+    FilterPlaceholder,
+    FilterCount,       // %1 rows shown of %2
+    RecentMark,        // beside a recently opened library in the combo box
+    KindNative,
+    KindEagle,
+    KindKicadLegacy,
+    KindKicadSexpr,
+    KindKicadFootprint,
+    KindOnline,
+    KindPicture,
+    KindKicadZip,
+    KindKicadPretty,
+    StatusParts,       // %1: the kind, %2: the count of parts
+    StatusOnePart,     // %1: the kind
+    StatusSkipped,     // %1: items the part's reader passed over
+    StatusLine,        // %1: a line number, put before a problem
+    ProblemCannotOpen,
+    ProblemNotALibrary,
+    ProblemNoParts,
+    ProblemNoSuchPart,
+    ProblemEmptyPart,
+    ProblemNothingForHost,
+    ProblemDamaged,
+    ProblemTooLarge,
+    ProblemPictureUnreadable,
+    ProblemNoLayerAssigned,
+    ProblemUnsupported,
+    ProblemOutOfMemory,
+    ProblemEmptyFile,
+    ListingProgress,
+    ListingBytes,      // %1 of %2 MiB read
+    ListingCancelled,
+    CopiedHostPasted,          // %1: the part
+    CopiedNoHost,              // %1: the part
+    CopiedMirroredHostPasted,  // %1: the part
+    CopiedMirroredNoHost,      // %1: the part
+    CopyFailed,
     Count  // not a text
 };
 
@@ -79,6 +118,8 @@ const char* uiText(Text id);
 const char* uiText(Text id, Language language);
 // The text with its first "%1" replaced by arg (arg taken as it is).
 std::string uiText(Text id, const std::string& arg);
+// The same with "%2" replaced by arg2 as well.
+std::string uiText(Text id, const std::string& arg, const std::string& arg2);
 
 namespace texts {
 
@@ -92,7 +133,8 @@ struct FileFilter {
 // Filters of the tarv.ini file dialogs, the first preselected.
 std::vector<FileFilter> hostConfigFilters();
 
-// Filters of the library file dialog.
+// Filters of the library file dialog. Its "*.pretty" names KiCad library
+// folders, which the dialog opens as they are rather than entering them.
 std::vector<FileFilter> libraryFilters();
 
 // The usage text shown by F1 and the settings menu, lines joined with line

@@ -1,15 +1,19 @@
 #pragma once
 // The viewer's behaviour, free of any toolkit: start-up, the library choice,
-// the part list, copying to the host editor, the settings menu, the usage
-// text and the bring-to-front key. It owns the application state and what
-// the window shows, tells a MainView what to show and asks the user through
-// Questions; a view only reports the user's actions to it.
+// the part list and its filter, the status line and title, copying to the
+// host editor, the settings menu, the usage text, the bring-to-front key,
+// and what the settings file remembers between runs (window place, last
+// library and part, recent libraries). It owns the application state and
+// what the window shows, tells a MainView what to show and asks the user
+// through Questions; a view only reports the user's actions to it.
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/AppState.h"
 #include "app/PreviewController.h"
+#include "app/PartFilter.h"
 #include "app/ViewInterface.h"
 #include "readers/Library.h"
 
@@ -20,11 +24,16 @@ struct OnlineContext;
 
 // What the main window shows, as the controller last told the view.
 struct WindowState {
-    std::vector<std::string> libraryEntries;  // combo entries, raw bytes
+    std::vector<std::string> libraryEntries;  // combo entries, raw bytes: favourites, then recent libraries
+    int firstRecent = 0;                      // libraryEntries from here on are recent libraries
     int librarySelection = -1;                // -1: none, libraryEditText shows
     std::string libraryEditText;              // the edit field without a selection
     PartList parts;                           // list entries, raw bytes, list order
-    int partSelection = -1;
+    int partSelection = -1;                   // a row of parts (the filter does not renumber)
+    std::string filterText;                   // the filter box, UTF-8
+    std::string filterCount;                  // "n / total" beside it
+    std::string status;                       // the status line, UTF-8
+    std::string title;                        // the window title, UTF-8
     bool copyEnabled = false;  // Copy and the mirror box
     bool mirrored = false;     // the mirror box is ticked
     bool timerRunning = false;
@@ -33,7 +42,14 @@ struct WindowState {
     // nothing is selected): a picture none of whose colours has a layer,
     // one that does not decode, memory running out ...
     ReadDiagnostics partProblem;
+    bool listing = false;      // a library is being listed off the interface thread
 };
+
+// What the settings file keeps of the window between runs (section [Window])
+// and of the libraries (section [Recent]).
+constexpr int kMaxRecentLibraries = 5;
+// A listing that takes longer than this shows its progress window.
+constexpr int kListingProgressDelayMs = 300;
 
 // Command identifiers of the settings menu.
 enum SettingsCommand : int {
@@ -50,8 +66,10 @@ constexpr int kTimerPeriodMs = 100;
 
 class Controller {
 public:
-    // programFolder ends with '/'; settingsPath is the viewer's own settings
-    // file. Neither services nor questions are owned.
+    // programFolder is where the program's own tarv.ini, font and cache
+    // are looked for (the program's folder, or for an installed program its
+    // data folder, see dataFolder()), ending with '/'; settingsPath is the
+    // viewer's own settings file. Neither services nor questions are owned.
     Controller(Services& services, Questions& questions, std::string programFolder, std::string settingsPath);
     ~Controller();
     Controller(const Controller&) = delete;
@@ -64,8 +82,15 @@ public:
     // follow that file at once.
     void applyHostConfig();
 
-    // The window is there: fills it, lists the first library without
-    // loading a part, starts the timer. The view is not owned.
+    // A library named on the command line (an absolute path), opened at
+    // start instead of the remembered or the first library. Set before
+    // startUp: a second start hands it to the running viewer.
+    void setStartFile(const std::string& path) { startFile_ = path; }
+
+    // The window is there: places it as remembered, fills it, shows it,
+    // opens the start file, else the remembered library at its remembered
+    // part, else lists the first library without loading a part, and starts
+    // the timer. The view is not owned.
     void attachView(MainView& view);
 
     // ---- the user's actions ----
@@ -77,7 +102,12 @@ public:
     // chosen library with the kind OnlineLibrary and ends as a library
     // choice does (afterListing); its parts load in loadRow.
     void onlineLibraryRequest();
-    void partSelected(int row);                       // -1: none
+    void partSelected(int row);                       // a row of window().parts, -1: none
+    void filterChanged(const std::string& text);      // the filter box, UTF-8
+    void partListEntered();                           // Down or Enter in the filter box
+    // A later start handed a file over (empty: none): raise the window and
+    // open it.
+    void fileHandedOver(const std::string& file);
     void mirrorToggled(bool on);
     void copy();                                      // Copy or a double click
     void settings();                                  // "設定"
@@ -100,16 +130,37 @@ public:
     AppState& app() { return app_; }
     const AppState& app() const { return app_; }
     const WindowState& window() const { return window_; }
+    const PartFilter& filter() const { return filter_; }
 
 private:
     void runLibraryChoice();
     void listParts();
+    // Shows the list just put into window_.parts (all of it, filtered).
+    void showPartList();
+    void applyFilter();
+    // The title and status line for the library listed last; remembers it
+    // among the recent libraries when it is one.
+    void showListedLibrary(const ReadDiagnostics& diag, bool cancelled);
+    void setStatus(const std::string& text);
+    // Opens a library by path, as a file chosen with "..." is opened.
+    void openPath(const std::string& path);
+    // At start: the start file, else the remembered library and part.
+    // False when neither applies (the first combo entry is listed).
+    bool openAtStart();
+    void selectRow(std::size_t row);
+    // The recent libraries: remembers path at their top and shows them.
+    void rememberRecent(const std::string& path);
+    bool isFavourite(const std::string& path) const;
+    void refreshLibraryEntries();
+    // At exit: the window's place and the library and part shown.
+    void saveSession();
     // The one step every listed library passes, by kind: a picture asks for
     // its conversion settings here, then a single part selects itself.
     void afterListing();
     void askPictureSettings();
-    // The one place a listed row becomes a part.
-    std::unique_ptr<GroupShape> loadRow(std::size_t row);
+    // The one place a listed row becomes a part; diag says why there is
+    // none, or what the reader passed over.
+    std::unique_ptr<GroupShape> loadRow(std::size_t row, ReadDiagnostics& diag);
     void clearPreview();
     void autoSelectSinglePart();
     void setCopyEnabled(bool enabled);
@@ -133,6 +184,11 @@ private:
     WindowState window_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::unique_ptr<LibraryChooser> chooser_;
+    PartFilter filter_;
+    std::string libraryStatus_;               // the status line of the listed library
+    std::vector<std::string> recent_;         // recent libraries, newest first, full paths
+    std::string startFile_;
+    std::optional<std::string> handedOver_;  // arrived while a listing ran
     // Declared last, so it goes first: it points at the current part.
     PreviewController preview_{ask_, settingsPath_};
 };

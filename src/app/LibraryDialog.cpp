@@ -2,18 +2,16 @@
 
 #include <QDialog>
 #include <QEvent>
-#include <QEventLoop>
 #include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QHBoxLayout>
 #include <atomic>
-#include <thread>
 
+#include "app/BackgroundRun.h"
 #include "app/MainDialog.h"
 #include "base/DisplayText.h"
 
@@ -50,48 +48,20 @@ LibraryDialogView::LibraryDialogView(QWidget* owner) : owner_(owner) {}
 int LibraryDialogView::runWithProgress(const std::string& title,
                                        const std::function<int(const FetchControl&)>& work) {
     std::atomic<bool> cancel{false};
-    std::atomic<bool> done{false};
     std::atomic<uint64_t> received{0};
     int result = 0;
     FetchControl control;
     control.cancel = &cancel;
     control.progress = [&received](uint64_t bytes) { received = bytes; };
-    std::thread worker([&] {
-        result = work(control);
-        done = true;
-    });
-
-    QProgressDialog progress(owner_);
-    progress.setObjectName(QStringLiteral("onlineProgress"));
-    progress.setWindowTitle(QStringLiteral("TarvLibView"));
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setRange(0, 0);
-    progress.setMinimumDuration(0);
-    progress.setCancelButtonText(QString::fromUtf8(uiText(Text::Cancel)));
-    progress.setAutoClose(false);
-    progress.setAutoReset(false);
-    const QString label = fromUtf8(title);
-    progress.setLabelText(label);
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&progress, &QProgressDialog::canceled, [&] {
-        cancel = true;  // the request ends within one wait slice
-    });
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (done) {
-            loop.quit();
-            return;
-        }
-        progress.setLabelText(label + QStringLiteral("\n") +
-                              QString::fromStdString(uiText(Text::BytesReceived, std::to_string(received.load()))));
-    });
-    poll.start(50);
-    progress.show();
-    if (onProgressShown) QTimer::singleShot(0, &progress, [&] { onProgressShown(&progress); });
-    if (!done) loop.exec();
-    worker.join();
-    poll.stop();
-    progress.hide();
+    BackgroundRun run;
+    run.objectName = QStringLiteral("onlineProgress");
+    run.title = fromUtf8(title);
+    run.progress = [&received] {
+        return QString::fromStdString(uiText(Text::BytesReceived, std::to_string(received.load())));
+    };
+    run.cancel = [&cancel] { cancel = true; };  // the request ends within one wait slice
+    run.shown = onProgressShown;
+    runInBackground(owner_, run, [&] { result = work(control); });
     return result;
 }
 
@@ -103,6 +73,7 @@ LibraryDialogAnswer LibraryDialogView::showLibraryDialog(const std::vector<std::
     dialog.setFont(MainDialog::dialogFont());
     auto* list = new QListWidget(&dialog);
     list->setObjectName(QStringLiteral("libraryList"));
+    list->setFont(MainDialog::nameFont());  // names such as Resistors_THT keep their underscores
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     for (const std::string& name : names) list->addItem(QString::fromStdString(displayText(name)));
     if (selected >= 0 && selected < list->count()) list->setCurrentRow(selected);

@@ -10,18 +10,24 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QWheelEvent>
+#include <QStyledItemDelegate>
+#include <algorithm>
 
 #include "app/AppIcon.h"
+#include "app/BackgroundRun.h"
 #include "app/BitmapSettingsDialog.h"
 #include "app/Controller.h"
+#include "app/PartListModel.h"
+#include "base/LineReader.h"
 #include "base/DisplayText.h"
 #include "platform/Platform.h"
 #include "platform/QImageCanvas.h"
@@ -30,9 +36,6 @@
 namespace tarv {
 
 namespace {
-
-// The raw bytes of a list or combo entry; the shown text is only decoded.
-constexpr int kRawRole = Qt::UserRole;
 
 QString shown(const std::string& bytes) { return QString::fromStdString(displayText(bytes)); }
 QString pathText(const std::string& bytes) { return QFile::decodeName(QByteArray::fromStdString(bytes)); }
@@ -177,6 +180,57 @@ void PreviewWidget::keyPressEvent(QKeyEvent* event) {
 
 // ---- the dialog ------------------------------------------------------------------
 
+namespace {
+
+// The combo's drop-down: recent libraries, below the favourites, carry a
+// mark at their right end (only in the list; the field shows the path).
+class RecentLibraryDelegate : public QStyledItemDelegate {
+public:
+    RecentLibraryDelegate(const int* firstRecent, QObject* parent)
+        : QStyledItemDelegate(parent), firstRecent_(firstRecent) {}
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QStyledItemDelegate::paint(painter, option, index);
+        if (index.row() < *firstRecent_) return;
+        painter->save();
+        QColor mark = option.palette.color((option.state & QStyle::State_Selected) ? QPalette::HighlightedText
+                                                                                    : QPalette::PlaceholderText);
+        painter->setPen(mark);
+        painter->drawText(option.rect.adjusted(0, 0, -4, 0), Qt::AlignRight | Qt::AlignVCenter,
+                          QString::fromUtf8(uiText(Text::RecentMark)));
+        painter->restore();
+    }
+
+private:
+    const int* firstRecent_;
+};
+
+// The placement of every control in dialog units at the defined size: the
+// defined dialog, with the filter box over the top of the list's place and
+// the status line below everything.
+struct Place {
+    const char* name;
+    int x, y, w, h;
+};
+constexpr Place kFileLabel{"fileLabel", 5, 7, 19, 9};
+constexpr Place kLibraryCombo{"libraryCombo", 24, 4, 160, 14};
+constexpr Place kBrowseButton{"browseButton", 188, 4, 16, 14};
+constexpr Place kMirrorCheck{"mirrorCheck", 212, 5, 52, 12};
+constexpr Place kCopyButton{"copyButton", 272, 4, 36, 14};
+constexpr Place kSettingsButton{"settingsButton", 320, 4, 36, 14};
+constexpr Place kExitButton{"exitButton", 368, 4, 36, 14};
+constexpr Place kPartFilter{"partFilter", 2, 24, 134, 13};
+constexpr Place kFilterCount{"filterCount", 138, 24, 60, 13};
+constexpr Place kPartList{"partList", 2, 39, 196, 197};
+constexpr Place kPreview{"preview", 200, 24, 212, 212};
+constexpr Place kStatusLine{"statusLine", 3, 239, 409, 10};
+// The inside of the window: the controls end at 412 x 249 dialog units;
+// the same margin on the right and at the bottom as on the left.
+constexpr int kClientWidth = 414, kClientHeight = 251;
+// The defined list's horizontal extent, in pixels.
+constexpr int kListExtent = 600;
+
+}  // namespace
+
 QFont MainDialog::dialogFont() {
     QFont font;
     font.setFamilies({QString::fromUtf8("ＭＳ ゴシック"), QStringLiteral("IPAGothic"),
@@ -186,16 +240,27 @@ QFont MainDialog::dialogFont() {
     return font;
 }
 
+QFont MainDialog::nameFont() {
+    QFont font = dialogFont();
+    // Drawn without smoothing, as the dialog font's bitmaps are: smoothed
+    // and hinted, IPAGothic's underscore is a hairline below the baseline
+    // that vanishes ("D SOD-123"), most of all in a selected row.
+    font.setStyleStrategy(QFont::NoAntialias);
+    return font;
+}
+
 QRect MainDialog::dialogUnitsToPixels(int x, int y, int w, int h) const {
     auto px = [this](int du) { return qRound(du * baseX_ / 4.0); };
     auto py = [this](int du) { return qRound(du * baseY_ / 8.0); };
     return QRect(px(x), py(y), px(w), py(h));
 }
 
+QSize MainDialog::definedSize() const { return dialogUnitsToPixels(0, 0, kClientWidth, kClientHeight).size(); }
+
 MainDialog::MainDialog(Controller& controller, QWidget* parent) : QDialog(parent), controller_(controller) {
     setObjectName(QStringLiteral("mainDialog"));
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     setWindowTitle(QString::fromUtf8(uiText(Text::Caption)));
     setWindowIcon(appIcon());
     setFont(dialogFont());
@@ -206,58 +271,88 @@ MainDialog::MainDialog(Controller& controller, QWidget* parent) : QDialog(parent
     baseX_ = fm.horizontalAdvance(letters) / 52.0;
     baseY_ = fm.height();
 
-    auto place = [this](QWidget* w, const char* name, int x, int y, int cx, int cy) {
-        w->setObjectName(QLatin1String(name));
-        w->setGeometry(dialogUnitsToPixels(x, y, cx, cy));
+    auto name = [](QWidget* w, const Place& place) {
+        w->setObjectName(QLatin1String(place.name));
+        return w;
     };
 
-    place(new QLabel(QString::fromUtf8(uiText(Text::FileLabel)), this), "fileLabel", 5, 7, 19, 9);
+    name(new QLabel(QString::fromUtf8(uiText(Text::FileLabel)), this), kFileLabel);
 
     libraryCombo_ = new QComboBox(this);
+    name(libraryCombo_, kLibraryCombo);
     libraryCombo_->setEditable(true);
+    libraryCombo_->setFont(nameFont());
     libraryCombo_->setInsertPolicy(QComboBox::NoInsert);
     libraryCombo_->setMaxVisibleItems(8);
     libraryCombo_->lineEdit()->setMaxLength(256);
+    libraryCombo_->setItemDelegate(new RecentLibraryDelegate(&firstRecent_, libraryCombo_));
+    // Qt's combo box picks the entry equal to the field's text when the field
+    // loses the focus, and reports it as chosen: an opened path, now a recent
+    // entry, would be listed again. The field only opens on Enter.
+    QObject::disconnect(libraryCombo_->lineEdit(), &QLineEdit::editingFinished, libraryCombo_, nullptr);
     // Keys reach the edit field either through the combo box, which holds the
     // focus on a real display and hands them to its field directly, past any
     // filter on the field, or straight to the field; watch both.
     libraryCombo_->installEventFilter(this);
     libraryCombo_->lineEdit()->installEventFilter(this);
-    place(libraryCombo_, "libraryCombo", 24, 4, 160, 14);
 
     browseButton_ = new QPushButton(QStringLiteral("..."), this);
+    name(browseButton_, kBrowseButton);
     browseButton_->setAutoDefault(false);
-    place(browseButton_, "browseButton", 188, 4, 16, 14);
     browseButton_->installEventFilter(this);
 
     mirrorCheck_ = new QCheckBox(QString::fromUtf8(uiText(Text::MirrorCheck)), this);
-    place(mirrorCheck_, "mirrorCheck", 212, 5, 52, 12);
+    name(mirrorCheck_, kMirrorCheck);
 
     copyButton_ = new QPushButton(QString::fromUtf8(uiText(Text::CopyButton)), this);
+    name(copyButton_, kCopyButton);
     copyButton_->setDefault(true);
-    place(copyButton_, "copyButton", 272, 4, 36, 14);
 
     settingsButton_ = new QPushButton(QString::fromUtf8(uiText(Text::SettingsButton)), this);
+    name(settingsButton_, kSettingsButton);
     settingsButton_->setAutoDefault(false);
-    place(settingsButton_, "settingsButton", 320, 4, 36, 14);
 
     exitButton_ = new QPushButton(QString::fromUtf8(uiText(Text::ExitButton)), this);
+    name(exitButton_, kExitButton);
     exitButton_->setAutoDefault(false);
-    place(exitButton_, "exitButton", 368, 4, 36, 14);
 
-    partList_ = new QListWidget(this);
+    filterEdit_ = new QLineEdit(this);
+    name(filterEdit_, kPartFilter);
+    filterEdit_->setFont(nameFont());
+    filterEdit_->setPlaceholderText(QString::fromUtf8(uiText(Text::FilterPlaceholder)));
+    filterEdit_->setClearButtonEnabled(true);
+    filterEdit_->installEventFilter(this);
+
+    filterCount_ = new QLabel(this);
+    name(filterCount_, kFilterCount);
+    filterCount_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+
+    partList_ = new QListView(this);
+    name(partList_, kPartList);
+    partList_->setFont(nameFont());
+    partModel_ = new PartListModel(partList_);
+    // Rows tall enough for the whole descent of the font, so that an
+    // underscore stays inside its row, selected or not.
+    const QFontMetrics names(nameFont());
+    partModel_->setRowSize(QSize(kListExtent, names.ascent() + names.descent() + 4));
+    partList_->setModel(partModel_);
+    partList_->setUniformItemSizes(true);
     partList_->setSelectionMode(QAbstractItemView::SingleSelection);
+    partList_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     partList_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     partList_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    place(partList_, "partList", 2, 24, 196, 212);
 
     preview_ = new PreviewWidget(controller_.preview(), this);
-    place(preview_, "preview", 200, 24, 212, 212);
+    name(preview_, kPreview);
 
-    // The controls end at 412 x 236 dialog units; keep the same margin
-    // on the right and at the bottom as on the left.
-    QRect client = dialogUnitsToPixels(0, 0, 414, 238);
-    setFixedSize(client.width(), client.height());
+    statusLine_ = new QLabel(this);
+    name(statusLine_, kStatusLine);
+    statusLine_->setTextFormat(Qt::PlainText);
+
+    // The defined layout is the first and the smallest size.
+    setMinimumSize(definedSize());
+    resize(definedSize());
+    layoutControls();
 
     // Only user actions reach the controller, never changes made here.
     connect(copyButton_, &QPushButton::clicked, this, [this] { controller_.copy(); });
@@ -266,9 +361,12 @@ MainDialog::MainDialog(Controller& controller, QWidget* parent) : QDialog(parent
     connect(mirrorCheck_, &QCheckBox::toggled, this, [this](bool on) { controller_.mirrorToggled(on); });
     connect(libraryCombo_, qOverload<int>(&QComboBox::activated), this,
             [this](int index) { controller_.libraryChosen(index); });
-    connect(partList_, &QListWidget::currentRowChanged, this, [this](int row) { controller_.partSelected(row); });
+    connect(filterEdit_, &QLineEdit::textChanged, this,
+            [this](const QString& text) { controller_.filterChanged(text.toStdString()); });
+    connect(partList_->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) { controller_.partSelected(partModel_->listRow(current.row())); });
     // The double click selects first; the copy follows once that is handled.
-    connect(partList_, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem*) {
+    connect(partList_, &QListView::doubleClicked, this, [this](const QModelIndex&) {
         QMetaObject::invokeMethod(this, [this] { controller_.copy(); }, Qt::QueuedConnection);
     });
     connect(settingsButton_, &QPushButton::clicked, this, [this] { controller_.settings(); });
@@ -276,12 +374,40 @@ MainDialog::MainDialog(Controller& controller, QWidget* parent) : QDialog(parent
 
     if (QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
+    rememberNormalGeometry();
 }
 
 MainDialog::~MainDialog() {
     // The controls report nothing while they are torn down.
     for (QObject* child : children()) child->disconnect(this);
+    partList_->selectionModel()->disconnect(this);
     timer_.stop();
+}
+
+void MainDialog::layoutControls() {
+    const QSize defined = definedSize();
+    // What the window has beyond its defined size: a third of the width goes
+    // to the list (and the library field above it), the rest to the preview;
+    // the height to both.
+    const int dw = std::max(0, width() - defined.width());
+    const int dh = std::max(0, height() - defined.height());
+    const int lw = dw / 3;
+    auto place = [this](QWidget* w, const Place& p, int dx, int dy, int grow, int growDown) {
+        QRect r = dialogUnitsToPixels(p.x, p.y, p.w, p.h);
+        w->setGeometry(r.x() + dx, r.y() + dy, r.width() + grow, r.height() + growDown);
+    };
+    place(findChild<QLabel*>(QLatin1String(kFileLabel.name)), kFileLabel, 0, 0, 0, 0);
+    place(libraryCombo_, kLibraryCombo, 0, 0, lw, 0);
+    place(browseButton_, kBrowseButton, lw, 0, 0, 0);
+    place(mirrorCheck_, kMirrorCheck, lw, 0, 0, 0);
+    place(copyButton_, kCopyButton, lw, 0, 0, 0);
+    place(settingsButton_, kSettingsButton, lw, 0, 0, 0);
+    place(exitButton_, kExitButton, lw, 0, 0, 0);
+    place(filterEdit_, kPartFilter, 0, 0, lw, 0);
+    place(filterCount_, kFilterCount, lw, 0, 0, 0);
+    place(partList_, kPartList, 0, 0, lw, dh);
+    place(preview_, kPreview, lw, 0, dw - lw, dh);
+    place(statusLine_, kStatusLine, 0, dh, dw, 0);
 }
 
 // ---- what the controller shows ------------------------------------------------------
@@ -299,20 +425,120 @@ void MainDialog::setLibrarySelection(int index, const std::string& editText) {
     if (index < 0) libraryCombo_->setEditText(pathText(editText));
 }
 
-void MainDialog::fillPartList(const PartList& entries) {
-    QSignalBlocker block(partList_);
-    partList_->clear();
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        const std::string entry(entries[i]);
-        auto* item = new QListWidgetItem(shown(partRowText(controller_.app().libraryKind, entries, i)));
-        item->setData(kRawRole, QByteArray::fromStdString(entry));
-        partList_->addItem(item);
-    }
+void MainDialog::markRecentLibraries(int firstRecent) {
+    firstRecent_ = firstRecent;
+    const QString mark = QString::fromUtf8(uiText(Text::RecentMark));
+    for (int i = 0; i < libraryCombo_->count(); ++i)
+        libraryCombo_->setItemData(i, i >= firstRecent ? QVariant(mark) : QVariant(), Qt::ToolTipRole);
 }
 
-void MainDialog::selectPart(int row) {
-    QSignalBlocker block(partList_);
-    partList_->setCurrentRow(row);
+void MainDialog::updateLibraryEntries(const std::vector<std::string>& entries, int firstRecent, int selected,
+                                      const std::string& editText) {
+    fillLibraryCombo(entries, selected);
+    markRecentLibraries(firstRecent);
+    if (selected < 0) setLibrarySelection(-1, editText);
+}
+
+void MainDialog::fillPartList(const PartList& entries) {
+    QSignalBlocker block(partList_->selectionModel());
+    partModel_->setList(&entries, controller_.app().libraryKind);
+    // A newly listed library opens at its top.
+    partList_->scrollToTop();
+    partList_->horizontalScrollBar()->setValue(0);
+}
+
+void MainDialog::showFilteredParts(const PartFilter& filter, const std::string& countText) {
+    const int selected = controller_.window().partSelection;
+    {
+        QSignalBlocker block(partList_->selectionModel());
+        partModel_->setFilter(&filter);
+    }
+    filterCount_->setText(QString::fromStdString(countText));
+    // The part shown stays selected while the filter lets it through.
+    setShownRow(partModel_->shownRow(selected));
+    if (selected < 0) partList_->scrollToTop();
+}
+
+void MainDialog::setShownRow(int shownRow) {
+    QSignalBlocker block(partList_->selectionModel());
+    if (shownRow < 0) {
+        partList_->selectionModel()->clear();
+        return;
+    }
+    const QModelIndex index = partModel_->index(shownRow, 0);
+    partList_->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    partList_->scrollTo(index);
+}
+
+void MainDialog::selectPart(int row) { setShownRow(partModel_->shownRow(row)); }
+
+void MainDialog::focusPartList() { partList_->setFocus(Qt::OtherFocusReason); }
+
+void MainDialog::showStatus(const std::string& text) {
+    const QString t = QString::fromStdString(text);
+    statusLine_->setText(t);
+    statusLine_->setToolTip(t);
+}
+
+void MainDialog::showTitle(const std::string& title) { setWindowTitle(QString::fromStdString(title)); }
+
+void MainDialog::setWindowGeometry(const WindowGeometry& g) {
+    maximiseOnShow_ = g.valid && g.maximised;
+    if (!g.valid) return;
+    const QSize size = QSize(g.width, g.height).expandedTo(minimumSize());
+    // A place off every screen (a screen since removed) is not used.
+    const QRect frame(QPoint(g.x, g.y), size);
+    bool onScreen = false;
+    for (QScreen* screen : QGuiApplication::screens())
+        onScreen = onScreen || screen->availableGeometry().intersected(frame).width() >= 64;
+    resize(size);
+    if (onScreen)
+        move(g.x, g.y);
+    else if (QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+    rememberNormalGeometry();
+}
+
+void MainDialog::rememberNormalGeometry() {
+    if (isMaximized() || isMinimized() || isFullScreen()) return;
+    normalPos_ = pos();
+    normalSize_ = size();
+}
+
+WindowGeometry MainDialog::windowGeometry() {
+    WindowGeometry g;
+    g.x = normalPos_.x();
+    g.y = normalPos_.y();
+    g.width = normalSize_.width();
+    g.height = normalSize_.height();
+    g.maximised = isMaximized();
+    g.valid = g.width > 0 && g.height > 0;
+    return g;
+}
+
+void MainDialog::showWindow() {
+    if (maximiseOnShow_)
+        showMaximized();
+    else
+        show();
+}
+
+bool MainDialog::runInBackground(const std::string& title, uint64_t totalBytes, int showAfterMs,
+                                 const std::function<void(ReadControl& control)>& work) {
+    ReadControl control;
+    BackgroundRun run;
+    run.objectName = QStringLiteral("listingProgress");
+    run.title = QString::fromStdString(title);
+    run.showAfterMs = showAfterMs;
+    if (totalBytes > 0)
+        run.progress = [&control, totalBytes] {
+            auto mib = [](uint64_t bytes) { return QString::number(bytes / 1048576.0, 'f', 1).toStdString(); };
+            return QString::fromStdString(uiText(Text::ListingBytes, mib(control.bytesRead.load()), mib(totalBytes)));
+        };
+    run.cancel = [&control] { control.cancel = true; };
+    run.shown = onProgressShown;
+    tarv::runInBackground(this, run, [&] { work(control); });
+    return !control.cancel.load();
 }
 
 void MainDialog::setCopyEnabled(bool enabled) {
@@ -353,6 +579,14 @@ bool MainDialog::eventFilter(QObject* watched, QEvent* event) {
         QMetaObject::invokeMethod(this, [this] { controller_.onlineLibraryRequest(); }, Qt::QueuedConnection);
         return true;
     }
+    if (watched == filterEdit_ && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        // Down (or Enter, which is not the dialog's Copy here) moves into the list.
+        if (key == Qt::Key_Down || key == Qt::Key_Return || key == Qt::Key_Enter) {
+            controller_.partListEntered();
+            return true;
+        }
+    }
     if ((watched == libraryCombo_ || watched == libraryCombo_->lineEdit()) && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         // Enter here is the typed library, not the dialog's default button.
@@ -375,6 +609,17 @@ void MainDialog::keyPressEvent(QKeyEvent* event) {
 void MainDialog::reject() {
     // Escape is the exit button, as in the dialog this window stands for.
     controller_.closeRequested();
+}
+
+void MainDialog::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    layoutControls();
+    rememberNormalGeometry();
+}
+
+void MainDialog::moveEvent(QMoveEvent* event) {
+    QDialog::moveEvent(event);
+    rememberNormalGeometry();
 }
 
 void MainDialog::closeEvent(QCloseEvent* event) {

@@ -1,7 +1,8 @@
 #pragma once
-// The main window with Qt: builds the controls at their dialog-unit places,
-// shows what the controller tells it and reports the user's actions to the
-// controller. It takes no decision of its own.
+// The main window with Qt: builds the controls at their dialog-unit places
+// (the defined layout is the window's first and smallest size; the list and
+// the preview grow with it), shows what the controller tells it and reports
+// the user's actions to the controller. It takes no decision of its own.
 #include <QDialog>
 #include <QImage>
 #include <QTimer>
@@ -13,12 +14,15 @@
 
 class QCheckBox;
 class QComboBox;
-class QListWidget;
+class QLabel;
+class QLineEdit;
+class QListView;
 class QPushButton;
 
 namespace tarv {
 
 class Controller;
+class PartListModel;
 
 // The owner-drawn preview: the part drawn as the preview state says (the
 // defined fitted picture until the user zooms), black without a part, the
@@ -68,13 +72,30 @@ public:
 
     // The dialog font and its conversion of dialog units to pixels.
     static QFont dialogFont();
+    // The same font for part and library names: unsmoothed, so that every
+    // underscore shows.
+    static QFont nameFont();
     QRect dialogUnitsToPixels(int x, int y, int w, int h) const;
+    // The window's inside at its defined layout: its first and smallest size.
+    QSize definedSize() const;
 
     // ---- MainView ----
     void fillLibraryCombo(const std::vector<std::string>& entries, int selected) override;
     void setLibrarySelection(int index, const std::string& editText) override;
+    void markRecentLibraries(int firstRecent) override;
+    void updateLibraryEntries(const std::vector<std::string>& entries, int firstRecent, int selected,
+                              const std::string& editText) override;
     void fillPartList(const PartList& entries) override;
+    void showFilteredParts(const PartFilter& filter, const std::string& countText) override;
     void selectPart(int row) override;
+    void focusPartList() override;
+    void showStatus(const std::string& text) override;
+    void showTitle(const std::string& title) override;
+    void setWindowGeometry(const WindowGeometry& geometry) override;
+    WindowGeometry windowGeometry() override;
+    void showWindow() override;
+    bool runInBackground(const std::string& title, uint64_t totalBytes, int showAfterMs,
+                         const std::function<void(ReadControl& control)>& work) override;
     void setCopyEnabled(bool enabled) override;
     void showPart(const GroupShape* part) override;
     void showPreviewState(const PreviewState& state) override;
@@ -89,12 +110,24 @@ public:
 
     void reject() override;
 
+    // Tests look at the listing's progress window while it is open.
+    std::function<void(QWidget*)> onProgressShown;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
 private:
+    // Places every control: at its dialog-unit place at the defined size,
+    // the list and the preview taking up what the window has beyond it.
+    void layoutControls();
+    // Selects shown row of the list without reporting it back.
+    void setShownRow(int shownRow);
+    void rememberNormalGeometry();
+
     Controller& controller_;
     QComboBox* libraryCombo_ = nullptr;
     QPushButton* browseButton_ = nullptr;
@@ -102,11 +135,19 @@ private:
     QPushButton* copyButton_ = nullptr;
     QPushButton* settingsButton_ = nullptr;
     QPushButton* exitButton_ = nullptr;
-    QListWidget* partList_ = nullptr;
+    QLineEdit* filterEdit_ = nullptr;
+    QLabel* filterCount_ = nullptr;
+    QListView* partList_ = nullptr;
+    PartListModel* partModel_ = nullptr;
+    QLabel* statusLine_ = nullptr;
     PreviewWidget* preview_ = nullptr;
     LibraryDialogView libraryDialog_{this};
     QTimer timer_;
     double baseX_ = 0, baseY_ = 0;  // dialog base units in pixels
+    int firstRecent_ = 0;           // combo entries from here on are recent libraries
+    bool maximiseOnShow_ = false;
+    QPoint normalPos_;              // the frame's place and the inside's size when
+    QSize normalSize_;              // last neither maximised nor minimised
 };
 
 }  // namespace tarv

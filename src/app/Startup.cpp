@@ -1,5 +1,8 @@
 #include "app/Startup.h"
 
+#include <cstdlib>
+#include <unistd.h>
+
 #include "app/AppTexts.h"
 #include "app/ViewInterface.h"
 #include "base/Paths.h"
@@ -21,7 +24,7 @@ int keyIndexFromName(const std::string& text) {
     return 4;
 }
 
-std::string ownSettingsPath() { return settingsPathFor(programPath()); }
+std::string ownSettingsPath() { return settingsLocation(settingsPathFor(programPath())); }
 
 int discoverHostConfig(AppState& st, Questions& ask, const std::string& programFolder,
                        const std::string& settingsPath) {
@@ -49,7 +52,8 @@ int discoverHostConfig(AppState& st, Questions& ask, const std::string& programF
         base = besideProgram;
         iniMissing = true;
     }
-    bool fontMissing = !fileOpens(folderOf(base) + "tarvfont.dat");
+    // The program's own font stands in for one missing beside tarv.ini.
+    bool fontMissing = !fileOpens(folderOf(base) + "tarvfont.dat") && !fileOpens(programFolder + "tarvfont.dat");
     // The folder looked at; a file chosen below moves the host folder with
     // it once its tables are read (Controller::applyHostConfig).
     st.hostFolder = folderOf(base);
@@ -70,6 +74,73 @@ int discoverHostConfig(AppState& st, Questions& ask, const std::string& programF
     // A settings file that cannot be written only means asking again next time.
     writeProfileString(settingsPath, "Config", "TarvIni", path);
     return 0;
+}
+
+const char* const kViewerUsage =
+    "usage: TarvLibView [--lang ja|en] [FILE]\n"
+    "  FILE         a library to open (a second start hands it to the running viewer)\n"
+    "  --lang LANG  the interface's language: ja (Japanese) or en (English)\n";
+
+CommandLine parseCommandLine(const std::vector<std::string>& args) {
+    CommandLine line;
+    bool options = true;
+    for (std::size_t i = 0; i < args.size() && line.error.empty(); ++i) {
+        const std::string& a = args[i];
+        if (options && a == "--") {
+            options = false;
+        } else if (options && (a == "--help" || a == "-h")) {
+            line.help = true;
+        } else if (options && (a == "--lang" || a.compare(0, 7, "--lang=") == 0)) {
+            std::string value;
+            if (a == "--lang") {
+                if (i + 1 >= args.size()) {
+                    line.error = "--lang needs a language (ja or en)";
+                    break;
+                }
+                value = args[++i];
+            } else {
+                value = a.substr(7);
+            }
+            if (value != "ja" && value != "en") line.error = "unknown language " + value + " (ja or en)";
+            line.language = value;
+        } else if (options && a.size() > 1 && a[0] == '-') {
+            line.error = "unknown option " + a;
+        } else if (!line.file.empty()) {
+            line.error = "only one file can be opened";
+        } else if (a.empty()) {
+            line.error = "an empty file name";
+        } else {
+            line.file = a;
+        }
+    }
+    return line;
+}
+
+Language chooseLanguage(const std::string& option, const std::string& setting, const std::string& locale) {
+    if (option == "ja") return Language::Japanese;
+    if (option == "en") return Language::English;
+    if (equalNoCase(setting, "ja")) return Language::Japanese;
+    if (equalNoCase(setting, "en")) return Language::English;
+    // ja, ja_JP, ja_JP.UTF-8, ja_JP.eucJP@...: the language is the part before '_', '.' or '@'.
+    const std::size_t end = locale.find_first_of("_.@");
+    return locale.substr(0, end) == "ja" ? Language::Japanese : Language::English;
+}
+
+std::string messagesLocale() {
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* value = std::getenv(name);
+        if (value && value[0]) return value;
+    }
+    return std::string();
+}
+
+std::string absolutePath(const std::string& path) {
+    if (path.empty() || path[0] == '/') return path;
+    std::string cwd(4096, '\0');
+    if (!::getcwd(&cwd[0], cwd.size())) return path;
+    cwd.resize(cwd.find('\0'));
+    if (cwd.empty() || cwd.back() != '/') cwd += '/';
+    return cwd + path;
 }
 
 }  // namespace tarv

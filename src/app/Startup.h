@@ -2,8 +2,10 @@
 // Start-up of the viewer: the keys that bring it to the front, the viewer's
 // own settings file and finding the host editor's tarv.ini and tarvfont.dat.
 #include <string>
+#include <vector>
 
 #include "app/AppState.h"
+#include "app/AppTexts.h"
 
 namespace tarv {
 
@@ -33,5 +35,32 @@ std::string ownSettingsPath();
 // hostConfigPath, hostFolder, browseFolder and topmostKeyIndex of state.
 int discoverHostConfig(AppState& state, Questions& ask, const std::string& programFolder,
                        const std::string& settingsPath);
+
+// The viewer's command line: TarvLibView [--lang ja|en] [FILE].
+struct CommandLine {
+    std::string file;      // the library to open, as given; empty: none
+    std::string language;  // "ja" or "en" from --lang; empty: not given
+    bool help = false;     // --help
+    std::string error;     // not empty: the line is wrong, and why
+};
+extern const char* const kViewerUsage;
+
+// Reads the arguments after the program's name (toolkit options already
+// taken out). "--" ends the options; a second file is an error.
+CommandLine parseCommandLine(const std::vector<std::string>& args);
+
+// The interface language: the --lang option when given, else the settings
+// file's "Config" / "Language" (ja or en, case ignored; anything else is
+// not a choice), else Japanese when locale (a POSIX locale name such as
+// ja_JP.UTF-8) is Japanese, English otherwise.
+Language chooseLanguage(const std::string& option, const std::string& setting, const std::string& locale);
+
+// The locale that names the language of messages, from the environment as
+// the C library reads it: LC_ALL, else LC_MESSAGES, else LANG (the first
+// that is set and not empty); empty when none is.
+std::string messagesLocale();
+
+// path made absolute against the current folder (already absolute: as it is).
+std::string absolutePath(const std::string& path);
 
 }  // namespace tarv

@@ -15,8 +15,19 @@ namespace tarv {
 class BitmapSettingsController;
 class GroupShape;
 class LibraryChooserView;
+class PartFilter;
 class PartList;
 struct PreviewState;
+struct ReadControl;
+
+// The window's place and size, in pixels, as the settings file remembers
+// them: x and y of the frame's top left corner, width and height of the
+// inside (client area), and whether it was maximised.
+struct WindowGeometry {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool maximised = false;
+    bool valid = false;  // false: none remembered; the window opens centred at its defined size
+};
 
 // The main window as the controller sees it. Every call only shows what the
 // controller decided; the view reports user actions back to the controller.
@@ -28,10 +39,44 @@ public:
     // Selects combo entry index, or with -1 none and shows editText (raw
     // bytes) in the edit field.
     virtual void setLibrarySelection(int index, const std::string& editText) = 0;
-    // Replaces the part list (raw bytes, in list order; empty clears it).
+    // Marks the combo entries from firstRecent on as recently opened
+    // libraries (entries.size(): none), below the favourites of tarv.ini.
+    virtual void markRecentLibraries(int firstRecent) = 0;
+    // Replaces the combo entries as fillLibraryCombo does, but keeps what the
+    // field shows: entry selected, or with -1 none and editText.
+    virtual void updateLibraryEntries(const std::vector<std::string>& entries, int firstRecent, int selected,
+                                      const std::string& editText) = 0;
+    // Replaces the part list (raw bytes, in list order; empty clears it) and
+    // shows it from its top. entries stays valid until the next call; rows
+    // are decoded for display only when drawn.
     virtual void fillPartList(const PartList& entries) = 0;
-    // Selects row (-1: none) without reporting it back.
+    // Shows only the rows of the part list that filter lets through, with
+    // countText ("n / total") beside the filter box. The filter stays valid
+    // until the next call or fillPartList. Rows keep their list numbers:
+    // selectPart and the selections reported back use them.
+    virtual void showFilteredParts(const PartFilter& filter, const std::string& countText) = 0;
+    // Selects row (-1: none) without reporting it back, and scrolls to it.
+    // A row the filter hides leaves the list without a selection.
     virtual void selectPart(int row) = 0;
+    // Moves the keyboard focus into the part list.
+    virtual void focusPartList() = 0;
+    // The status line (UTF-8) and the window title (UTF-8).
+    virtual void showStatus(const std::string& text) = 0;
+    virtual void showTitle(const std::string& title) = 0;
+    // Places the window as remembered (none: centred at its defined size,
+    // which is also its smallest); a place off every screen is not used.
+    virtual void setWindowGeometry(const WindowGeometry& geometry) = 0;
+    // Where the window is now; the size is the one it has when not maximised.
+    virtual WindowGeometry windowGeometry() = 0;
+    // Shows the window (once it is placed and filled).
+    virtual void showWindow() = 0;
+    // Runs work off the user-interface thread and returns once it has ended.
+    // When it takes longer than showAfterMs, a modal progress window with
+    // title, the bytes read of totalBytes (control.bytesRead) and Cancel
+    // comes up; Cancel raises control.cancel. Until then the window takes
+    // no input. False when the user cancelled.
+    virtual bool runInBackground(const std::string& title, uint64_t totalBytes, int showAfterMs,
+                                 const std::function<void(ReadControl& control)>& work) = 0;
     // Enables or disables Copy and the mirror box together.
     virtual void setCopyEnabled(bool enabled) = 0;
     // Draws the part in the preview, as the preview state last shown says;
@@ -109,6 +154,13 @@ public:
     virtual bool acquireSingleInstance() = 0;
     // Brings the running instance's window to the front.
     virtual void activateRunningInstance() = 0;
+    // Hands file (an absolute path, or empty for none) to the running
+    // instance, which raises its window and opens it. False when no running
+    // instance took it.
+    virtual bool handOverToRunningInstance(const std::string& file) = 0;
+    // From now on, calls onFile on the user-interface thread with each file
+    // (possibly empty) that a later start hands over.
+    virtual void listenForHandOver(std::function<void(const std::string& file)> onFile) = 0;
 };
 
 }  // namespace tarv

@@ -3,7 +3,7 @@
 
 namespace tarv {
 
-bool isValidUtf8(const std::string& s) {
+bool isValidUtf8(std::string_view s) {
     std::size_t i = 0, n = s.size();
     while (i < n) {
         unsigned char c = static_cast<unsigned char>(s[i]);

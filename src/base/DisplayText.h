@@ -2,10 +2,11 @@
 // Library texts are 8-bit bytes kept exactly as read. For display only they
 // are decoded: valid UTF-8 stays as it is, anything else is read as CP932.
 #include <string>
+#include <string_view>
 
 namespace tarv {
 
-bool isValidUtf8(const std::string& bytes);
+bool isValidUtf8(std::string_view bytes);
 std::string displayText(const std::string& bytes);
 // UTF-8 to CP932, for texts the user types that must match file bytes;
 // returns the input unchanged when it cannot be converted.

@@ -34,4 +34,9 @@ bool isWritableFolder(const std::string& folder);
 // Empty when there is none.
 std::string userCacheFolder();
 
+// The user's own folder for settings, ending with its separator:
+// $XDG_CONFIG_HOME, else ~/.config (Linux); %APPDATA% (Windows). Empty
+// when there is none.
+std::string userConfigFolder();
+
 }  // namespace tarv

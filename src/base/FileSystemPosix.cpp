@@ -56,12 +56,22 @@ bool isWritableFolder(const std::string& folder) {
     return !folder.empty() && ::access(folder.c_str(), W_OK) == 0;
 }
 
-std::string userCacheFolder() {
-    const char* xdg = std::getenv("XDG_CACHE_HOME");
+namespace {
+
+// An XDG folder: the variable when it holds an absolute path, else
+// underHome in the home folder ($HOME, else the password database's).
+std::string xdgFolder(const char* variable, const char* underHome) {
+    const char* xdg = std::getenv(variable);
     if (xdg && xdg[0] == '/') return std::string(xdg) + "/";
-    if (const char* home = std::getenv("HOME")) return std::string(home) + "/.cache/";
-    if (const passwd* pw = ::getpwuid(::getuid())) return std::string(pw->pw_dir) + "/.cache/";
+    if (const char* home = std::getenv("HOME")) return std::string(home) + "/" + underHome + "/";
+    if (const passwd* pw = ::getpwuid(::getuid())) return std::string(pw->pw_dir) + "/" + underHome + "/";
     return std::string();
 }
+
+}  // namespace
+
+std::string userCacheFolder() { return xdgFolder("XDG_CACHE_HOME", ".cache"); }
+
+std::string userConfigFolder() { return xdgFolder("XDG_CONFIG_HOME", ".config"); }
 
 }  // namespace tarv

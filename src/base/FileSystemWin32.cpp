@@ -108,4 +108,11 @@ std::string userCacheFolder() {
     return withSeparator(path);
 }
 
+std::string userConfigFolder() {
+    char path[MAX_PATH];
+    if (SHGetFolderPathA(nullptr, CSIDL_APPDATA | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT, path) != S_OK)
+        return std::string();
+    return withSeparator(path);
+}
+
 }  // namespace tarv

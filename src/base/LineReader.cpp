@@ -11,7 +11,14 @@ namespace {
 // 64 KiB reads: large enough for speed, and the buffer stays small enough
 // for the allocators' pooled sizes (no mapping per file opened).
 constexpr std::size_t kChunk = 1 << 16;
+
+// The job this thread reads for (ReadControlScope), or none.
+thread_local ReadControl* tControl = nullptr;
 }
+
+ReadControlScope::ReadControlScope(ReadControl* control) : previous_(tControl) { tControl = control; }
+
+ReadControlScope::~ReadControlScope() { tControl = previous_; }
 
 LineReader::~LineReader() { close(); }
 
@@ -89,10 +96,14 @@ bool LineReader::fill() {
     reserve(end_ + kChunk + 1);
     std::size_t start = end_;
     if (heldCr_) buf_[end_++] = '\r';
-    ssize_t n;
-    do {
-        n = ::read(fd_, buf_.get() + end_, kChunk);
-    } while (n < 0 && errno == EINTR);
+    ssize_t n = 0;
+    // A cancelled job reads as if the file ended here.
+    if (!tControl || !tControl->cancel.load(std::memory_order_relaxed)) {
+        do {
+            n = ::read(fd_, buf_.get() + end_, kChunk);
+        } while (n < 0 && errno == EINTR);
+        if (n > 0 && tControl) tControl->bytesRead.fetch_add(static_cast<uint64_t>(n), std::memory_order_relaxed);
+    }
     if (n <= 0) {
         atEof_ = true;
         if (heldCr_) {

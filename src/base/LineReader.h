@@ -4,6 +4,7 @@
 // characters with one character of push-back, and rewinding. In text mode a
 // carriage return directly before a line feed is dropped, so that piece
 // lengths match what a Windows program in text mode sees.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +13,29 @@
 #include <string_view>
 
 namespace tarv {
+
+// Progress and cancelling of a long reading job (listing a large library),
+// shared between the thread that reads and the one that shows the progress.
+struct ReadControl {
+    std::atomic<bool> cancel{false};         // raised: every read of the job ends
+    std::atomic<uint64_t> bytesRead{0};      // file bytes read so far by the job
+};
+
+// While a scope lives, every LineReader reading a file on this thread adds
+// what it reads to control->bytesRead and, once control->cancel is raised,
+// finds the end of its input at its next refill. So a reader or lister
+// needs no change to be cancellable: it sees a shorter file and ends. The
+// scopes nest; null stops counting for the scope's life.
+class ReadControlScope {
+public:
+    explicit ReadControlScope(ReadControl* control);
+    ~ReadControlScope();
+    ReadControlScope(const ReadControlScope&) = delete;
+    ReadControlScope& operator=(const ReadControlScope&) = delete;
+
+private:
+    ReadControl* previous_;
+};
 
 // Opens path read-only (binary) when it is a regular file, without blocking
 // on a named pipe; the descriptor, or -1. Realised per platform in

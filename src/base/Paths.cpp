@@ -20,6 +20,22 @@ std::string withoutTrailingSeparator(const std::string& folder) {
 
 std::string programFolder() { return folderOf(programPath()); }
 
+std::string dataFolderFor(const std::string& programFolder) {
+    if (fileOpens(programFolder + "tarvfont.dat")) return programFolder;
+    const std::string shared = programFolder + "../share/tarvlibview/";
+    if (fileOpens(shared + "tarvfont.dat")) return shared;
+    return programFolder;
+}
+
+std::string dataFolder() { return dataFolderFor(programFolder()); }
+
+std::string moduleFolder() {
+    const std::string beside = programFolder();
+    if (fileOpens(beside + "tarvrender.so")) return beside;
+    const std::string installed = beside + "../lib/tarvlibview/";
+    return fileOpens(installed + "tarvrender.so") ? installed : beside;
+}
+
 std::string fileNameOf(const std::string& path) {
     std::size_t slash = findLastOf(path, "/\\");
     return slash == std::string::npos ? path : path.substr(slash + 1);

@@ -16,6 +16,17 @@ extern const char kFolderSeparators[];
 std::string programPath();
 // The program's folder, ending with its separator.
 std::string programFolder();
+// The folder of the program's own data (the stroke font, the sample host
+// folder with its tarv.ini), ending with '/': the program's folder when
+// tarvfont.dat lies there (a build folder), else ../share/tarvlibview/
+// beside it when that holds it (an installed program), else the program's
+// folder.
+std::string dataFolderFor(const std::string& programFolder);
+// The same for the running program.
+std::string dataFolder();
+// Where a module of the program (tarvrender.so) is: beside the program, or
+// for an installed program in ../lib/tarvlibview/.
+std::string moduleFolder();
 // Offset of the last byte of path that is one of bytes (character by
 // character where the platform has double-byte characters); npos when none.
 std::size_t findLastOf(const std::string& path, const char* bytes);

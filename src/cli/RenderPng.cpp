@@ -10,8 +10,8 @@ namespace tarv {
 
 bool renderPartPng(const GroupShape& part, int w, int h, const std::string& path,
                    std::string& error) {
-    // Only the module beside the program, never one found through a search path.
-    std::string module = programFolder() + "tarvrender.so";
+    // Only the program's own module, never one found through a search path.
+    std::string module = moduleFolder() + "tarvrender.so";
     void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
         const char* why = dlerror();

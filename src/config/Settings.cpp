@@ -1,5 +1,6 @@
 #include "config/Settings.h"
 
+#include "base/FileSystem.h"
 #include "base/Paths.h"
 #include "config/ProfileFile.h"
 
@@ -13,12 +14,22 @@ std::string settingsPathFor(const std::string& programPath) {
     return programPath.substr(0, dot + 1) + "ini";
 }
 
-std::string viewerSettingsPath() { return programFolder() + "TarvLibView.ini"; }
+std::string settingsLocation(const std::string& besideProgram) {
+    const std::string folder = folderOf(besideProgram);
+    if (fileOpens(besideProgram) || (!folder.empty() && isWritableFolder(folder))) return besideProgram;
+    const std::string user = userConfigFolder();
+    if (user.empty()) return besideProgram;
+    const std::string mine = user + "TarvLibView";
+    makeFolders(mine);  // a folder that cannot be made only means nothing is remembered
+    return mine + kFolderSeparators[0] + fileNameOf(besideProgram);
+}
+
+std::string viewerSettingsPath() { return settingsLocation(programFolder() + "TarvLibView.ini"); }
 
 std::string findHostConfigQuietly(const std::string& settingsPath) {
     std::string configured = readProfileString(settingsPath, "Config", "TarvIni", "", 259);
     if (!configured.empty() && fileOpens(configured)) return configured;
-    std::string beside = programFolder() + "tarv.ini";
+    std::string beside = dataFolder() + "tarv.ini";
     if (fileOpens(beside)) return beside;
     return std::string();
 }

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "model/ClipboardWriter.h"
+#include "platform/InstanceChannel.h"
 #include "platform/InstanceLock.h"
 
 namespace tarv::platform {
@@ -29,6 +30,12 @@ int putClipboardBlock(const std::vector<uint8_t>& block) {
     return 0;
 }
 
+namespace {
+// The folder of the lock, once taken or found held: the hand-over socket
+// lies beside it.
+std::string lockFolder;
+}  // namespace
+
 bool acquireSingleInstance() {
     // The descriptor stays open (and locked) until the process ends.
     static int held = -1;
@@ -37,13 +44,25 @@ bool acquireSingleInstance() {
     const uid_t uid = getuid();
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     LockResult r = LockResult::Unavailable;
-    if (runtime && runtime[0] == '/')
-        r = lockInstanceFile(runtime, false, uid, &held);
+    if (runtime && runtime[0] == '/') {
+        lockFolder = runtime;
+        r = lockInstanceFile(lockFolder, false, uid, &held);
+    }
+    if (r == LockResult::Unavailable) {
+        lockFolder = instanceLockFolder(nullptr, uid);
+        r = lockInstanceFile(lockFolder, true, uid, &held);
+    }
     if (r == LockResult::Unavailable)
-        r = lockInstanceFile(instanceLockFolder(nullptr, uid), true, uid, &held);
+        lockFolder.clear();
     // Only a lock held by another instance stops the start; when no lock can
     // be made at all the viewer still runs, as it would without the mutex.
     return r != LockResult::HeldElsewhere;
 }
+
+bool handOverToRunningInstance(const std::string& file) {
+    return !lockFolder.empty() && sendHandOver(lockFolder, file, 1000);
+}
+
+int listenForHandOver() { return lockFolder.empty() ? -1 : platform::listenForHandOver(lockFolder); }
 
 }  // namespace tarv::platform

@@ -4,6 +4,7 @@
 // Qt's native X11 interface (xcb). Without X11 (the offscreen platform)
 // the X11 services do nothing and report so.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class QWidget;
@@ -54,5 +55,13 @@ bool isForeground(QWidget* window);
 // $XDG_RUNTIME_DIR, else in a per-user 0700 folder in /tmp), held for the
 // life of the process. False when another instance holds it.
 bool acquireSingleInstance();
+
+// After acquireSingleInstance: hands file (absolute, or empty) to the
+// instance that holds the lock, through the socket beside the lock (see
+// InstanceChannel.h). False when none took it within a second.
+bool handOverToRunningInstance(const std::string& file);
+// After acquireSingleInstance succeeded: the non-blocking descriptor that
+// later starts connect to, or -1 when none could be made.
+int listenForHandOver();
 
 }  // namespace tarv::platform

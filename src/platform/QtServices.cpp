@@ -1,7 +1,9 @@
 #include "platform/QtServices.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QCursor>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -9,13 +11,16 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QSocketNotifier>
 #include <QTimer>
+#include <unistd.h>
 
 #include <cstdlib>
 
 #include "base/Paths.h"
 #include "config/ProfileFile.h"
 #include "config/Settings.h"
+#include "platform/InstanceChannel.h"
 #include "platform/Platform.h"
 #include "platform/QtMenu.h"
 #include "platform/WineHandOff.h"
@@ -44,9 +49,37 @@ bool QtQuestions::askYesNo(const std::string& text) {
     return box.exec() == QMessageBox::Yes;
 }
 
+namespace {
+
+// The file dialog; when a filter names folders ("*.pretty"), a folder of
+// that name is chosen by Open instead of being entered.
+class OpenDialog : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+    QStringList folderPatterns;
+    QString chosenFolder;
+
+    void accept() override {
+        const QStringList selected = selectedFiles();
+        if (selected.size() == 1 && QFileInfo(selected.front()).isDir()) {
+            const QString name = QFileInfo(selected.front()).fileName();
+            for (const QString& pattern : folderPatterns)
+                if (QDir::match(pattern, name)) {
+                    chosenFolder = selected.front();
+                    QDialog::accept();
+                    return;
+                }
+        }
+        QFileDialog::accept();
+    }
+};
+
+}  // namespace
+
 std::optional<std::string> QtQuestions::openFile(const std::vector<texts::FileFilter>& filters,
                                                  const std::string& initialFolder, const std::string& initialFile) {
-    QFileDialog dialog(owner_);
+    OpenDialog dialog(owner_);
+    dialog.setObjectName(QStringLiteral("openFileDialog"));
     dialog.setWindowTitle(QString());
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -55,9 +88,13 @@ std::optional<std::string> QtQuestions::openFile(const std::vector<texts::FileFi
     QStringList qtFilters;
     for (const texts::FileFilter& f : filters) {
         QString patterns = QString::fromStdString(f.patterns);
+        for (const QString& p : patterns.split(QLatin1Char(';')))
+            if (p == QLatin1String("*.pretty")) dialog.folderPatterns << p;
         patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
         qtFilters << QString::fromStdString(f.name) + QStringLiteral(" (") + patterns + QLatin1Char(')');
     }
+    // Folders are chosen through Qt's own dialog, which lets Open take one.
+    if (!dialog.folderPatterns.isEmpty()) dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     if (!qtFilters.isEmpty()) {
         dialog.setNameFilters(qtFilters);
         dialog.selectNameFilter(qtFilters.front());
@@ -68,7 +105,9 @@ std::optional<std::string> QtQuestions::openFile(const std::vector<texts::FileFi
         if (initialFile.find('/') != std::string::npos) dialog.setDirectory(info.absolutePath());
         dialog.selectFile(info.fileName());
     }
+    if (onOpenFileShown) QTimer::singleShot(0, &dialog, [this, &dialog] { onOpenFileShown(&dialog); });
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    if (!dialog.chosenFolder.isEmpty()) return QFile::encodeName(dialog.chosenFolder).toStdString();
     const QStringList chosen = dialog.selectedFiles();
     if (chosen.isEmpty()) return std::nullopt;
     return QFile::encodeName(chosen.front()).toStdString();
@@ -111,5 +150,57 @@ void QtServices::runAfter(int delayMs, std::function<void()> action) {
 bool QtServices::acquireSingleInstance() { return platform::acquireSingleInstance(); }
 
 void QtServices::activateRunningInstance() { platform::activateRunningInstance(); }
+
+bool QtServices::handOverToRunningInstance(const std::string& file) {
+    return platform::handOverToRunningInstance(file);
+}
+
+namespace {
+
+// Takes files handed over by later starts and passes them on once no modal
+// window, message box or menu is open: the action they start (listing a
+// library) must not run inside another one that is waiting for the user.
+class HandOverReceiver : public QObject {
+public:
+    HandOverReceiver(int fd, std::function<void(const std::string&)> onFile)
+        : QObject(QCoreApplication::instance()), onFile_(std::move(onFile)), notifier_(fd, QSocketNotifier::Read, this) {
+        QObject::connect(&notifier_, &QSocketNotifier::activated, this, [this, fd] {
+            std::string file;
+            if (!receiveHandOver(fd, getuid(), 1000, file)) return;
+            pending_.push_back(std::move(file));
+            deliver();
+        });
+        retry_.setInterval(200);
+        retry_.setSingleShot(true);
+        QObject::connect(&retry_, &QTimer::timeout, this, [this] { deliver(); });
+    }
+
+private:
+    void deliver() {
+        if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) {
+            retry_.start();
+            return;
+        }
+        while (!pending_.empty()) {
+            const std::string file = std::move(pending_.front());
+            pending_.erase(pending_.begin());
+            onFile_(file);
+        }
+    }
+
+    std::function<void(const std::string&)> onFile_;
+    QSocketNotifier notifier_;
+    QTimer retry_;
+    std::vector<std::string> pending_;
+};
+
+}  // namespace
+
+void QtServices::listenForHandOver(std::function<void(const std::string& file)> onFile) {
+    const int fd = platform::listenForHandOver();
+    if (fd < 0) return;  // later starts raise this window through the X server instead
+    // Lives, with the descriptor, as long as the application.
+    new HandOverReceiver(fd, std::move(onFile));
+}
 
 }  // namespace tarv::platform

@@ -3,6 +3,7 @@
 // services.
 #include "app/ViewInterface.h"
 
+class QFileDialog;
 class QWidget;
 
 namespace tarv::platform {
@@ -20,6 +21,9 @@ public:
                                         const std::string& initialFile) override;
     int chooseFromMenu(const std::vector<MenuItem>& menu) override;
 
+    // Tests look at the file dialog while it is open.
+    std::function<void(QFileDialog*)> onOpenFileShown;
+
 private:
     QWidget* owner_;
 };
@@ -34,6 +38,8 @@ public:
     void runAfter(int delayMs, std::function<void()> action) override;
     bool acquireSingleInstance() override;
     void activateRunningInstance() override;
+    bool handOverToRunningInstance(const std::string& file) override;
+    void listenForHandOver(std::function<void(const std::string& file)> onFile) override;
 };
 
 }  // namespace tarv::platform

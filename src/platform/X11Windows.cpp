@@ -301,7 +301,13 @@ bool activateRunningInstance() {
     xcb_connection_t* c = connection();
     if (!c)
         return false;
-    auto viewer = findTopOwner(c, [c](xcb_window_t w) { return title(c, w) == kViewerTitle; });
+    // The title is "TarvLibView", or "FILE - TarvLibView" with a library listed.
+    auto viewer = findTopOwner(c, [c](xcb_window_t w) {
+        const std::string t = title(c, w);
+        const std::string suffix = std::string(" - ") + kViewerTitle;
+        return t == kViewerTitle ||
+               (t.size() > suffix.size() && t.compare(t.size() - suffix.size(), suffix.size(), suffix) == 0);
+    });
     if (!viewer)
         return false;
     bringToFront(c, *viewer);

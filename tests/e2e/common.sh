@@ -25,8 +25,19 @@ cleanup() {
     local p
     for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
     for p in "${pids[@]}"; do wait "$p" 2>/dev/null; done
-    rm -rf "$tmp"
+    [ -n "${TARV_E2E_KEEP:-}" ] || rm -rf "$tmp"
 }
+
+# The main window's title is "TarvLibView" or "LIBRARY - TarvLibView"; its
+# message boxes and progress windows are titled "TarvLibView".
+viewer_title='TarvLibView$'
+box_title='^TarvLibView$'
+
+# The main window's inside is 414 x 251 dialog units at its defined size;
+# controls are found by their places in dialog units (WIDTH and HEIGHT from
+# xdotool getwindowgeometry --shell).
+px() { echo $((WIDTH * $1 / 414)); }
+py() { echo $((HEIGHT * $1 / 251)); }
 
 # Starts Xvfb on a display of its own choosing and points Qt, the leak
 # checker and the single-instance lock at this run.

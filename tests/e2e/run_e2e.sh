@@ -4,8 +4,11 @@
 # the fake host editor raised and told to paste, a second start raising the
 # first, the bring-to-front key, a picture through its settings dialog, a
 # black-on-white logo turned into silkscreen with black ink, screenshots of
-# the main dialog and the picture dialog, and Enter in the library field
-# opening the typed library without a copy.
+# the main dialog and the picture dialog, Enter in the library field opening
+# the typed library without a copy, a second start handing a file to the
+# running viewer, a 100 MB library listed behind its progress window and
+# cancelled, the window resized with its screenshot, and its place
+# remembered on exit.
 #   run_e2e.sh TARVLIBVIEW TARVLIB FAKE_HOST E2E_PROBE OUTDIR
 # The fake host sits in the lower right corner, clear of the centred dialog.
 # Exit 0 passed, 1 failed, 77 skipped (no Xvfb, xclip or xdotool).
@@ -38,6 +41,9 @@ else
     echo "note: no tarvfont.dat in $bindir, using an empty stand-in"
     : >"$host/tarvfont.dat"
 fi
+# The interface in Japanese whatever the test machine's locale, so the
+# dialogs are found by their defined titles.
+printf '[Config]\nLanguage=ja\n' >"$host/TarvLibView.ini"
 
 # ---- the fake host editor ----------------------------------------------------
 hostlog="$tmp/host.log"
@@ -52,17 +58,13 @@ host_win=$(awk '/^ready/ {print $2; exit}' "$hostlog")
 (cd "$host" && exec ./TarvLibView >"$tmp/viewer.out" 2>&1) &
 viewer_pid=$!
 pids+=($viewer_pid)
-win=$(timeout 30 xdotool search --sync --onlyvisible --name '^TarvLibView$' | head -n1)
+win=$(timeout 30 xdotool search --sync --onlyvisible --name "$viewer_title" | head -n1)
 if [ -z "$win" ]; then
     echo "FAIL: the main dialog did not appear"; cat "$tmp/viewer.out"; exit 1
 fi
 sleep 1
 eval "$(xdotool getwindowgeometry --shell "$win")"   # WIDTH HEIGHT X Y
 echo "main dialog $win at $X,$Y size ${WIDTH}x$HEIGHT"
-# The client area is 414 x 238 dialog units; controls are found by their
-# places in dialog units.
-px() { echo $((WIDTH * $1 / 414)); }
-py() { echo $((HEIGHT * $1 / 238)); }
 click_du() { xdotool mousemove --sync --window "$win" "$(px "$1")" "$(py "$2")" click 1; sleep 0.5; }
 
 top_window() { "$probe" top; }
@@ -104,7 +106,7 @@ check_copy() {  # label, tarvlib options...
 }
 
 # Select the first part: a click on the list's first row (control 103).
-xdotool mousemove --sync --window "$win" "$(px 40)" $(( $(py 24) + 7 )) click 1
+xdotool mousemove --sync --window "$win" "$(px 40)" $(( $(py 39) + 7 )) click 1
 sleep 1
 check_copy "plain"
 
@@ -138,12 +140,12 @@ else
 fi
 
 # ---- F1 with the viewer in front: one usage box, however long it is held --------
-viewer_windows() { xdotool search --onlyvisible --name '^TarvLibView$' 2>/dev/null | wc -l; }
+viewer_windows() { xdotool search --onlyvisible --name "$viewer_title" 2>/dev/null | wc -l; }
 xdotool keydown F1; sleep 0.8; xdotool keyup F1
 for _ in $(seq 30); do [ "$(viewer_windows)" -ge 2 ] && break; sleep 0.1; done
 sleep 0.5
 n=$(viewer_windows)
-[ "$n" -eq 2 ] && pass "F1 opened one usage box" || fail "F1: $n windows titled TarvLibView, expected 2"
+[ "$n" -eq 2 ] && pass "F1 opened one usage box" || fail "F1: $n windows of the viewer, expected 2"
 xdotool key Return   # OK of the usage box, which has the focus
 for _ in $(seq 30); do [ "$(viewer_windows)" -eq 1 ] && break; sleep 0.1; done
 [ "$(viewer_windows)" -eq 1 ] || fail "the usage box did not close"
@@ -256,7 +258,7 @@ fi
 [ "$(host_lines)" -eq "$before" ] && pass "Enter in the library field sent the host no paste" ||
     fail "Enter in the library field told the host: '$(grep -v '^ready' "$hostlog" | tail -n1)'"
 # The list shows the typed library: its first row copies as its first part.
-xdotool mousemove --sync --window "$win" "$(px 40)" $(( $(py 24) + 7 )) click 1
+xdotool mousemove --sync --window "$win" "$(px 40)" $(( $(py 39) + 7 )) click 1
 sleep 1
 click_du 290 11   # Copy, still mirrored
 sleep 0.5
@@ -271,8 +273,114 @@ fi
 xdotool windowraise "$win" windowfocus "$win" 2>/dev/null
 wait_top "$win"
 
+# ---- a second start with a file hands it to the running viewer -----------------
+xdotool windowraise "$host_win" windowfocus "$host_win"
+wait_top "$host_win" || fail "could not bring the host to the front"
+cp "$tmp/typed/typed.lib" "$tmp/typed/handed.lib"
+start=$(date +%s%N)
+(cd "$tmp" && timeout 20 "$host/TarvLibView" typed/handed.lib >"$tmp/third.out" 2>&1)
+rc=$?
+ms=$(( ($(date +%s%N) - start) / 1000000 ))
+[ "$rc" -eq 0 ] && pass "a second start with a file exited 0 after $ms ms" || fail "second start with a file: status $rc"
+for _ in $(seq 50); do [ "$(xdotool getwindowname "$win")" = "handed.lib - TarvLibView" ] && break; sleep 0.1; done
+name=$(xdotool getwindowname "$win")
+[ "$name" = "handed.lib - TarvLibView" ] && pass "the running viewer opened the handed file (title '$name')" ||
+    fail "the running viewer's title is '$name' after the hand-over"
+if wait_top "$win" && [ "$(xdotool getwindowfocus)" = "$win" ]; then
+    pass "the hand-over raised and focused the running viewer"
+else
+    fail "the hand-over did not raise the viewer (top $(top_window))"
+fi
+xdotool mousemove --sync --window "$win" "$(px 40)" $(( $(py 39) + 7 )) click 1
+sleep 1
+click_du 290 11   # Copy, still mirrored
+sleep 0.5
+xclip -selection clipboard -t TarvClip_t02 -o >"$tmp/got.bin" 2>"$tmp/xclip.err"
+"$tarvlib" --ini "$host/tarv.ini" clip "$tmp/typed/handed.lib" --index 0 --mirror >"$tmp/want.bin"
+cmp -s "$tmp/got.bin" "$tmp/want.bin" && pass "the handed library's first part copies" ||
+    fail "the handed library's first part does not copy as tarvlib clips it"
+xdotool windowraise "$win" windowfocus "$win" 2>/dev/null
+wait_top "$win"
+
+# ---- a 100 MB library lists behind a progress window; Cancel stops it -------------
+big="$tmp/big.lib"
+awk 'BEGIN {
+    print "TARV library"; print "[Libraries]";
+    for (i = 0; i < 200000; i++) {
+      printf "GROUP:PART%06d,generated part %d\n", i, i;
+      for (k = 0; k < 4; k++)
+        printf "LAND:X=%.3f,Y=%.3f,AP=25,LE=1,NO=%d,PN=P%d\n", k * 1.27, 0.5, k + 1, k + 1;
+      printf "LINE:XS=-2.5,YS=1.5,XE=2.5,YE=1.5,AP=2,LE=3\nLINE:XS=-2.5,YS=-1.5,XE=2.5,YE=-1.5,AP=2,LE=3\n";
+      printf "RECT:X=0,Y=0,DX=1.2,DY=0.8,ANG=45,AP=1,LE=5\nARC:X=0,Y=0,R=1.5,ST=0,END=180,AP=2,LE=3\n";
+      printf "GROUP: TEXT,U%d,X=-1,Y=2,HI=1,PIT=0.8,ANG=0\nLINE:XS=-1,YS=2,XE=-1,YE=3,AP=1,LE=3\nENDGR:\n", i;
+      print "ENDGR:";
+    }
+  }' >"$big"
+echo "generated $(du -m "$big" | cut -f1) MiB, 200000 parts"
+progress_window() { xdotool search --onlyvisible --name "$box_title" 2>/dev/null | head -n1; }
+open_typed() {  # types a path into the library field and presses Enter
+    xdotool windowraise "$win" windowfocus --sync "$win" 2>/dev/null
+    click_du 100 11
+    xdotool key ctrl+a
+    xdotool type --delay 10 "$1"
+    xdotool key Return
+}
+open_typed "$big"
+progress=""
+for _ in $(seq 100); do progress=$(progress_window); [ -n "$progress" ] && break; sleep 0.05; done
+if [ -n "$progress" ]; then
+    pass "listing the 100 MB library shows its progress window"
+    start=$(date +%s%N)
+    # Cancel is clicked rather than Escape pressed: should the listing end
+    # first, a key would reach the main window, where Escape closes the viewer.
+    read -r pw ph < <(xdotool getwindowgeometry --shell "$progress" 2>/dev/null |
+        awk -F= '/^WIDTH/ { w = $2 } /^HEIGHT/ { h = $2 } END { print w, h }')
+    xdotool mousemove --sync --window "$progress" $((pw - 50)) $((ph - 22)) 2>/dev/null &&
+        xdotool click 1
+    for _ in $(seq 100); do [ -z "$(progress_window)" ] && break; sleep 0.05; done
+    ms=$(( ($(date +%s%N) - start) / 1000000 ))
+    [ -z "$(progress_window)" ] && pass "Cancel ended the listing after $ms ms" || fail "the progress window stays after Cancel"
+    "$probe" grab "$win" "$outdir/e2e-screenshot-cancelled.png"
+else
+    fail "no progress window while listing the 100 MB library"
+fi
+kill -0 "$viewer_pid" 2>/dev/null && pass "the viewer runs on after Cancel" || fail "the viewer is gone after Cancel"
+# Listed to its end, the last part copies like tarvlib's.
+open_typed "$big"
+start=$(date +%s%N)
+for _ in $(seq 100); do [ -n "$(progress_window)" ] && break; sleep 0.05; done
+for _ in $(seq 1200); do [ -z "$(progress_window)" ] && break; sleep 0.05; done
+ms=$(( ($(date +%s%N) - start) / 1000000 ))
+[ -z "$(progress_window)" ] && pass "the 100 MB library listed in $ms ms" || fail "the 100 MB library did not finish listing"
+xdotool windowraise "$win" windowfocus --sync "$win" 2>/dev/null
+xdotool mousemove --sync --window "$win" "$(px 40)" $(( $(py 39) + 7 )) click 1
+xdotool key End
+sleep 1.5
+click_du 290 11
+sleep 0.5
+xclip -selection clipboard -t TarvClip_t02 -o >"$tmp/got.bin" 2>"$tmp/xclip.err"
+"$tarvlib" --ini "$host/tarv.ini" clip "$big" "PART199999,generated part 199999" --mirror >"$tmp/want.bin"
+cmp -s "$tmp/got.bin" "$tmp/want.bin" && pass "the 100 MB library's last part copies" ||
+    fail "the 100 MB library's last part does not copy as tarvlib clips it"
+rm -f "$big"
+
+# ---- the window grows, and its size is remembered ------------------------------------
+xdotool windowsize --sync "$win" 1100 760 2>/dev/null || xdotool windowsize "$win" 1100 760
+sleep 1
+W0=$WIDTH H0=$HEIGHT
+eval "$(xdotool getwindowgeometry --shell "$win")"
+[ "$WIDTH" -eq 1100 ] && [ "$HEIGHT" -eq 760 ] && pass "the window was resized to ${WIDTH}x$HEIGHT" ||
+    fail "the window is ${WIDTH}x$HEIGHT after resizing to 1100x760"
+if "$probe" grab "$win" "$outdir/e2e-screenshot-resized.png"; then
+    pass "screenshot saved to $outdir/e2e-screenshot-resized.png"
+else
+    fail "screenshot of the resized window"
+fi
+xdotool windowraise "$win" windowfocus --sync "$win" 2>/dev/null
+
 # ---- closing with the Exit button ends the program ----------------------------
-click_du 386 11   # Exit (control 2)
+# The top row keeps its height and moves right by a third of the added width.
+xdotool mousemove --sync --window "$win" $(( W0 * 386 / 414 + (WIDTH - W0) / 3 )) $(( H0 * 11 / 251 )) click 1
 for _ in $(seq 50); do kill -0 "$viewer_pid" 2>/dev/null || break; sleep 0.1; done
 if kill -0 "$viewer_pid" 2>/dev/null; then
     fail "the viewer did not end on Exit"
@@ -280,9 +388,12 @@ else
     wait "$viewer_pid"; rc=$?
     [ "$rc" -eq 0 ] && pass "Exit ended the viewer with 0" || fail "viewer exit status $rc"
 fi
+settings=$(tr -d '\r' <"$host/TarvLibView.ini")  # a profile file's lines end in CR LF
+grep -q '^Width=1100$' <<<"$settings" && grep -q '^Height=760$' <<<"$settings" &&
+    pass "the window's size was remembered" || { fail "the window's size was not remembered"; cat "$host/TarvLibView.ini"; }
 if [ -s "$tmp/viewer.out" ]; then echo "--- viewer output:"; cat "$tmp/viewer.out"; fi
 # A sanitizer build reports faults on stderr; any report fails the run.
-if grep -l -E 'ERROR: (Address|Leak)Sanitizer|runtime error:' "$tmp/viewer.out" "$tmp/second.out" 2>/dev/null; then
+if grep -l -E 'ERROR: (Address|Leak)Sanitizer|runtime error:' "$tmp/viewer.out" "$tmp/second.out" "$tmp/third.out" 2>/dev/null; then
     fail "sanitizer report in the viewer's output"
 fi
 

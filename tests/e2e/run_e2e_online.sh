@@ -47,19 +47,17 @@ mkdir "$host"
 cp "$viewer_bin" "$host/TarvLibView"
 cp "$bindir/tarv.ini" "$host/tarv.ini"
 if [ -f "$bindir/tarvfont.dat" ]; then cp "$bindir/tarvfont.dat" "$host/"; else : >"$host/tarvfont.dat"; fi
-printf '[Online]\nApiHost=localhost\nArchiveHost=localhost\nPort=%s\nCaFile=%s\n' \
+printf '[Config]\nLanguage=ja\n[Online]\nApiHost=localhost\nArchiveHost=localhost\nPort=%s\nCaFile=%s\n' \
     "$port" "$tmp/certs/ca.pem" >"$host/TarvLibView.ini"
 cache="$host/ModCash"
 
 (cd "$host" && exec ./TarvLibView >"$tmp/viewer.out" 2>&1) &
 viewer_pid=$!
 pids+=($viewer_pid)
-win=$(timeout 30 xdotool search --sync --onlyvisible --name '^TarvLibView$' | head -n1)
+win=$(timeout 30 xdotool search --sync --onlyvisible --name "$viewer_title" | head -n1)
 [ -n "$win" ] || { echo "FAIL: the main dialog did not appear"; cat "$tmp/viewer.out"; exit 1; }
 sleep 1
 eval "$(xdotool getwindowgeometry --shell "$win")"
-px() { echo $((WIDTH * $1 / 414)); }
-py() { echo $((HEIGHT * $1 / 238)); }
 
 # Right click on "..." (control 101), wait for the selection dialog, pick the
 # row-th library (from 0, in sorted order) and confirm with Enter.
@@ -89,7 +87,7 @@ fi
 [ -f "$cache/ModIds.idx" ] && pass "the library index was written" || fail "no ModIds.idx"
 
 # The first part in the list (R_Array_SIP10), then Copy.
-xdotool mousemove --sync --window "$win" "$(px 40)" $(( $(py 24) + 7 )) click 1
+xdotool mousemove --sync --window "$win" "$(px 40)" $(( $(py 39) + 7 )) click 1
 sleep 1
 xdotool mousemove --sync --window "$win" "$(px 290)" "$(py 11)" click 1
 sleep 1
@@ -107,7 +105,7 @@ requests_before=$(wc -l <"$tmp/server/requests.log")
 choose_library 2 || fail "no selection dialog the second time"
 progress=""
 for _ in $(seq 50); do
-    progress=$(xdotool search --onlyvisible --name '^TarvLibView$' 2>/dev/null | grep -v "^$win\$" | head -n1)
+    progress=$(xdotool search --onlyvisible --name "$viewer_title" 2>/dev/null | grep -v "^$win\$" | head -n1)
     [ -n "$progress" ] && break
     sleep 0.1
 done
@@ -120,11 +118,11 @@ else
     fail "no progress window"
 fi
 for _ in $(seq 30); do
-    [ "$(xdotool search --onlyvisible --name '^TarvLibView$' | wc -l)" -eq 1 ] && break
+    [ "$(xdotool search --onlyvisible --name "$viewer_title" | wc -l)" -eq 1 ] && break
     sleep 0.1
 done
 left=$(ls -A "$cache" | grep -v -x -e 'Resistors_ThroughHole.pretty.zip' -e 'ModIds.idx')
-if [ -z "$left" ] && [ "$(xdotool search --onlyvisible --name '^TarvLibView$' | wc -l)" -eq 1 ]; then
+if [ -z "$left" ] && [ "$(xdotool search --onlyvisible --name "$viewer_title" | wc -l)" -eq 1 ]; then
     pass "Cancel closed the progress window and left no file"
 else
     fail "after Cancel: cache holds '$left'"
@@ -141,11 +139,11 @@ requests_before=$(wc -l <"$tmp/server/requests.log")
 (cd "$host" && exec ./TarvLibView >>"$tmp/viewer.out" 2>&1) &
 viewer_pid=$!
 pids+=($viewer_pid)
-win=$(timeout 30 xdotool search --sync --onlyvisible --name '^TarvLibView$' | head -n1)
+win=$(timeout 30 xdotool search --sync --onlyvisible --name "$viewer_title" | head -n1)
 sleep 1
 choose_library 1 || fail "no selection dialog after the restart"
 sleep 2
-xdotool mousemove --sync --window "$win" "$(px 40)" $(( $(py 24) + 7 )) click 1
+xdotool mousemove --sync --window "$win" "$(px 40)" $(( $(py 39) + 7 )) click 1
 sleep 1
 xdotool mousemove --sync --window "$win" "$(px 290)" "$(py 11)" click 1
 sleep 1

@@ -11,7 +11,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -240,8 +240,8 @@ TEST(BitmapSettingsDialogTest, APictureTypedIntoTheLibraryFieldIsSetUpLoadedAndC
             return;
         }
         ++shown;
-        auto* list = view.findChild<QListWidget*>("partList");
-        for (int i = 0; i < list->count(); ++i) listedMeanwhile << list->item(i)->text();
+        auto* list = view.findChild<QListView*>("partList");
+        for (int i = 0; i < list->model()->rowCount(); ++i) listedMeanwhile << list->model()->index(i, 0).data().toString();
         QTest::mouseClick(box(*dialog, 0, 1), Qt::LeftButton);  // red off layer 1
         QTest::mouseClick(box(*dialog, 0, 2), Qt::LeftButton);  // and onto layer 2
         QTest::mouseClick(box(*dialog, 6, 3), Qt::LeftButton);  // white onto layer 3

@@ -7,14 +7,23 @@
 #include <QMimeData>
 
 #include <cstdio>
+#include <QDir>
+#include <QFileDialog>
+#include <QTemporaryDir>
+#include <QTimer>
+
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <thread>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "app/AppTexts.h"
+#include "platform/InstanceChannel.h"
 #include "platform/InstanceLock.h"
+#include "platform/QtServices.h"
 #include "platform/KeyMap.h"
 #include "platform/Platform.h"
 #include "platform/WineHandOff.h"
@@ -213,4 +222,86 @@ TEST(WineHandOff, FindsWineOnlyInAbsoluteFoldersOfThePath) {
     std::remove(exe.c_str());
     std::remove(plain.c_str());
     rmdir(folder);
+}
+
+TEST(PlatformHandOver, MessagesReadBackWholeAndNothingElse) {
+    std::string file;
+    EXPECT_EQ(encodeHandOver("/a b/c.lib"), "TARVLIBVIEW1 10\n/a b/c.lib");
+    EXPECT_EQ(decodeHandOver(encodeHandOver("/a b/c.lib"), file), 1);
+    EXPECT_EQ(file, "/a b/c.lib");
+    EXPECT_EQ(decodeHandOver(encodeHandOver(""), file), 1);
+    EXPECT_EQ(file, "");
+    const std::string whole = encodeHandOver("/x\n\xff.lib");
+    for (std::size_t n = 0; n < whole.size(); ++n) EXPECT_EQ(decodeHandOver(whole.substr(0, n), file), 0) << n;
+    EXPECT_EQ(decodeHandOver(whole + "x", file), -1);            // more than it says
+    EXPECT_EQ(decodeHandOver("GET / HTTP/1.0\r\n", file), -1);   // not ours
+    EXPECT_EQ(decodeHandOver("TARVLIBVIEW1 99999\n", file), -1);  // longer than a path may be
+    EXPECT_EQ(decodeHandOver("TARVLIBVIEW1 x\n", file), -1);
+}
+
+TEST(PlatformHandOver, ASecondStartReachesTheListenerInTheLocksFolder) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string folder = dir.path().toStdString();
+    // Nobody listens: the hand-over fails at once.
+    EXPECT_FALSE(sendHandOver(folder, "/x.lib", 1000));
+    const int listening = listenForHandOver(folder);
+    ASSERT_GE(listening, 0);
+    struct stat st {};
+    ASSERT_EQ(::stat((folder + "/" + kInstanceSocketName).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    bool sent = false;
+    std::thread second([&] { sent = sendHandOver(folder, "/libs/\xe6\x8a\xb5.lib", 3000); });
+    std::string file;
+    bool received = false;
+    for (int i = 0; i < 300 && !received; ++i) {
+        received = receiveHandOver(listening, getuid(), 1000, file);
+        if (!received) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    second.join();
+    EXPECT_TRUE(received);
+    EXPECT_TRUE(sent);
+    EXPECT_EQ(file, "/libs/\xe6\x8a\xb5.lib");
+    // A peer of another user is not heard (the test's own user is the only
+    // one it can be, so the listener is asked to expect someone else).
+    std::thread third([&] { sent = sendHandOver(folder, "/y.lib", 1000); });
+    received = false;
+    for (int i = 0; i < 100 && !received; ++i) {
+        if (receiveHandOver(listening, getuid() + 1, 500, file)) received = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    third.join();
+    EXPECT_FALSE(received);
+    EXPECT_FALSE(sent);
+    ::close(listening);
+}
+
+TEST(PlatformOpenFile, APrettyFolderIsChosenByOpenRatherThanEntered) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(QDir(dir.path()).mkdir("Resistors.pretty"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir("plain"));
+    QtQuestions ask;
+    for (const char* folder : {"Resistors.pretty", "plain"}) {
+        SCOPED_TRACE(folder);
+        bool entered = false;
+        ask.onOpenFileShown = [&](QFileDialog* dialog) {
+            dialog->selectFile(dir.path() + "/" + folder);
+            QMetaObject::invokeMethod(dialog, "accept");
+            // A folder that is not a library is entered: the dialog stays open.
+            QTimer::singleShot(200, dialog, [&entered, dialog] {
+                entered = dialog->isVisible();
+                dialog->reject();
+            });
+        };
+        const std::optional<std::string> chosen =
+            ask.openFile(tarv::texts::libraryFilters(), dir.path().toStdString(), std::string());
+        if (std::string(folder) == "plain") {
+            EXPECT_FALSE(chosen.has_value());
+            EXPECT_TRUE(entered);
+        } else {
+            ASSERT_TRUE(chosen.has_value());
+            EXPECT_EQ(*chosen, dir.path().toStdString() + "/Resistors.pretty");
+        }
+    }
 }

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "app/BitmapSettingsController.h"
+#include "app/PartFilter.h"
 #include "app/ViewInterface.h"
+#include "base/LineReader.h"
 #include "model/Shape.h"
 #include "readers/Library.h"
 
@@ -79,6 +81,7 @@ public:
     std::vector<uint8_t> clipboard;
     int clipboardResult = 0;
     int handOffs = 0;
+    bool hostRuns = true;  // a host editor window takes the paste command
     int keyDown = 0;  // the virtual-key code held down, 0: none
     bool keyboard = true;
     bool instanceFree = true;
@@ -91,7 +94,7 @@ public:
     }
     bool handOffToHost() override {
         ++handOffs;
-        return true;
+        return hostRuns;
     }
     bool isKeyDown(int vk) override { return vk != 0 && vk == keyDown; }
     bool readsKeyboard() override { return keyboard; }
@@ -100,6 +103,17 @@ public:
     }
     bool acquireSingleInstance() override { return instanceFree; }
     void activateRunningInstance() override { ++activations; }
+    // The hand-over to a running instance: whether one takes it, what it got,
+    // and the running side's listener.
+    bool runningInstanceTakes = false;
+    std::vector<std::string> handedOver;
+    std::function<void(const std::string&)> onHandOver;
+    bool handOverToRunningInstance(const std::string& file) override {
+        if (!runningInstanceTakes) return false;
+        handedOver.push_back(file);
+        return true;
+    }
+    void listenForHandOver(std::function<void(const std::string&)> onFile) override { onHandOver = std::move(onFile); }
 
     // Runs what is due, in order, including what those actions post.
     void runPending() {
@@ -111,10 +125,23 @@ public:
     }
 };
 
-// Records the view calls as short strings and keeps what is shown.
+// Records the view calls of the defined dialog as short strings and keeps
+// what is shown; what the window adds (filter, status, title, place) is only
+// kept, so the recorded sequences stay those of the dialog.
 class FakeView : public tarv::MainView {
 public:
     std::vector<std::string> calls;
+    int firstRecent = -1;
+    std::vector<std::string> visible;  // the rows the filter lets through, as list entries
+    std::string filterCount, status, title;
+    int focusList = 0;
+    bool windowShown = false;
+    tarv::WindowGeometry placed;       // as the controller placed the window
+    tarv::WindowGeometry geometry;     // as the window reports itself
+    bool cancelListing = false;        // the user cancels the next listing at once
+    std::function<void()> duringListing;  // runs while the next listing runs
+    int backgroundRuns = 0;
+    uint64_t listedBytes = 0;          // the total of the last listing
     std::vector<std::string> combo;
     int comboSelection = -1;
     std::string editText;
@@ -139,6 +166,42 @@ public:
         parts = entries.toStrings();
         partRow = -1;
         calls.push_back("fillParts " + std::to_string(parts.size()));
+    }
+    void markRecentLibraries(int first) override { firstRecent = first; }
+    void updateLibraryEntries(const std::vector<std::string>& entries, int first, int selected,
+                              const std::string& text) override {
+        combo = entries;
+        firstRecent = first;
+        comboSelection = selected;
+        if (selected < 0) editText = text;
+    }
+    void showFilteredParts(const tarv::PartFilter& filter, const std::string& count) override {
+        visible.clear();
+        for (std::size_t i = 0; i < filter.count(); ++i)
+            visible.push_back(parts.at(static_cast<std::size_t>(filter.listRowAt(i))));
+        filterCount = count;
+    }
+    void focusPartList() override { ++focusList; }
+    void showStatus(const std::string& text) override { status = text; }
+    void showTitle(const std::string& text) override { title = text; }
+    void setWindowGeometry(const tarv::WindowGeometry& g) override { placed = g; }
+    tarv::WindowGeometry windowGeometry() override { return geometry; }
+    void showWindow() override { windowShown = true; }
+    bool runInBackground(const std::string&, uint64_t totalBytes, int,
+                         const std::function<void(tarv::ReadControl&)>& work) override {
+        ++backgroundRuns;
+        listedBytes = totalBytes;
+        tarv::ReadControl control;
+        const bool cancel = cancelListing;
+        cancelListing = false;
+        control.cancel = cancel;
+        if (duringListing) {
+            auto during = std::move(duringListing);
+            duringListing = nullptr;
+            during();
+        }
+        work(control);
+        return !cancel;
     }
     void selectPart(int row) override {
         partRow = row;

@@ -8,7 +8,9 @@
 #include "ControllerFakes.h"
 #include "TestUtil.h"
 #include "app/Controller.h"
+#include "app/PartFilter.h"
 #include "app/Startup.h"
+#include "base/LineReader.h"
 #include "config/HostConfig.h"
 #include "config/ProfileFile.h"
 #include "model/ClipboardWriter.h"
@@ -311,6 +313,30 @@ TEST_F(ControllerTest, SettingsMenuResults) {
     EXPECT_EQ(controller.app().currentPart, nullptr);
 }
 
+TEST_F(ControllerTest, ATarvIniWithoutAFontBesideItIsTakenWhenTheProgramHasOne) {
+    std::filesystem::create_directories(dir.path("nofont"));
+    const std::string fontless = dir.write("nofont/tarv.ini", "; tarv.ini\n[LibraryFiles]\nFileName:x.lib\n");
+    dir.write("nofont/x.lib", kThreeParts);
+    dir.write("prog/tarvfont.dat", "program font");
+    start();
+    ask.menuAnswer = kCommandHostConfig;
+    ask.answers = {fontless};
+    controller.settings();
+    EXPECT_TRUE(ask.messages.empty());
+    EXPECT_EQ(readProfileString(settings, "Config", "TarvIni", "", 259), fontless);
+    EXPECT_EQ(strokeFontPath(), program + "tarvfont.dat");
+    EXPECT_EQ(view.combo, std::vector<std::string>{"x.lib"});
+    EXPECT_EQ(view.parts.size(), 3u);
+
+    // The next start takes it silently as well.
+    hostConfig().reset();
+    Controller again(services, ask, program, settings);
+    ASSERT_TRUE(again.startUp());
+    EXPECT_TRUE(ask.messages.empty());
+    EXPECT_TRUE(ask.openCalls.size() == 1u);  // only the settings menu's file dialog
+    EXPECT_EQ(again.app().hostConfigPath, fontless);
+}
+
 TEST_F(ControllerTest, TheFontIsTakenBesideTarvIniFirstThenBesideTheProgram) {
     dir.write("prog/tarvfont.dat", "program font");
     start();
@@ -414,6 +440,369 @@ TEST_F(ControllerTest, APendingActionOutlivingTheControllerDoesNothing) {
     other.calls.clear();
     services.runPending();
     EXPECT_TRUE(other.calls.empty());
+}
+
+// ---- the status line, the title and the filter ---------------------------------------
+
+TEST_F(ControllerTest, TheStatusLineNamesTheKindAndCountOrSaysWhyNothingIsListed) {
+    dir.write("notes.txt", "just text\n");
+    dir.write("empty.lib", "[Libraries]\n");
+    start();
+    const std::string native = uiText(Text::KindNative);
+    struct Case {
+        const char* typed;  // nullptr: combo entry 1
+        std::string status;
+        std::string title;
+    };
+    const Case cases[] = {
+        {nullptr, uiText(Text::StatusParts, native, "3"), "three.lib - TarvLibView"},
+        {"single.lib", uiText(Text::StatusOnePart, native), "single.lib - TarvLibView"},
+        {"missing.lib", std::string(uiText(Text::ProblemCannotOpen)) + ": No such file or directory",
+         "missing.lib - TarvLibView"},
+        {"notes.txt", uiText(Text::ProblemNotALibrary), "notes.txt - TarvLibView"},
+        {"empty.lib", uiText(Text::ProblemNoParts), "empty.lib - TarvLibView"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed ? c.typed : "three.lib");
+        if (c.typed)
+            controller.libraryTextEntered(c.typed);
+        else
+            controller.libraryChosen(1);
+        EXPECT_EQ(view.status, c.status);
+        EXPECT_EQ(controller.window().status, c.status);
+        EXPECT_EQ(view.title, c.title);
+    }
+    // No library text at all: the bare caption and no status.
+    controller.libraryTextEntered("");
+    EXPECT_EQ(view.title, "TarvLibView");
+    EXPECT_EQ(view.status, "");
+}
+
+TEST_F(ControllerTest, APartThatCannotLoadSaysWhyAndALoadedOneShowsTheLibraryAgain) {
+    start();
+    controller.libraryChosen(1);
+    const std::string listed = view.status;
+    // The library changes on disk after it was listed: B is gone.
+    dir.write("three.lib", "[Libraries]\nGROUP:a\nLAND:X=0,Y=0,AP=5,LE=1\nENDGR:\n");
+    controller.partSelected(1);
+    EXPECT_EQ(controller.app().currentPart, nullptr);
+    EXPECT_EQ(view.status, uiText(Text::ProblemNoSuchPart));
+    controller.partSelected(0);
+    ASSERT_NE(controller.app().currentPart, nullptr);
+    EXPECT_EQ(view.status, listed);
+}
+
+TEST_F(ControllerTest, AfterACopyTheStatusLineSaysWhatWasCopiedAndWhetherTheHostTookIt) {
+    start();
+    controller.libraryChosen(0);
+    struct Case {
+        bool mirrored, hostRuns;
+        int clipboardResult;
+        std::string status;
+    };
+    const Case cases[] = {
+        {false, true, 0, uiText(Text::CopiedHostPasted, "R1,chip")},
+        {true, true, 0, uiText(Text::CopiedMirroredHostPasted, "R1,chip")},
+        {false, false, 0, uiText(Text::CopiedNoHost, "R1,chip")},
+        {true, false, 0, uiText(Text::CopiedMirroredNoHost, "R1,chip")},
+        {false, true, -5, uiText(Text::CopyFailed)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        controller.mirrorToggled(c.mirrored);
+        services.hostRuns = c.hostRuns;
+        services.clipboardResult = c.clipboardResult;
+        controller.copy();
+        EXPECT_EQ(view.status, c.status);
+    }
+    EXPECT_TRUE(ask.messages.empty());  // the status line, never a message box
+}
+
+TEST_F(ControllerTest, TheFilterShowsTheMatchingRowsAndDownEntersTheList) {
+    start();
+    controller.libraryChosen(1);  // a, B, broken
+    using Rows = std::vector<std::string>;
+    EXPECT_EQ(view.visible, (Rows{"a", "B", "broken"}));
+    EXPECT_EQ(view.filterCount, "3 / 3");
+    const std::pair<const char*, Rows> cases[] = {
+        {"b", {"B", "broken"}}, {"BRO", {"broken"}}, {"x", {}}, {"", {"a", "B", "broken"}}, {"B", {"B", "broken"}},
+    };
+    for (const auto& [text, rows] : cases) {
+        controller.filterChanged(text);
+        EXPECT_EQ(view.visible, rows) << text;
+        EXPECT_EQ(view.filterCount, std::to_string(rows.size()) + " / 3") << text;
+    }
+    // Down in the box selects the first row shown (B, row 1 of the list).
+    controller.partListEntered();
+    EXPECT_EQ(view.focusList, 1);
+    EXPECT_EQ(view.partRow, 1);
+    ASSERT_NE(controller.app().currentPart, nullptr);
+    EXPECT_EQ(controller.app().currentPart->name.value_or(""), "B");
+    // A selection the filter shows stays; nothing shown selects nothing.
+    controller.filterChanged("ro");
+    controller.partSelected(2);
+    controller.partListEntered();
+    EXPECT_EQ(controller.window().partSelection, 2);
+    controller.filterChanged("zz");
+    controller.partSelected(-1);
+    controller.partListEntered();
+    EXPECT_EQ(controller.window().partSelection, -1);
+    // The text stays for the next library.
+    controller.filterChanged("R1");
+    controller.libraryChosen(0);
+    EXPECT_EQ(view.visible, Rows{"R1,chip"});
+    EXPECT_EQ(view.filterCount, "1 / 1");
+}
+
+TEST(PartFilter, MatchesTheRowsAsShownIgnoringCase) {
+    PartList list;
+    list.add("R_0603");
+    list.add("\x92\xef\x8d\x52");  // CP932 for 抵抗
+    list.add("R_0805", "R7", 0);    // a board placement, shown "R7  R_0805"
+    list.add("LED\xe2\x80\x93red");  // UTF-8 with an en dash
+    PartFilter filter;
+    filter.reset(&list, KicadFootprintLibrary);
+    EXPECT_TRUE(filter.all());
+    EXPECT_EQ(filter.count(), 4u);
+    const std::pair<const char*, std::vector<uint32_t>> cases[] = {
+        {"r_0", {0, 2}}, {"抵抗", {1}}, {"7  r", {2}}, {"\xe2\x80\x93RED", {3}}, {"0603", {0}}, {"06031", {}},
+        {"r", {0, 2, 3}},
+    };
+    for (const auto& [text, rows] : cases) {
+        filter.setText(text);
+        EXPECT_EQ(filter.rows(), rows) << text;
+        EXPECT_EQ(filter.count(), rows.size()) << text;
+    }
+    // Rows keep their list numbers both ways.
+    filter.setText("r_0");
+    EXPECT_EQ(filter.listRowAt(1), 2);
+    EXPECT_EQ(filter.listRowAt(2), -1);
+    EXPECT_EQ(filter.visibleIndexOf(2), 1);
+    EXPECT_EQ(filter.visibleIndexOf(1), -1);
+    // Eagle names match as shown, their entities decoded.
+    PartList eagle;
+    eagle.add("LED-1&quot;");
+    filter.reset(&eagle, EagleLibrary);
+    filter.setText("1\"");
+    EXPECT_EQ(filter.count(), 1u);
+    filter.setText("quot");
+    EXPECT_EQ(filter.count(), 0u);
+}
+
+// ---- listing off the interface thread ------------------------------------------------
+
+TEST_F(ControllerTest, ACancelledListingListsNothingAndSaysSo) {
+    start();
+    view.cancelListing = true;
+    controller.libraryChosen(1);
+    EXPECT_TRUE(view.parts.empty());
+    EXPECT_EQ(controller.app().libraryKind, NoLibrary);
+    EXPECT_EQ(view.status, uiText(Text::ListingCancelled));
+    EXPECT_FALSE(view.copyEnabled);
+    // Every listing goes through the view's background run, with the file's size.
+    const int runs = view.backgroundRuns;
+    controller.libraryChosen(1);
+    EXPECT_EQ(view.backgroundRuns, runs + 1);
+    EXPECT_EQ(view.listedBytes, std::string(kThreeParts).size());
+    EXPECT_EQ(view.parts.size(), 3u);
+}
+
+TEST(ReadControl, ACancelledJobReadsNoFurtherAndItsBytesAreCounted) {
+    tarvtest::TempDir dir;
+    std::string text;
+    for (int i = 0; i < 40000; ++i) text += "GROUP:PART" + std::to_string(i) + "\n";
+    const std::string path = dir.write("big.lib", text);
+    ReadControl control;
+    ReadControlScope scope(&control);
+    LineReader in;
+    ASSERT_TRUE(in.open(path, LineReader::Mode::Raw));
+    std::string_view piece;
+    std::size_t read = 0;
+    ASSERT_TRUE(in.nextPiece(piece, 256));
+    read += piece.size();
+    EXPECT_EQ(control.bytesRead.load(), 65536u);  // one chunk so far
+    control.cancel = true;
+    while (in.nextPiece(piece, 256)) read += piece.size();
+    // What was buffered is read out, then the file seems to end.
+    EXPECT_EQ(read, 65536u);
+    EXPECT_EQ(control.bytesRead.load(), 65536u);
+}
+
+// ---- remembered between runs -----------------------------------------------------------
+
+TEST_F(ControllerTest, TheLastLibraryPartAndPlaceAndTheRecentLibrariesComeBack) {
+    std::filesystem::create_directories(dir.path("sub"));
+    const std::string other = dir.write("sub/other.lib", kThreeParts);
+    start();
+    EXPECT_TRUE(view.windowShown);
+    EXPECT_FALSE(view.placed.valid);  // nothing remembered yet
+    EXPECT_EQ(view.firstRecent, 2);
+    ask.answers = {other};
+    controller.browse();
+    // The opened library is recent: below the favourites, marked, and the
+    // field still shows the path without a selection.
+    EXPECT_EQ(view.combo, (std::vector<std::string>{"single.lib", "three.lib", other}));
+    EXPECT_EQ(view.firstRecent, 2);
+    EXPECT_EQ(view.comboSelection, -1);
+    EXPECT_EQ(view.editText, other);
+    EXPECT_EQ(readProfileString(settings, "Recent", "File1", "", 4096), other);
+    controller.partSelected(1);  // B
+    view.geometry = WindowGeometry{12, 34, 900, 700, true, true};
+    controller.windowClosed();
+    EXPECT_EQ(readProfileString(settings, "Recent", "Library", "", 4096), other);
+    EXPECT_EQ(readProfileString(settings, "Recent", "Part", "", 4096), "B");
+
+    // The next start: the window where it was, the library and its part.
+    hostConfig().reset();
+    FakeView next;
+    Controller again(services, ask, program, settings);
+    ASSERT_TRUE(again.startUp());
+    again.attachView(next);
+    EXPECT_TRUE(next.placed.valid);
+    EXPECT_EQ(next.placed.x, 12);
+    EXPECT_EQ(next.placed.y, 34);
+    EXPECT_EQ(next.placed.width, 900);
+    EXPECT_EQ(next.placed.height, 700);
+    EXPECT_TRUE(next.placed.maximised);
+    EXPECT_EQ(next.combo, (std::vector<std::string>{"single.lib", "three.lib", other}));
+    EXPECT_EQ(next.comboSelection, 2);
+    EXPECT_EQ(next.parts, (std::vector<std::string>{"a", "B", "broken"}));
+    EXPECT_EQ(next.partRow, 1);
+    ASSERT_NE(again.app().currentPart, nullptr);
+    EXPECT_EQ(again.app().currentPart->name.value_or(""), "B");
+    EXPECT_TRUE(next.copyEnabled);
+
+    // A favourite is chosen again as its entry; a library gone since is
+    // forgotten and the first entry lists, as at a first start.
+    writeProfileString(settings, "Recent", "Library", host + "three.lib");
+    writeProfileString(settings, "Recent", "Part", "");
+    FakeView third;
+    Controller favourite(services, ask, program, settings);
+    ASSERT_TRUE(favourite.startUp());
+    favourite.attachView(third);
+    EXPECT_EQ(third.comboSelection, 1);
+    EXPECT_EQ(third.partRow, -1);
+    writeProfileString(settings, "Recent", "Library", host + "gone.lib");
+    FakeView fourth;
+    Controller gone(services, ask, program, settings);
+    ASSERT_TRUE(gone.startUp());
+    gone.attachView(fourth);
+    EXPECT_EQ(fourth.comboSelection, 0);
+    EXPECT_EQ(fourth.parts, std::vector<std::string>{"R1,chip"});
+    EXPECT_EQ(gone.app().currentPart, nullptr);
+}
+
+TEST_F(ControllerTest, RecentLibrariesAreAFewNewestFirstWithoutFavourites) {
+    start();
+    std::vector<std::string> paths;
+    for (int i = 0; i < 7; ++i) paths.push_back(dir.write("lib" + std::to_string(i) + ".lib", kThreeParts));
+    for (const std::string& p : paths) controller.libraryTextEntered(p);
+    controller.libraryTextEntered(paths[4]);       // again: to the top, not twice
+    controller.libraryTextEntered(host + "single.lib");  // a favourite: not recent
+    controller.libraryTextEntered("notes.txt");    // nothing listed: not recent
+    const std::vector<std::string> want{"single.lib", "three.lib", paths[4], paths[6], paths[5], paths[3], paths[2]};
+    EXPECT_EQ(view.combo, want);
+    ASSERT_EQ(controller.window().libraryEntries.size(), 2u + kMaxRecentLibraries);
+    // Choosing a recent entry keeps it selected while it moves to the top.
+    controller.libraryChosen(5);  // paths[3]
+    EXPECT_EQ(view.combo[2], paths[3]);
+    EXPECT_EQ(view.comboSelection, 2);
+    EXPECT_EQ(controller.app().libraryPath, paths[3]);
+}
+
+// ---- the command line and a second start --------------------------------------------
+
+TEST_F(ControllerTest, AFileOnTheCommandLineOpensAtStart) {
+    std::filesystem::create_directories(dir.path("sub"));
+    const std::string other = dir.write("sub/other.lib", kSinglePart);
+    controller.setStartFile(other);
+    start();
+    EXPECT_EQ(view.editText, other);
+    EXPECT_EQ(view.comboSelection, -1);
+    EXPECT_EQ(controller.app().libraryPath, other);
+    ASSERT_NE(controller.app().currentPart, nullptr);  // its single part selects itself
+    EXPECT_EQ(view.title, "other.lib - TarvLibView");
+}
+
+TEST_F(ControllerTest, ASecondStartHandsItsFileToTheRunningViewer) {
+    // The second start: the running viewer takes the file, nothing else happens.
+    services.instanceFree = false;
+    services.runningInstanceTakes = true;
+    controller.setStartFile("/libraries/x.lib");
+    EXPECT_FALSE(controller.startUp());
+    EXPECT_EQ(services.handedOver, std::vector<std::string>{"/libraries/x.lib"});
+    EXPECT_EQ(services.activations, 0);
+    EXPECT_TRUE(ask.messages.empty());
+
+    // The running viewer: it raises itself and opens what it is handed.
+    services.instanceFree = true;
+    FakeQuestions runningAsk;
+    Controller running(services, runningAsk, program, settings);
+    ASSERT_TRUE(running.startUp());
+    running.attachView(view);
+    ASSERT_TRUE(services.onHandOver);
+    view.calls.clear();
+    services.onHandOver(host + "three.lib");
+    EXPECT_EQ(view.calls.front(), "restore");
+    EXPECT_EQ(view.editText, host + "three.lib");
+    EXPECT_EQ(view.parts.size(), 3u);
+    view.calls.clear();
+    services.onHandOver("");  // a plain second start only raises it
+    EXPECT_EQ(view.calls, Calls{"restore"});
+    // A file handed over while a listing runs opens once it has ended.
+    view.duringListing = [&] { services.onHandOver(host + "single.lib"); };
+    running.libraryChosen(1);
+    EXPECT_EQ(running.app().libraryPath, host + "single.lib");
+    EXPECT_EQ(view.parts, std::vector<std::string>{"R1,chip"});
+}
+
+TEST(CommandLine, FileAndLanguage) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string file, language, error;
+        bool help;
+    };
+    const Case cases[] = {
+        {{}, "", "", "", false},
+        {{"lib/a.lib"}, "lib/a.lib", "", "", false},
+        {{"--lang", "en", "a.lib"}, "a.lib", "en", "", false},
+        {{"--lang=ja"}, "", "ja", "", false},
+        {{"--lang", "fr"}, "", "fr", "unknown language fr (ja or en)", false},
+        {{"--lang"}, "", "", "--lang needs a language (ja or en)", false},
+        {{"--", "-odd.lib"}, "-odd.lib", "", "", false},
+        {{"-x"}, "", "", "unknown option -x", false},
+        {{"a.lib", "b.lib"}, "a.lib", "", "only one file can be opened", false},
+        {{"--help"}, "", "", "", true},
+    };
+    for (const Case& c : cases) {
+        const CommandLine line = parseCommandLine(c.args);
+        const std::string what = c.args.empty() ? "(none)" : c.args.front();
+        EXPECT_EQ(line.file, c.file) << what;
+        EXPECT_EQ(line.language, c.language) << what;
+        EXPECT_EQ(line.error, c.error) << what;
+        EXPECT_EQ(line.help, c.help) << what;
+    }
+    EXPECT_EQ(absolutePath("/a/b.lib"), "/a/b.lib");
+    const std::string made = absolutePath("b.lib");
+    EXPECT_EQ(made.front(), '/');
+    EXPECT_EQ(made.substr(made.size() - 6), "/b.lib");
+}
+
+TEST(CommandLine, TheLanguageIsTheOptionElseTheSettingElseTheLocale) {
+    const Language ja = Language::Japanese, en = Language::English;
+    struct Case {
+        const char *option, *setting, *locale;
+        Language want;
+    };
+    const Case cases[] = {
+        {"", "", "ja_JP.UTF-8", ja}, {"", "", "ja", ja},         {"", "", "en_US.UTF-8", en},
+        {"", "", "C", en},           {"", "", "", en},           {"", "", "jam_XX", en},
+        {"", "JA", "C", ja},         {"", "en", "ja_JP.UTF-8", en}, {"", "klingon", "ja_JP", ja},
+        {"en", "ja", "ja_JP", en},   {"ja", "en", "C", ja},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(chooseLanguage(c.option, c.setting, c.locale), c.want)
+            << c.option << "|" << c.setting << "|" << c.locale;
 }
 
 // ---- finding the host configuration ----------------------------------------------

@@ -28,7 +28,7 @@ constexpr double kHugeAngle = 1e6;
 void setStrokeFontPath(const std::string& path) { fontPathSetting() = path; }
 
 std::string strokeFontPath() {
-    return fontPathSetting().empty() ? programFolder() + "tarvfont.dat" : fontPathSetting();
+    return fontPathSetting().empty() ? dataFolder() + "tarvfont.dat" : fontPathSetting();
 }
 
 std::string findStrokeFont(const std::string& hostConfigPath, const std::string& programFolder) {
