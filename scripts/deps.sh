@@ -5,7 +5,7 @@ set -euo pipefail
 
 TARV_PACKAGES=(g++ cmake make libgtest-dev qt6-base-dev libxcb1-dev libssl-dev zlib1g-dev
   fonts-ipafont-gothic xvfb xclip xdotool hershey-fonts-data clang-14 libclang-rt-14-dev openssl python3
-  libstb-dev libjpeg62-turbo-dev)
+  libstb-dev libjpeg62-turbo-dev nlohmann-json3-dev zip)
 
 tarv_install_deps() {
   local missing=()

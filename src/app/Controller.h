@@ -107,6 +107,9 @@ private:
     void fillLibraryCombo();
     void showUsage();
     void clearLibraryCache();
+    // An online library on show whose archive is gone from the cache is
+    // taken off the part list.
+    void forgetClearedOnlineLibrary();
     // The online libraries' endpoints and cache, from the settings file and
     // the program folder.
     OnlineContext onlineContext() const;

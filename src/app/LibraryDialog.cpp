@@ -52,10 +52,14 @@ int LibraryDialogView::runWithProgress(const std::string& title,
     std::atomic<bool> cancel{false};
     std::atomic<bool> done{false};
     std::atomic<uint64_t> received{0};
+    std::atomic<uint64_t> total{0};
     int result = 0;
     FetchControl control;
     control.cancel = &cancel;
-    control.progress = [&received](uint64_t bytes) { received = bytes; };
+    control.progress = [&received, &total](uint64_t bytes, uint64_t of) {
+        total = of;
+        received = bytes;
+    };
     std::thread worker([&] {
         result = work(control);
         done = true;
@@ -82,8 +86,15 @@ int LibraryDialogView::runWithProgress(const std::string& title,
             loop.quit();
             return;
         }
-        progress.setLabelText(label + QStringLiteral("\n") +
-                              QString::fromStdString(uiText(Text::BytesReceived, std::to_string(received.load()))));
+        const uint64_t bytes = received.load(), of = total.load();
+        // A known total shows as a bar; without one the bar only says "busy".
+        if (of > 0) {
+            progress.setRange(0, 100);
+            progress.setValue(static_cast<int>(bytes >= of ? 100 : bytes * 100 / of));
+        } else if (progress.maximum() != 0) {
+            progress.setRange(0, 0);
+        }
+        progress.setLabelText(label + QStringLiteral("\n") + fromUtf8(receivedText(bytes, of)));
     });
     poll.start(50);
     progress.show();
@@ -96,6 +107,7 @@ int LibraryDialogView::runWithProgress(const std::string& title,
 }
 
 LibraryDialogAnswer LibraryDialogView::showLibraryDialog(const std::vector<std::string>& names, int selected,
+                                                         const std::string& note,
                                                          const std::function<void(int)>& onRightClick) {
     QDialog dialog(owner_);
     dialog.setObjectName(QStringLiteral("libraryDialog"));
@@ -117,6 +129,12 @@ LibraryDialogAnswer LibraryDialogView::showLibraryDialog(const std::vector<std::
     buttons->addWidget(select);
     buttons->addWidget(cancel);
     auto* layout = new QVBoxLayout(&dialog);
+    if (!note.empty()) {
+        auto* noteLabel = new QLabel(fromUtf8(note), &dialog);
+        noteLabel->setObjectName(QStringLiteral("libraryNote"));
+        noteLabel->setWordWrap(true);
+        layout->addWidget(noteLabel);
+    }
     layout->addWidget(list);
     layout->addLayout(buttons);
     dialog.resize(320, 360);

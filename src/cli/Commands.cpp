@@ -213,8 +213,13 @@ int loadChosenPart(const PartArgs& pa, std::unique_ptr<GroupShape>& part) {
     }
     std::string why;
     bool crcError = false;
-    part = loadPart(library.kind, library.path, entry, &why, &crcError);
+    ReadDiagnostics diag;
+    part = loadPart(library.kind, library.path, entry, &why, &crcError, &diag);
     if (crcError) return fail(1, "CRC error in the archive entry of \"" + displayText(entry) + "\"");
+    // An archive entry refused (its method), damaged, or too big for memory says so.
+    if (!part && (diag.problem == ReadProblem::Unsupported || diag.problem == ReadProblem::Damaged ||
+                  diag.problem == ReadProblem::OutOfMemory))
+        return fail(1, "part \"" + displayText(entry) + "\" not read: " + describeReadProblem(diag));
     if (!part && !why.empty())
         return fail(1, "part \"" + displayText(entry) + "\" not read: " + why);
     if (!part) return fail(1, "no part \"" + displayText(entry) + "\" could be read");

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -51,9 +52,7 @@ int fail(int status, const std::string& message) {
     return status;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     std::string ini, font;
     bool iniGiven = false;
@@ -84,4 +83,17 @@ int main(int argc, char** argv) {
     options.fontPath = font;
     options.hostFolder = ini.empty() ? programFolder() : folderOf(ini);
     return runCommand(command, rest, options);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // The one place memory running out ends up: a command that cannot get
+    // the memory it needs stops with a message, never with an abort.
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::fputs("tarvlib: out of memory\n", stderr);
+        return 1;
+    }
 }

@@ -100,6 +100,11 @@ int LibraryCache::writeIndex(const LibraryList& list) const {
     return 0;
 }
 
+bool LibraryCache::markIndexStale() const {
+    const timespec epoch[2] = {{0, 0}, {0, 0}};
+    return ::utimensat(AT_FDCWD, indexPath().c_str(), epoch, 0) == 0;
+}
+
 std::string LibraryCache::freshArchive(const std::string& name, uint64_t now) const {
     if (!isSafeLibraryName(name)) return std::string();
     std::string path = archivePath(name);

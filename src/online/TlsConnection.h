@@ -3,8 +3,10 @@
 // is verified against the system trust store (or a given CA bundle), its
 // name is checked against the host, the host is sent as SNI, and nothing
 // older than TLS 1.2 is spoken. Every wait is bounded by a time-out without
-// progress and ends at once when the cancel flag is raised.
+// progress and by the request's deadline, and ends at once when the cancel
+// flag is raised.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -16,10 +18,14 @@ typedef struct ssl_ctx_st SSL_CTX;
 
 namespace tarv {
 
+using SteadyTime = std::chrono::steady_clock::time_point;
+
 // What the caller of a request can see and do while it runs (from another thread).
 struct FetchControl {
-    const std::atomic<bool>* cancel = nullptr;      // raised: the request ends at once
-    std::function<void(uint64_t)> progress;        // bytes received so far
+    const std::atomic<bool>* cancel = nullptr;  // raised: the request ends at once
+    // Bytes of the answer received so far and its announced total
+    // (Content-Length), 0 while that is unknown.
+    std::function<void(uint64_t received, uint64_t total)> progress;
 };
 
 class TlsConnection {
@@ -32,9 +38,10 @@ public:
     // Connects and shakes hands: 0, or -2 (no entropy), -3 (name look-up),
     // -4 (TLS context or CA bundle), -5 (TLS object), -6 (socket),
     // -7 (TCP connection), -8 (attaching the socket) or -9 (handshake,
-    // including a certificate that does not verify).
+    // including a certificate that does not verify: certificateError() then
+    // says why). No wait of this connection goes past deadline.
     int open(const std::string& host, int port, const OnlineSettings& settings,
-             const FetchControl& control);
+             const FetchControl& control, SteadyTime deadline);
     // True when every byte was sent.
     bool send(const std::string& bytes);
     // Bytes received (> 0), 0 at the end of the stream, < 0 on an error, a
@@ -42,17 +49,28 @@ public:
     int receive(char* buffer, int size);
 
     bool cancelled() const;
+    // True once a wait ended because the time-out without progress or the
+    // deadline passed.
+    bool timedOut() const { return timedOut_; }
+    // OpenSSL's reason when the peer's certificate did not verify; empty otherwise.
+    const std::string& certificateError() const { return certificateError_; }
 
 private:
     // Waits until the socket is readable (or writable); false on time-out or cancel.
     bool wait(bool forWrite);
+    // Asks OpenSSL whether the peer's certificate verified; when it did not,
+    // keeps the reason and returns true.
+    bool noteVerifyResult();
     void close();
 
     int fd_ = -1;
     SSL_CTX* ctx_ = nullptr;
     SSL* ssl_ = nullptr;
     int timeoutMs_ = 15000;
+    SteadyTime deadline_ = SteadyTime::max();
     const std::atomic<bool>* cancel_ = nullptr;
+    bool timedOut_ = false;
+    std::string certificateError_;
 };
 
 }  // namespace tarv

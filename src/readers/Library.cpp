@@ -14,9 +14,9 @@
 #include "readers/kicad_legacy/KicadLegacyReader.h"
 #include "readers/kicad_sexpr/SexprInternal.h"
 #include "readers/kicad_sexpr/SexprReader.h"
-#include "online/ZipArchive.h"
 #include "readers/kicad_sexpr/PrettyFolder.h"
 #include "readers/native/NativeReader.h"
+#include "readers/zip/ZipArchive.h"
 
 namespace tarv {
 
@@ -203,7 +203,9 @@ void listPartsOfKind(LibraryKind kind, LineReader& stream, const std::string& pa
 }
 
 std::string_view PartList::keep(std::string_view bytes) {
-    if (bytes.empty()) return {};  // needs no room, and there may be no block yet
+    // Needs no room, and there may be no block yet; the view still points
+    // somewhere, as a list writer may hand it to fwrite.
+    if (bytes.empty()) return std::string_view("", 0);
     if (blockUsed_ + bytes.size() > blockSize_) {
         // Blocks grow from 4 KiB to 1 MiB: a list of a few names stays small.
         const std::size_t next = std::min<std::size_t>(std::max<std::size_t>(2 * blockSize_, 4096),
@@ -325,10 +327,9 @@ std::string partRowText(int kind, const PartList& list, std::size_t i) {
 
 namespace {
 std::unique_ptr<GroupShape> readPart(int kind, const std::string& path, const std::string& entry,
-                                     bool* crcError) {
+                                     ReadDiagnostics& diag) {
     if (kind == NativeLibrary) return loadNativePart(path, entry);
-    if (kind == OnlineLibrary || kind == KicadZipLibrary)
-        return readArchiveFootprint(path, entry, crcError);
+    if (kind == OnlineLibrary || kind == KicadZipLibrary) return readArchiveFootprint(path, entry, &diag);
     if (kind == KicadPrettyFolder) return loadPrettyFolderPart(path, entry);
     LineReader in;
     if (!in.open(path, LineReader::Mode::Text)) return nullptr;
@@ -346,15 +347,18 @@ std::unique_ptr<GroupShape> readPart(int kind, const std::string& path, const st
 std::unique_ptr<GroupShape> loadPart(int kind, const std::string& path, const std::string& entry,
                                      std::string* why, bool* crcError, ReadDiagnostics* diag) {
     PartBudget budget;
-    bool crc = false;
-    std::unique_ptr<GroupShape> part = readPart(kind, path, entry, &crc);
-    if (crcError) *crcError = crc;
+    ReadDiagnostics archive;  // what an archive says about its entry
+    std::unique_ptr<GroupShape> part = readPart(kind, path, entry, archive);
+    if (crcError) *crcError = archive.problem == ReadProblem::CrcError;
     if (budget.exceeded()) {
         if (why) *why = budget.reason();
         if (diag) diag->fail(ReadProblem::TooLarge, budget.reason());
         return nullptr;  // a part cut short is no part
     }
-    if (diag && !part) diag->fail(crc ? ReadProblem::CrcError : ReadProblem::NoSuchPart);
+    if (diag && !part) {
+        if (archive.failed()) diag->fail(archive.problem, archive.detail);
+        else diag->fail(ReadProblem::NoSuchPart);
+    }
     return part;
 }
 
