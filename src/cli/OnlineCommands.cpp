@@ -60,6 +60,7 @@ int runOnlineCommand(const std::vector<std::string>& args) {
         if (r == kNoLibraryFound) return onlineFail("no library found in the repository list");
         if (r < 0) return fetchFail("the repository list could not be had", report);
         for (const std::string& name : shown) std::printf("%s\n", name.c_str());
+        std::fflush(stdout);  // the names before the note about them
         if (report.incomplete)
             std::fprintf(stderr, "tarvlib: the list may be incomplete: a later page failed (%s)\n",
                          describeFetchFailure(report.fetch).c_str());
