@@ -193,6 +193,11 @@ bool TlsConnection::send(const std::string& bytes) {
 int TlsConnection::receive(char* buffer, int size) {
     for (;;) {
         if (cancelled()) return -1;
+        // A server that never makes a read wait still meets the deadline.
+        if (std::chrono::steady_clock::now() >= deadline_) {
+            timedOut_ = true;
+            return -1;
+        }
         int r = SSL_read(ssl_, buffer, size);
         if (r > 0) return r;
         int e = SSL_get_error(ssl_, r);

@@ -6,14 +6,17 @@
 #include <QApplication>
 #include <QLabel>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <atomic>
 #include <chrono>
 #include <thread>
 
 #include "app/LibraryDialog.h"
+#include "platform/QtServices.h"
 
 using namespace tarv;
 
@@ -157,6 +160,51 @@ TEST(LibraryDialogView, ANoteStandsAboveTheListWhenThereIsOne) {
     };
     view.showLibraryDialog(Names{"Audio_Module"}, -1, "", [](int) {});
     EXPECT_FALSE(noteWithoutText);
+}
+
+// The chooser's question before clearing a library and the CRC box, as the
+// user sees them: every text, the buttons' too, in the interface's language.
+TEST(LibraryDialogView, TheClearQuestionAndTheCrcBoxSpeakTheInterfacesLanguage) {
+    const Language saved = uiLanguage();
+    struct Case {
+        Language language;
+        const char* question;
+        QStringList buttons;
+        const char* crc;
+    } cases[] = {
+        {Language::Japanese, "Diode_SMD をクリアしますか？", {"はい", "いいえ"}, "CRCエラー"},
+        {Language::English, "Clear Diode_SMD from the cache?", {"Yes", "No"}, "CRC error"},
+    };
+    for (const Case& c : cases) {
+        setUiLanguage(c.language);
+        tarv::platform::QtQuestions ask;
+        QString text, caption;
+        QStringList buttons;
+        // Reads the box once it is up and answers with its last button (No, or OK).
+        auto answer = [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            text = box->text();
+            caption = box->windowTitle();
+            buttons.clear();
+            QList<QAbstractButton*> all = box->buttons();
+            std::sort(all.begin(), all.end(), [box](QAbstractButton* a, QAbstractButton* b) {
+                return box->buttonRole(a) == QMessageBox::YesRole && box->buttonRole(b) != QMessageBox::YesRole;
+            });
+            for (QAbstractButton* b : all) buttons << b->text();
+            QTest::mouseClick(all.back(), Qt::LeftButton);
+        };
+        QTimer::singleShot(0, answer);
+        EXPECT_FALSE(ask.askYesNo(uiText(Text::ClearQuestion, "Diode_SMD")));
+        EXPECT_EQ(text, QString::fromUtf8(c.question));
+        EXPECT_EQ(caption, QStringLiteral("TarvLibView"));
+        EXPECT_EQ(buttons, c.buttons);
+        QTimer::singleShot(0, answer);
+        ask.message(uiText(Text::CrcError));
+        EXPECT_EQ(text, QString::fromUtf8(c.crc));
+        EXPECT_EQ(buttons, QStringList{"OK"});
+    }
+    setUiLanguage(saved);
 }
 
 }  // namespace

@@ -309,7 +309,7 @@ TEST_F(ZipArchiveTest, TheFormsZipToolsWriteListAndLoad) {
         {"a program before the archive", ZipEntryOptions(), false,
          [](ZipBuilder& z) { z.prefix("MZ" + std::string(100, '\0')); }},
         {"a comment holding an end signature", ZipEntryOptions(), true,
-         [](ZipBuilder& z) { z.comment(std::string("see PK\x05\x06", 10) + std::string(30, 'c')); }},
+         [](ZipBuilder& z) { z.comment(std::string("see PK\x05\x06") + std::string(30, 'c')); }},
     };
     for (const Form& f : forms) {
         ZipBuilder z;

@@ -52,43 +52,18 @@ int copyStored(std::FILE* in, uint64_t size, std::string& data, uint32_t& crc) {
 }
 
 int inflateRaw(std::FILE* in, uint64_t compressed, std::string& data, uint32_t& crc) {
-    z_stream z;
-    std::memset(&z, 0, sizeof z);
-    if (inflateInit2(&z, -15) != Z_OK) return kExtractDamaged;
-    unsigned char input[2048];
-    unsigned char output[16384];
-    uint64_t remaining = compressed;
-    int result = kExtractDamaged;
-    z.next_out = output;
-    z.avail_out = sizeof output;
-    for (;;) {
-        if (z.avail_in == 0 && remaining > 0) {
-            std::size_t want = remaining < sizeof input ? static_cast<std::size_t>(remaining) : sizeof input;
-            if (std::fread(input, 1, want, in) != want) break;
-            remaining -= want;
-            z.next_in = input;
-            z.avail_in = static_cast<uInt>(want);
-        }
-        int r = inflate(&z, Z_NO_FLUSH);
-        std::size_t filled = sizeof output - z.avail_out;
-        if (r == Z_STREAM_END || filled == sizeof output) {
-            if (data.size() + filled > kMaxExtractedBytes) {
-                result = kExtractTooLarge;
-                break;
-            }
-            data.append(reinterpret_cast<char*>(output), filled);
-            crc = crc32Update(output, filled, crc);
-            z.next_out = output;
-            z.avail_out = sizeof output;
-        }
-        if (r == Z_STREAM_END) {
-            result = kExtractOk;
-            break;
-        }
-        if (r != Z_OK) break;  // a damaged stream, or its data ran out
+    uint64_t consumed = 0;
+    auto keep = [&](const unsigned char* bytes, std::size_t n) {
+        if (data.size() + n > kMaxExtractedBytes) return false;
+        data.append(reinterpret_cast<const char*>(bytes), n);
+        crc = crc32Update(bytes, n, crc);
+        return true;
+    };
+    switch (inflateStream(in, compressed, keep, consumed)) {
+    case ZipInflate::Done: return kExtractOk;
+    case ZipInflate::Stopped: return kExtractTooLarge;
+    default: return kExtractDamaged;
     }
-    inflateEnd(&z);
-    return result;
 }
 
 // The footprint entry entryFileName names: its path, else its base name.

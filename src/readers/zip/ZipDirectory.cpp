@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace tarv {
@@ -18,8 +19,10 @@ constexpr uint32_t kDescriptorSignature = 0x08074b50;
 constexpr uint16_t kZip64ExtraId = 0x0001;
 constexpr int kResyncLimit = 127;
 // Inflating a data-descriptor entry to find its end stops here, as any
-// extraction would.
+// extraction would; a walk inflates no more than kMaxWalkInflatedBytes in
+// all, so a crafted archive of many such entries costs a second, not minutes.
 constexpr uint64_t kMaxInflatedBytes = uint64_t(64) << 20;
+constexpr uint64_t kMaxWalkInflatedBytes = uint64_t(256) << 20;
 
 uint16_t u16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 uint32_t u32(const unsigned char* p) { return uint32_t(u16(p)) | uint32_t(u16(p + 2)) << 16; }
@@ -72,39 +75,6 @@ bool applyZip64(const std::string& extra, uint64_t& size, uint64_t& compressed, 
         at += 4 + length;
     }
     return false;
-}
-
-// Inflates the raw deflate stream at the stream's position to its end,
-// throwing the output away: consumed is its compressed length, inflated its
-// uncompressed size. False for a damaged or cut-off stream, or one that
-// inflates to more than kMaxInflatedBytes.
-bool inflateToEnd(std::FILE* in, uint64_t& consumed, uint64_t& inflated) {
-    z_stream z;
-    std::memset(&z, 0, sizeof z);
-    if (inflateInit2(&z, -15) != Z_OK) return false;
-    unsigned char input[4096];
-    unsigned char output[16384];
-    bool ok = false;
-    for (;;) {
-        if (z.avail_in == 0) {
-            std::size_t n = std::fread(input, 1, sizeof input, in);
-            if (n == 0) break;
-            z.next_in = input;
-            z.avail_in = static_cast<uInt>(n);
-        }
-        z.next_out = output;
-        z.avail_out = sizeof output;
-        int r = inflate(&z, Z_NO_FLUSH);
-        if (r == Z_STREAM_END) {
-            ok = true;
-            break;
-        }
-        if (r != Z_OK || z.total_out > kMaxInflatedBytes) break;
-    }
-    consumed = z.total_in;
-    inflated = z.total_out;
-    inflateEnd(&z);
-    return ok;
 }
 
 // Reads the central directory of cdSize bytes at cdStart (a file offset),
@@ -173,6 +143,44 @@ bool readFromEnd(std::FILE* in, uint64_t eocd, const unsigned char* record, uint
 
 }  // namespace
 
+ZipInflate inflateStream(std::FILE* in, uint64_t inputLimit,
+                         const std::function<bool(const unsigned char*, std::size_t)>& sink,
+                         uint64_t& consumed) {
+    z_stream z;
+    std::memset(&z, 0, sizeof z);
+    consumed = 0;
+    if (inflateInit2(&z, -15) != Z_OK) return ZipInflate::Damaged;
+    unsigned char input[4096];
+    unsigned char output[16384];
+    uint64_t remaining = inputLimit;
+    ZipInflate result = ZipInflate::Damaged;
+    for (;;) {
+        if (z.avail_in == 0) {
+            std::size_t want = remaining < sizeof input ? static_cast<std::size_t>(remaining) : sizeof input;
+            std::size_t n = want ? std::fread(input, 1, want, in) : 0;
+            if (n == 0) break;  // the input ran out before the stream's end
+            remaining -= n;
+            z.next_in = input;
+            z.avail_in = static_cast<uInt>(n);
+        }
+        z.next_out = output;
+        z.avail_out = sizeof output;
+        int r = inflate(&z, Z_NO_FLUSH);
+        if ((r == Z_OK || r == Z_STREAM_END) && !sink(output, sizeof output - z.avail_out)) {
+            result = ZipInflate::Stopped;
+            break;
+        }
+        if (r == Z_STREAM_END) {
+            result = ZipInflate::Done;
+            break;
+        }
+        if (r != Z_OK) break;  // a damaged stream
+    }
+    consumed = z.total_in;
+    inflateEnd(&z);
+    return result;
+}
+
 ZipResync findNextPk(std::FILE* in) {
     int previous = EOF;
     for (int i = 0; i < kResyncLimit; ++i) {
@@ -214,6 +222,7 @@ ZipWalkEnd walkLocalHeaders(std::FILE* in, uint64_t start,
                             const std::function<bool(const ZipEntry&)>& onEntry) {
     if (!seekTo(in, start + 2)) return ZipWalkEnd::EndOfFile;
     std::string extra;
+    uint64_t inflatedInAll = 0;
     for (;;) {
         const off_t at = ftello(in);
         unsigned char h[28];  // the header after its "PK"
@@ -238,7 +247,14 @@ ZipWalkEnd walkLocalHeaders(std::FILE* in, uint64_t start,
             // Only a deflate stream tells where it ends.
             if (e.method != 8) return ZipWalkEnd::Damaged;
             const off_t data = ftello(in);
-            if (data < 0 || !inflateToEnd(in, e.compressedSize, e.size)) return ZipWalkEnd::Damaged;
+            e.size = 0;
+            auto count = [&](const unsigned char*, std::size_t n) {
+                e.size += n;
+                inflatedInAll += n;
+                return e.size <= kMaxInflatedBytes && inflatedInAll <= kMaxWalkInflatedBytes;
+            };
+            if (data < 0 || inflateStream(in, UINT64_MAX, count, e.compressedSize) != ZipInflate::Done)
+                return ZipWalkEnd::Damaged;
             seekTo(in, static_cast<uint64_t>(data) + e.compressedSize);
             // [signature] CRC-32, compressed and uncompressed size (8 bytes each in zip64)
             unsigned char d[4];

@@ -64,6 +64,16 @@ enum class ZipResync {
 };
 ZipResync findNextPk(std::FILE* in);
 
+// Inflates the raw deflate stream at the stream's position (zlib, window
+// bits -15), reading at most inputLimit bytes, and hands every piece of
+// output to sink; sink returning false stops (Stopped). Done at the stream's
+// end, with consumed its compressed length; Damaged for a damaged stream or
+// one whose input runs out first.
+enum class ZipInflate { Done, Damaged, Stopped };
+ZipInflate inflateStream(std::FILE* in, uint64_t inputLimit,
+                         const std::function<bool(const unsigned char*, std::size_t)>& sink,
+                         uint64_t& consumed);
+
 // Where an entry's data start: reads its local header at entry.headerOffset.
 // False when there is no local header there, when the header's own sizes or
 // CRC-32 disagree with the entry (unless they are left to a data
