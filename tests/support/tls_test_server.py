@@ -23,6 +23,7 @@ little; <<PORT>> is the server's port; <<STALL>> sends what came before and
 then nothing for 30 s; <<TRICKLE>> sends the rest one byte every 0.4 s;
 <<ENDLESS>> sends the rest over and over until the client hangs up.
 """
+import functools
 import os
 import re
 import socket
@@ -65,6 +66,7 @@ def send_raw(conn, data, port):
     send_pieces(conn, data)
 
 
+@functools.lru_cache(maxsize=2)
 def padded_archive(size):
     """A zip archive of exactly size bytes: one stored file of zeros."""
     name = b"pad.bin"

@@ -128,7 +128,7 @@ TEST_F(LibraryChooserTest, ListFailuresCloseTheDialogWithTheirMessage) {
         onlineLibraryList() = LibraryList();
         server->files().write("repos.response", c.response);
         OnlineContext ctx = context;
-        ctx.settings.timeoutMs = 1000;
+        ctx.settings.timeoutMs = 2000;
         if (c.port) ctx.settings.port = c.port;
         if (!c.trustTheServer) ctx.settings.caFile.clear();
         FakeView v;

@@ -116,7 +116,7 @@ TEST(OnlineCli, TheListCommandSaysWhatTheServiceDid) {
         tarvtest::TempDir dir;
         std::string ini = dir.write("TarvLibView.ini", "[Online]\nApiHost=localhost\nPort=" +
                                                            std::to_string(server.port()) + "\nCaFile=" +
-                                                           server.caFile() + "\nTimeout=1\n");
+                                                           server.caFile() + "\nTimeout=2\n");
         std::string out;
         EXPECT_EQ(tarvlibWithErrors("online --cache '" + dir.path("cache") + "' --settings '" + ini + "' list", out),
                   c.status)

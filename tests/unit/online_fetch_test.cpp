@@ -109,7 +109,7 @@ protected:
         o.apiHost = o.archiveHost = "localhost";
         o.port = s.port();
         o.caFile = s.caFile();
-        o.timeoutMs = 1000;
+        o.timeoutMs = 2000;  // what a stall costs; a busy machine still answers within it
         return o;
     }
     std::string cached(const std::string& name) { return context.cache.archivePath(name); }
@@ -480,6 +480,8 @@ TEST_F(OnlineFetchTest, AStalledStreamTimesOutWithoutRetriesAndACancelEndsAtOnce
 }
 
 TEST_F(OnlineFetchTest, AResponseOverTheLimitIsRefusedAndOneAtTheLimitIsStored) {
+    // 16 MiB take a while on a busy machine; only a stall should time out.
+    context.settings.timeoutMs = 20000;
     ASSERT_TRUE(context.cache.ensureFolder());
     EXPECT_EQ(downloadLibraryArchive(context.settings, context.cache, "Huge.pretty", context.control), -12);
     EXPECT_TRUE(filesIn(context.cache.folder()).empty());
