@@ -2,10 +2,10 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <string_view>
-#include <unordered_map>
 
 #include "base/LineReader.h"
 #include "readers/kicad_sexpr/PrettyFolder.h"
@@ -163,15 +163,24 @@ bool readArchiveEntries(std::FILE* stream, std::vector<ZipEntry>& entries) {
 int listArchiveParts(std::FILE* stream, PartList& out) {
     std::vector<ZipEntry> entries;
     if (!readArchiveEntries(stream, entries)) return -18;
-    std::unordered_map<std::string_view, int> uses;
+    std::vector<std::pair<std::string_view, const ZipEntry*>> found;  // archive order
+    found.reserve(entries.size());
     std::string_view part;
     for (const ZipEntry& e : entries)
-        if (footprintEntry(e, part)) ++uses[part];
-    for (const ZipEntry& e : entries) {
-        if (!footprintEntry(e, part)) continue;
+        if (footprintEntry(e, part)) found.emplace_back(part, &e);
+    // The part names that more than one entry has, found by sorting them.
+    std::vector<std::string_view> names, shared;
+    names.reserve(found.size());
+    for (const auto& f : found) names.push_back(f.first);
+    std::sort(names.begin(), names.end());
+    for (std::size_t i = 1; i < names.size(); ++i)
+        if (names[i] == names[i - 1] && (shared.empty() || shared.back() != names[i])) shared.push_back(names[i]);
+    for (const auto& [name, e] : found) {
         // A shared part name is listed by path, which finds its own entry.
-        if (uses[part] > 1) part = std::string_view(e.name).substr(0, e.name.size() - kFootprintSuffix.size());
-        out.add(part);
+        if (std::binary_search(shared.begin(), shared.end(), name))
+            out.add(std::string_view(e->name).substr(0, e->name.size() - kFootprintSuffix.size()));
+        else
+            out.add(name);
     }
     return 0;
 }

@@ -80,8 +80,10 @@ bool applyZip64(const std::string& extra, uint64_t& size, uint64_t& compressed, 
 // Reads the central directory of cdSize bytes at cdStart (a file offset),
 // delta being the bytes before the archive.
 bool readDirectory(std::FILE* in, uint64_t cdStart, uint64_t cdSize, uint64_t delta, uint64_t fileSize,
-                   std::vector<ZipEntry>& entries) {
+                   uint64_t announced, std::vector<ZipEntry>& entries) {
     if (!seekTo(in, cdStart)) return false;
+    // Room for the entries the end record announces, as far as the directory can hold them.
+    entries.reserve(static_cast<std::size_t>(std::min(announced, cdSize / 46)));
     uint64_t left = cdSize;
     std::string extra;
     while (left > 0) {
@@ -115,7 +117,7 @@ bool readDirectory(std::FILE* in, uint64_t cdStart, uint64_t cdSize, uint64_t de
 // The directory an end record at eocd (a file offset) describes.
 bool readFromEnd(std::FILE* in, uint64_t eocd, const unsigned char* record, uint64_t fileSize,
                  std::vector<ZipEntry>& entries) {
-    uint64_t cdSize = u32(record + 12), cdOffset = u32(record + 16);
+    uint64_t cdSize = u32(record + 12), cdOffset = u32(record + 16), count = u16(record + 10);
     uint32_t disk = u16(record + 4), cdDisk = u16(record + 6);
     uint64_t end = eocd;  // where the directory (and what follows it) ends
     unsigned char locator[20];
@@ -129,6 +131,7 @@ bool readFromEnd(std::FILE* in, uint64_t eocd, const unsigned char* record, uint
             if (at > eocd || !readAt(in, at, z, sizeof z) || u32(z) != kZip64EndSignature) continue;
             disk = u32(z + 16);
             cdDisk = u32(z + 20);
+            count = u64(z + 32);
             cdSize = u64(z + 40);
             cdOffset = u64(z + 48);
             end = at;
@@ -138,7 +141,7 @@ bool readFromEnd(std::FILE* in, uint64_t eocd, const unsigned char* record, uint
     if (disk != 0 || cdDisk != 0) return false;
     if (cdSize > end || cdOffset > end - cdSize) return false;
     const uint64_t delta = end - cdSize - cdOffset;
-    return readDirectory(in, cdOffset + delta, cdSize, delta, fileSize, entries);
+    return readDirectory(in, cdOffset + delta, cdSize, delta, fileSize, count, entries);
 }
 
 }  // namespace
