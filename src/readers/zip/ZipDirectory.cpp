@@ -18,6 +18,7 @@ constexpr uint32_t kZip64LocatorSignature = 0x07064b50;
 constexpr uint32_t kDescriptorSignature = 0x08074b50;
 constexpr uint16_t kZip64ExtraId = 0x0001;
 constexpr int kResyncLimit = 127;
+constexpr int kMaxEndRecordTries = 8;
 // Inflating a data-descriptor entry to find its end stops here, as any
 // extraction would; a walk inflates no more than kMaxWalkInflatedBytes in
 // all, so a crafted archive of many such entries costs a second, not minutes.
@@ -212,9 +213,13 @@ bool readCentralDirectory(std::FILE* in, std::vector<ZipEntry>& entries) {
     if (!readAt(in, tailStart, tail.data(), tail.size())) return false;
     const unsigned char* t = reinterpret_cast<const unsigned char*>(tail.data());
     // From the end backwards: a signature inside the comment is tried first
-    // and gives no directory, then the real one is found.
-    for (uint64_t at = tailSize - 22 + 1; at-- > 0;) {
-        if (u32(t + at) != kEndSignature) continue;
+    // and gives no directory, then the real one is found. Only a record whose
+    // comment fits in the file is tried, and only a few: each try may read a
+    // whole directory, and a crafted tail could hold thousands of signatures.
+    int tries = 0;
+    for (uint64_t at = tailSize - 22 + 1; at-- > 0 && tries < kMaxEndRecordTries;) {
+        if (u32(t + at) != kEndSignature || at + 22 + u16(t + at + 20) > tailSize) continue;
+        ++tries;
         if (readFromEnd(in, tailStart + at, t + at, static_cast<uint64_t>(size), entries)) return true;
         entries.clear();
     }
