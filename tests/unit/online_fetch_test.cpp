@@ -113,6 +113,15 @@ protected:
         return o;
     }
     std::string cached(const std::string& name) { return context.cache.archivePath(name); }
+    // With an older index (a stale one), the same failure shows that index.
+    void expectAnOlderIndexShown() {
+        std::ofstream(context.cache.indexPath()) << "Old_Library.pretty\n";
+        ASSERT_TRUE(context.cache.markIndexStale());
+        LibraryList list;
+        Names shown;
+        ASSERT_EQ(loadLibraryList(context, list, shown), 0);
+        EXPECT_EQ(shown, Names{"Old_Library"});
+    }
 
     static tarvtest::LocalHttpsServer* shared;
     const tarvtest::LocalHttpsServer& server = *shared;
@@ -271,11 +280,7 @@ TEST_F(OnlineFetchTest, ARefusedRequestIsAFailureWithItsStatusAndIsNeverCached) 
     EXPECT_EQ(describeFetchFailure(report.fetch), "the service refused the request (HTTP 403, rate limit)");
     EXPECT_FALSE(exists(context.cache.indexPath()));
     EXPECT_EQ(server.requests().size(), 1u);
-    // With an older index that one is shown instead.
-    std::ofstream(context.cache.indexPath()) << "Old_Library.pretty\n";
-    ASSERT_TRUE(context.cache.markIndexStale());
-    ASSERT_EQ(loadLibraryList(context, list, shown, &report), 0);
-    EXPECT_EQ(shown, Names{"Old_Library"});
+    expectAnOlderIndexShown();
 
     // The same for an archive: a 404 page is refused, not stored.
     FetchReport fetch;
@@ -343,11 +348,7 @@ TEST_F(OnlineFetchTest, AListStallingHalfWayIsAFailureThatFallsBackOnAStaleIndex
     EXPECT_TRUE(shown.empty());
     EXPECT_TRUE(report.fetch.timedOut);
     EXPECT_FALSE(exists(context.cache.indexPath()));
-    std::ofstream(context.cache.indexPath()) << "Old_Library.pretty\n";
-    ASSERT_TRUE(context.cache.markIndexStale());
-    LibraryList again;
-    ASSERT_EQ(loadLibraryList(context, again, shown, &report), 0);
-    EXPECT_EQ(shown, Names{"Old_Library"});
+    expectAnOlderIndexShown();
 }
 
 TEST_F(OnlineFetchTest, ATrickleEndsAtTheDeadlineAndAnEndlessListAtTheLimit) {
