@@ -84,7 +84,15 @@ py() { echo $((HEIGHT * $1 / 238)); }
 choose_library() {
     local row=$1 dlg
     xdotool mousemove --sync --window "$win" "$(px 196)" "$(py 11)" click 3
-    dlg=$(timeout 20 xdotool search --sync --onlyvisible --name '^ライブラリ選択$' | head -n1)
+    # Searched again and again rather than with --sync: the list's progress
+    # window may close while xdotool looks at it, and xdotool then gives up
+    # on an X error.
+    dlg=""
+    for _ in $(seq 60); do
+        dlg=$(xdotool search --onlyvisible --name '^ライブラリ選択$' 2>/dev/null | head -n1)
+        [ -n "$dlg" ] && break
+        sleep 0.5
+    done
     [ -n "$dlg" ] || return 1
     sleep 0.5
     xdotool windowfocus --sync "$dlg" 2>/dev/null
