@@ -5,7 +5,7 @@ set -euo pipefail
 
 TARV_PACKAGES=(g++ cmake make libgtest-dev qt6-base-dev libxcb1-dev libssl-dev zlib1g-dev
   fonts-ipafont-gothic xvfb xclip xdotool hershey-fonts-data clang-14 libclang-rt-14-dev openssl python3
-  libstb-dev libjpeg62-turbo-dev desktop-file-utils
+  libstb-dev libjpeg62-turbo-dev nlohmann-json3-dev zip desktop-file-utils
   g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 libz-mingw-w64-dev wine wine64)
 
 tarv_install_deps() {

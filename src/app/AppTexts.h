@@ -54,6 +54,16 @@ enum class Text : int {
     ListProgress,
     DownloadProgress,
     BytesReceived,  // %1: a count of bytes
+    BytesOfTotal,   // %1 of %2 bytes, %3 per cent
+    CertificateFailed,  // %1: OpenSSL's reason
+    RequestRefused,     // %1: the HTTP status, RateLimit appended when it was that
+    RateLimit,
+    RedirectRefused,    // %1: where the service pointed
+    TooManyRedirects,
+    ServerTimedOut,
+    ResponseTooLarge,
+    ListIncomplete,
+    UnsupportedEntry,   // %1: what the entry uses (a compression method)
     // the picture settings dialog
     BitmapDialogTitle,
     BitmapLayersLabel,

@@ -52,6 +52,13 @@ void runInBackground(QWidget* owner, const BackgroundRun& run, const std::functi
                     return;
                 }
             }
+            const int share = run.percent ? run.percent() : -1;
+            if (share >= 0) {
+                progress.setRange(0, 100);
+                progress.setValue(share > 100 ? 100 : share);
+            } else if (progress.maximum() != 0) {
+                progress.setRange(0, 0);
+            }
             if (run.progress) progress.setLabelText(run.title + QStringLiteral("\n") + run.progress());
         });
         poll.start(50);

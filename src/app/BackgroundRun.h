@@ -16,6 +16,9 @@ struct BackgroundRun {
     QString title;                       // its first line
     int showAfterMs = 0;                 // how long the job runs before the window comes up
     std::function<QString()> progress;   // a second line, asked every 50 ms (may be empty)
+    // The share done, 0 to 100, asked as often; below 0 (or empty) while it
+    // is unknown, when the bar only says "busy".
+    std::function<int()> percent;
     std::function<void()> cancel;        // Cancel was pressed; the job is to end soon
     std::function<void(QWidget*)> shown; // called once the window is up (tests; may be empty)
 };

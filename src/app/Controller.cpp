@@ -403,10 +403,12 @@ std::unique_ptr<GroupShape> Controller::loadRow(std::size_t row, ReadDiagnostics
     const ListedLibrary library{app_.libraryPath, static_cast<LibraryKind>(app_.libraryKind)};
     std::unique_ptr<GroupShape> part = loadListedPart(library, window_.parts, row, &diag);
     if (!part) window_.partProblem = diag;
-    // Archives (online libraries and zips) check every entry's CRC-32.
+    // Archives (online libraries and zips) check every entry's CRC-32 and
+    // refuse entries in a form they cannot read.
     if (diag.problem == ReadProblem::CrcError) ask_.message(uiText(Text::CrcError));
+    else if (diag.problem == ReadProblem::Unsupported) ask_.message(uiText(Text::UnsupportedEntry, diag.detail));
     // A picture too large for the memory at hand is not silently empty.
-    if (diag.problem == ReadProblem::OutOfMemory) ask_.message(uiText(Text::OutOfMemory));
+    else if (diag.problem == ReadProblem::OutOfMemory) ask_.message(uiText(Text::OutOfMemory));
     return part;
 }
 
@@ -455,20 +457,19 @@ void Controller::onlineLibraryRequest() {
     PartList parts;
     std::string archive;
     const int result = chooser->chooseAndOpen(parts, archive);
-    if (result == 1) return;  // nothing chosen, or cancelled: the window stays as it was
-    clearPreview();
-    window_.parts = PartList();
-    window_.partSelection = -1;
-    if (result < 0) {
-        // The chooser has said why; the list is emptied.
-        showPartList();
-        setStatus(libraryStatus_ = std::string());
-        setCopyEnabled(false);
+    if (result != 0) {
+        // Nothing chosen, cancelled, or failed (the chooser has said why):
+        // the window keeps what it shows, unless the dialog cleared the
+        // archive of the library on show.
+        forgetClearedOnlineLibrary();
         return;
     }
+    clearPreview();
+    window_.partSelection = -1;
+    // The field names the library whose parts are listed.
     window_.librarySelection = -1;
-    window_.libraryEditText.clear();
-    view_->setLibrarySelection(-1, std::string());
+    window_.libraryEditText = chooser->chosenLibrary();
+    view_->setLibrarySelection(-1, window_.libraryEditText);
     app_.libraryKind = OnlineLibrary;
     app_.libraryPath = archive;
     window_.parts = std::move(parts);
@@ -645,6 +646,18 @@ void Controller::settings() {
 void Controller::clearLibraryCache() {
     // The list in memory stays; only the files go.
     onlineContext().cache.clearAll();
+    forgetClearedOnlineLibrary();
+}
+
+void Controller::forgetClearedOnlineLibrary() {
+    if (app_.libraryKind != OnlineLibrary || fileOpens(app_.libraryPath)) return;
+    // Its parts could no longer load: none is listed.
+    clearPreview();
+    window_.parts = PartList();
+    window_.partSelection = -1;
+    showPartList();
+    setStatus(libraryStatus_ = std::string());
+    setCopyEnabled(false);
 }
 
 // ---- usage text and timer ------------------------------------------------------------

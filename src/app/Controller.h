@@ -99,8 +99,11 @@ public:
     void browse();                                    // "..."
     // Right click on "...": the place of the online library chooser. It
     // asks through Questions (or a dialog added to MainView), lists the
-    // chosen library with the kind OnlineLibrary and ends as a library
-    // choice does (afterListing); its parts load in loadRow.
+    // chosen library with the kind OnlineLibrary, its name in the library
+    // field, and ends as a library choice does (afterListing); its parts
+    // load in loadRow. Nothing chosen, a cancel or a failure leaves the
+    // window as it was, unless the archive of the library on show was
+    // cleared meanwhile (then its parts go).
     void onlineLibraryRequest();
     void partSelected(int row);                       // a row of window().parts, -1: none
     void filterChanged(const std::string& text);      // the filter box, UTF-8
@@ -167,6 +170,9 @@ private:
     void fillLibraryCombo();
     void showUsage();
     void clearLibraryCache();
+    // An online library on show whose archive is gone from the cache is
+    // taken off the part list.
+    void forgetClearedOnlineLibrary();
     // The online libraries' endpoints and cache, from the settings file and
     // the program folder.
     OnlineContext onlineContext() const;

@@ -1,29 +1,82 @@
 #include "app/LibraryChooser.h"
 
 #include <algorithm>
+#include <new>
 
 namespace tarv {
+
+namespace {
+
+// Runs a request's work, turning memory running out into its result: the
+// work runs on a thread of its own, where an escaping exception would end
+// the program.
+int guarded(OnlineReport& report, const std::function<int()>& work) {
+    try {
+        return work();
+    } catch (const std::bad_alloc&) {
+        report.fetch.code = kFetchOutOfMemory;
+        return kFetchOutOfMemory;
+    }
+}
+
+}  // namespace
+
+std::string receivedText(uint64_t received, uint64_t total) {
+    if (total == 0) return uiText(Text::BytesReceived, std::to_string(received));
+    const uint64_t percent = received >= total ? 100 : received * 100 / total;
+    std::string text = uiText(Text::BytesOfTotal, std::to_string(received));
+    for (const auto& [mark, value] : {std::pair<const char*, uint64_t>{"%2", total}, {"%3", percent}}) {
+        const std::size_t at = text.find(mark);
+        if (at != std::string::npos) text.replace(at, 2, std::to_string(value));
+    }
+    return text;
+}
+
+std::string fetchFailureText(const FetchReport& report, Text generic) {
+    if (!report.certificateError.empty()) return uiText(Text::CertificateFailed, report.certificateError);
+    switch (report.code) {
+    case kFetchRefused:
+        return uiText(Text::RequestRefused, std::to_string(report.httpStatus) +
+                                                (report.rateLimited ? uiText(Text::RateLimit) : ""));
+    case kFetchRedirectRefused:
+        if (report.tooManyRedirects) return uiText(Text::TooManyRedirects);
+        return uiText(Text::RedirectRefused, report.location);
+    case kFetchTooLarge: return uiText(Text::ResponseTooLarge);
+    case kFetchOutOfMemory: return uiText(Text::ProblemOutOfMemory);
+    default: break;
+    }
+    if (report.timedOut || report.code == kFetchTimedOut) return uiText(Text::ServerTimedOut);
+    return uiText(generic);
+}
 
 LibraryChooser::LibraryChooser(Questions& ask, LibraryChooserView& view, OnlineContext context)
     : ask_(ask), view_(view), context_(std::move(context)) {}
 
 int LibraryChooser::runLibraryDialog(std::string& chosen) {
     std::vector<std::string> names;
+    OnlineReport report;
     int r = view_.runWithProgress(uiText(Text::ListProgress), [&](const FetchControl& control) {
         context_.control = control;
-        return loadLibraryList(context_, onlineLibraryList(), names);
+        return guarded(report, [&] { return loadLibraryList(context_, onlineLibraryList(), names, &report); });
     });
     context_.control = FetchControl();
     if (r == kOnlineCancelled) return 1;
+    if (r == kNoLibraryFound) {
+        ask_.message(uiText(Text::NoLibraries));
+        return 1;
+    }
     if (r < 0) {
-        ask_.message(r < -11 ? uiText(Text::NoLibraries) : uiText(Text::NoNetwork));
+        // Failing before any request reached the server is "cannot connect".
+        const bool noRequest = report.fetch.code >= -9 && report.fetch.code < 0;
+        ask_.message(fetchFailureText(report.fetch, noRequest ? Text::NoNetwork : Text::NetworkError));
         return 1;
     }
     // The dialog's list box is sorted.
     std::sort(names.begin(), names.end(), partListLess);
     int selected = remembered_ < static_cast<int>(names.size()) ? remembered_ : -1;
+    const std::string note = report.incomplete ? uiText(Text::ListIncomplete) : std::string();
     LibraryDialogAnswer answer =
-        view_.showLibraryDialog(names, selected, [&](int row) { askToClear(names, row); });
+        view_.showLibraryDialog(names, selected, note, [&](int row) { askToClear(names, row); });
     if (!answer.confirmed) return 1;
     remembered_ = answer.index;
     if (answer.index < 0 || answer.index >= static_cast<int>(names.size())) {
@@ -46,20 +99,22 @@ int LibraryChooser::chooseAndOpen(PartList& parts, std::string& archivePath) {
     if (runLibraryDialog(chosen) != 0) return 1;
     PartList found;
     std::string path;
+    OnlineReport report;
     int r = view_.runWithProgress(uiText(Text::DownloadProgress), [&](const FetchControl& control) {
         context_.control = control;
-        return openOnlineLibrary(context_, chosen, found, path);
+        return guarded(report, [&] { return openOnlineLibrary(context_, chosen, found, path, &report); });
     });
     context_.control = FetchControl();
     if (r == kOnlineCancelled) return 1;
     if (r < 0) {
-        if (r == -17) ask_.message(uiText(Text::NetworkError));
-        ask_.message(r < -9 ? uiText(Text::NoLibrary) : uiText(Text::NoNetwork));
+        if (r != -18) ask_.message(fetchFailureText(report.fetch, Text::NetworkError));
+        ask_.message(uiText(Text::NoLibrary));
         return r;
     }
     found.sort();
     parts = std::move(found);
     archivePath = path;
+    chosen_ = chosen;
     return 0;
 }
 

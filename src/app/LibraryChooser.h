@@ -25,16 +25,29 @@ class LibraryChooserView {
 public:
     virtual ~LibraryChooserView() = default;
     // Runs work off the user-interface thread behind a modal progress window
-    // that shows the bytes received and a Cancel button; Cancel raises the
-    // control's cancel flag. Returns work's result once it has ended.
+    // that shows receivedText of the control's progress and a Cancel button;
+    // Cancel raises the control's cancel flag. Returns work's result once it
+    // has ended.
     virtual int runWithProgress(const std::string& title,
                                 const std::function<int(const FetchControl&)>& work) = 0;
     // Shows the modal selection dialog with names (in this order) and row
-    // selected (-1: none). A right click on the list with a row selected
-    // calls onRightClick(row) while the dialog stays open.
+    // selected (-1: none), and note above the list when it is not empty. A
+    // right click on the list with a row selected calls onRightClick(row)
+    // while the dialog stays open.
     virtual LibraryDialogAnswer showLibraryDialog(const std::vector<std::string>& names, int selected,
+                                                  const std::string& note,
                                                   const std::function<void(int)>& onRightClick) = 0;
 };
+
+// The progress line of a request: the bytes received, with the total and
+// the percentage when the answer announced its length (total > 0).
+std::string receivedText(uint64_t received, uint64_t total);
+
+// The message of a failed request: its own for a certificate that did not
+// verify, a refusal (its HTTP status, and whether for the rate limit), a
+// redirect elsewhere, a time-out, an answer too large and memory running
+// out; otherwise generic.
+std::string fetchFailureText(const FetchReport& report, Text generic);
 
 class LibraryChooser {
 public:
@@ -48,11 +61,13 @@ public:
 
     // The whole right click on "...": the dialog, then opening the chosen
     // library. 0 with its parts (list order) and the archive path; 1 when
-    // nothing was chosen or the user cancelled (the window keeps what it
-    // shows); a negative code when the library could not be opened, after
-    // "ライブラリがありません" or "ネットワークに接続できません" was shown
-    // (the part list is then to be emptied).
+    // nothing was chosen or the user cancelled; a negative code when the
+    // library could not be opened, after the failure's message and
+    // "ライブラリがありません" were shown. Only 0 changes what the window
+    // should show.
     int chooseAndOpen(PartList& parts, std::string& archivePath);
+    // The list text of the library chosen last (without ".pretty").
+    const std::string& chosenLibrary() const { return chosen_; }
 
     // The settings menu's "ライブラリキャッシュクリア": every file of the
     // cache folder. The list in memory stays.
@@ -69,6 +84,7 @@ private:
     LibraryChooserView& view_;
     OnlineContext context_;
     int remembered_ = -1;
+    std::string chosen_;
 };
 
 }  // namespace tarv

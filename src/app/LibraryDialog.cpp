@@ -49,15 +49,23 @@ int LibraryDialogView::runWithProgress(const std::string& title,
                                        const std::function<int(const FetchControl&)>& work) {
     std::atomic<bool> cancel{false};
     std::atomic<uint64_t> received{0};
+    std::atomic<uint64_t> total{0};
     int result = 0;
     FetchControl control;
     control.cancel = &cancel;
-    control.progress = [&received](uint64_t bytes) { received = bytes; };
+    control.progress = [&received, &total](uint64_t bytes, uint64_t of) {
+        total = of;
+        received = bytes;
+    };
     BackgroundRun run;
     run.objectName = QStringLiteral("onlineProgress");
     run.title = fromUtf8(title);
-    run.progress = [&received] {
-        return QString::fromStdString(uiText(Text::BytesReceived, std::to_string(received.load())));
+    run.progress = [&received, &total] { return fromUtf8(receivedText(received.load(), total.load())); };
+    // A known total (Content-Length) shows as a bar.
+    run.percent = [&received, &total] {
+        const uint64_t bytes = received.load(), of = total.load();
+        if (of == 0) return -1;
+        return static_cast<int>(bytes >= of ? 100 : bytes * 100 / of);
     };
     run.cancel = [&cancel] { cancel = true; };  // the request ends within one wait slice
     run.shown = onProgressShown;
@@ -66,6 +74,7 @@ int LibraryDialogView::runWithProgress(const std::string& title,
 }
 
 LibraryDialogAnswer LibraryDialogView::showLibraryDialog(const std::vector<std::string>& names, int selected,
+                                                         const std::string& note,
                                                          const std::function<void(int)>& onRightClick) {
     QDialog dialog(owner_);
     dialog.setObjectName(QStringLiteral("libraryDialog"));
@@ -88,6 +97,12 @@ LibraryDialogAnswer LibraryDialogView::showLibraryDialog(const std::vector<std::
     buttons->addWidget(select);
     buttons->addWidget(cancel);
     auto* layout = new QVBoxLayout(&dialog);
+    if (!note.empty()) {
+        auto* noteLabel = new QLabel(fromUtf8(note), &dialog);
+        noteLabel->setObjectName(QStringLiteral("libraryNote"));
+        noteLabel->setWordWrap(true);
+        layout->addWidget(noteLabel);
+    }
     layout->addWidget(list);
     layout->addLayout(buttons);
     dialog.resize(320, 360);

@@ -5,7 +5,6 @@
 #include "cli/Commands.h"
 #include "config/Settings.h"
 #include "online/OnlineLibrary.h"
-#include "online/ZipArchive.h"
 
 namespace tarv {
 
@@ -22,6 +21,16 @@ int onlineUsage(const std::string& message) {
 int onlineFail(const std::string& message) {
     std::fprintf(stderr, "tarvlib: %s\n", message.c_str());
     return 4;
+}
+
+// A failed request: running out of memory ends the command with 1, as
+// anywhere else in tarvlib; the rest is the network's or the library's.
+int fetchFail(const std::string& what, const OnlineReport& report) {
+    if (report.fetch.code == kFetchOutOfMemory) {
+        std::fprintf(stderr, "tarvlib: out of memory\n");
+        return 1;
+    }
+    return onlineFail(what + ": " + describeFetchFailure(report.fetch));
 }
 
 }  // namespace
@@ -46,16 +55,24 @@ int runOnlineCommand(const std::vector<std::string>& args) {
 
     if (words[0] == "list" && words.size() == 1) {
         std::vector<std::string> shown;
-        int r = loadLibraryList(context, onlineLibraryList(), shown);
-        if (r == -12) return onlineFail("no library found in the repository list");
-        if (r < 0) return onlineFail("cannot connect to the network (" + std::to_string(r) + ")");
+        OnlineReport report;
+        int r = loadLibraryList(context, onlineLibraryList(), shown, &report);
+        if (r == kNoLibraryFound) return onlineFail("no library found in the repository list");
+        if (r < 0) return fetchFail("the repository list could not be had", report);
         for (const std::string& name : shown) std::printf("%s\n", name.c_str());
+        std::fflush(stdout);  // the names before the note about them
+        if (report.incomplete)
+            std::fprintf(stderr, "tarvlib: the list may be incomplete: a later page failed (%s)\n",
+                         describeFetchFailure(report.fetch).c_str());
         return 0;
     }
     if (words[0] == "get" && words.size() == 2) {
         PartList parts;
         std::string archive;
-        int r = openOnlineLibrary(context, words[1], parts, archive);
+        OnlineReport report;
+        int r = openOnlineLibrary(context, words[1], parts, archive, &report);
+        if (r == -17 && report.fetch.code != 0)
+            return fetchFail("no archive of " + words[1] + " could be had", report);
         if (r == -17) return onlineFail("network error: no archive of " + words[1] + " could be had");
         if (r < 0) return onlineFail("no library in the archive of " + words[1]);
         parts.sort();

@@ -55,10 +55,7 @@ int fail(int status, const std::string& message) {
     return status;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    prepareConsole();
+int run(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     std::string ini, font;
     bool iniGiven = false;
@@ -93,5 +90,19 @@ int main(int argc, char** argv) {
         return runCommand(command, rest, options);
     } catch (const std::bad_alloc&) {
         return fail(1, "out of memory");
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    prepareConsole();
+    // The one place memory running out ends up: a command that cannot get
+    // the memory it needs stops with a message, never with an abort.
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::fputs("tarvlib: out of memory\n", stderr);
+        return 1;
     }
 }

@@ -14,6 +14,9 @@ uint64_t fileTimeNow();
 // The file's last modification time; false when it does not exist.
 // Realised per platform (FileTimePosix.cpp, FileTimeWin32.cpp).
 bool fileTimeOf(const std::string& path, uint64_t& time);
+// Sets the file's modification time to the Unix epoch, long stale by the
+// rule below; false when that fails.
+bool makeFileTimeOld(const std::string& path);
 
 // Stale: the unsigned 32-bit difference of the high halves exceeds 1408
 // (one unit is about 429.5 s, so about a week). A time in the future wraps

@@ -12,4 +12,15 @@ bool fileTimeOf(const std::string& path, uint64_t& time) {
     return true;
 }
 
+bool makeFileTimeOld(const std::string& path) {
+    HANDLE file = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    const uint64_t epoch = fileTimeFromUnix(0, 0);
+    FILETIME old{static_cast<DWORD>(epoch), static_cast<DWORD>(epoch >> 32)};
+    const bool ok = SetFileTime(file, nullptr, &old, &old) != 0;
+    CloseHandle(file);
+    return ok;
+}
+
 }  // namespace tarv

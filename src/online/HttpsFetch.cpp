@@ -4,10 +4,13 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <vector>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
 
 #include "base/FileSystem.h"
 #include "online/LibraryName.h"
+#include "readers/zip/ZipArchive.h"
 
 namespace tarv {
 
@@ -26,81 +29,262 @@ bool writeAll(int fd, const char* bytes, std::size_t count) {
     return true;
 }
 
+// The bytes of a response, grown with realloc so that running out of
+// memory is an answer (false) rather than the end of the program.
+class ResponseBuffer {
+public:
+    ResponseBuffer() = default;
+    ~ResponseBuffer() { std::free(data_); }
+    ResponseBuffer(const ResponseBuffer&) = delete;
+    ResponseBuffer& operator=(const ResponseBuffer&) = delete;
+
+    bool append(const char* bytes, std::size_t n) {
+        if (size_ + n > capacity_) {
+            std::size_t want = capacity_ ? capacity_ : 65536;
+            while (want < size_ + n) want *= 2;
+            if (want > kMaxResponseBytes) want = kMaxResponseBytes;
+            void* grown = std::realloc(data_, want);
+            if (!grown) return false;
+            data_ = static_cast<char*>(grown);
+            capacity_ = want;
+        }
+        std::memcpy(data_ + size_, bytes, n);
+        size_ += n;
+        return true;
+    }
+    void clear() { size_ = 0; }
+    void truncate(std::size_t n) {
+        if (n < size_) size_ = n;
+    }
+    const char* data() const { return data_; }
+    std::size_t size() const { return size_; }
+
+private:
+    char* data_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+};
+
+// A 200 answer: its header and its bytes (header included).
+struct Response {
+    HttpHeader header;
+    ResponseBuffer bytes;
+    std::size_t bodyStart = 0;
+
+    const char* body() const { return bytes.data() + bodyStart; }
+    std::size_t bodySize() const { return bytes.size() - bodyStart; }
+};
+
+// One request as the caller means it: where it goes first, what it
+// accepts, and the codes of its own sending and reading failures.
+struct Request {
+    std::string host;
+    std::string target;
+    std::string accept;
+    int sendFailed = 0;
+    int readFailed = 0;
+};
+
+// One exchange with one host: the response's bytes into out, its header
+// read. 0 or a result code.
+int exchange(const OnlineSettings& settings, const std::string& host, const std::string& target,
+             const Request& request, const FetchControl& control, SteadyTime deadline, Response& out,
+             FetchReport& report) {
+    out.bytes.clear();
+    out.bodyStart = 0;
+    TlsConnection tls;
+    if (int r = tls.open(host, httpsPort(settings), settings, control, deadline)) {
+        report.timedOut = tls.timedOut();
+        report.certificateError = tls.certificateError();
+        return r;
+    }
+    if (!tls.send(requestText(host, target, request.accept))) {
+        report.timedOut = tls.timedOut();
+        return tls.timedOut() ? kFetchTimedOut : request.sendFailed;
+    }
+    char chunk[16384];
+    // The header's end is looked for in the new bytes only: a server that
+    // never ends its header costs one pass over what it sent.
+    int lineFeeds = 0;
+    std::size_t bodyStart = std::string::npos;
+    uint64_t total = 0;
+    for (;;) {
+        int n = tls.receive(chunk, sizeof chunk);
+        if (n == 0) break;
+        if (n < 0) {
+            report.timedOut = tls.timedOut();
+            return tls.timedOut() ? kFetchTimedOut : request.readFailed;
+        }
+        // Bounded: a server that keeps sending is cut off, not drained.
+        if (out.bytes.size() + static_cast<std::size_t>(n) > kMaxResponseBytes) return kFetchTooLarge;
+        const std::size_t before = out.bytes.size();
+        if (!out.bytes.append(chunk, static_cast<std::size_t>(n))) return kFetchOutOfMemory;
+        for (std::size_t i = before; bodyStart == std::string::npos && i < out.bytes.size(); ++i) {
+            char c = out.bytes.data()[i];
+            if (c == '\n') {
+                if (++lineFeeds == 2) bodyStart = i + 1;
+            } else if (c != '\r') {
+                lineFeeds = 0;
+            }
+            if (bodyStart != std::string::npos) {
+                parseHttpHeader(std::string_view(out.bytes.data(), bodyStart), out.header);
+                if (!contentLengthOf(out.header, total)) total = 0;
+            }
+        }
+        if (control.progress) {
+            const uint64_t body = bodyStart == std::string::npos ? 0 : out.bytes.size() - bodyStart;
+            control.progress(bodyStart == std::string::npos ? out.bytes.size() : body, total);
+        }
+    }
+    if (bodyStart == std::string::npos) return kFetchNoHeaderEnd;
+    out.bodyStart = bodyStart;
+    // No status line: whatever came, it is no HTTP answer.
+    if (out.header.status == 0) return request.readFailed;
+    uint64_t announced = 0;
+    if (contentLengthOf(out.header, announced)) {
+        // A body cut short is a failed read; bytes past the announced end are no body.
+        if (out.bodySize() < announced) return request.readFailed;
+        out.bytes.truncate(bodyStart + static_cast<std::size_t>(announced));
+    }
+    return 0;
+}
+
+// The request with its redirects: 0 with a 200 answer in out, or a result code.
+int httpsGet(const OnlineSettings& settings, const Request& request, const FetchControl& control,
+             Response& out, FetchReport& report) {
+    const SteadyTime deadline =
+        std::chrono::steady_clock::now() +
+        std::chrono::milliseconds(settings.deadlineMs > 0 ? settings.deadlineMs : 120000);
+    RequestTarget at{request.host, request.target};
+    for (int redirects = 0;; ++redirects) {
+        if (int r = exchange(settings, at.host, at.target, request, control, deadline, out, report))
+            return r;
+        const int status = out.header.status;
+        if (status == 200) return 0;
+        report.httpStatus = status;
+        const std::string* location = out.header.field("location");
+        if (!isRedirectStatus(status) || !location) {
+            report.rateLimited = isRateLimited(out.header);
+            return kFetchRefused;
+        }
+        report.location = *location;
+        if (redirects == kMaxRedirects) {
+            report.tooManyRedirects = true;
+            return kFetchRedirectRefused;
+        }
+        RequestTarget next;
+        if (!resolveRedirect(*location, at.host, settings, next)) return kFetchRedirectRefused;
+        at = next;
+    }
+}
+
+// Runs httpsGet and fills report (never null for httpsGet itself).
+int get(const OnlineSettings& settings, const Request& request, const FetchControl& control,
+        Response& out, FetchReport* report) {
+    FetchReport local;
+    FetchReport& r = report ? *report : local;
+    r = FetchReport();
+    r.code = httpsGet(settings, request, control, out, r);
+    return r.code;
+}
+
 }  // namespace
 
-std::string repositoryListRequest(const std::string& apiHost) {
-    return "GET /orgs/KiCad/repos?per_page=100&page=1 HTTP/1.0\r\n"
-           "Host: " + apiHost + "\r\n"
-           "Accept: application/json; charset=utf-8\r\n" +
+std::string requestText(const std::string& host, const std::string& target, const std::string& accept) {
+    return "GET " + target + " HTTP/1.0\r\n"
+           "Host: " + host + "\r\n"
+           "Accept: " + accept + "\r\n" +
            kUserAgent + "Connection: Close\r\n\r\n";
+}
+
+std::string repositoryListRequest(const std::string& apiHost, int page) {
+    return requestText(apiHost, "/orgs/KiCad/repos?per_page=100&page=" + std::to_string(page),
+                       "application/json; charset=utf-8");
 }
 
 std::string libraryArchiveRequest(const std::string& archiveHost, const std::string& name) {
-    return "GET /KiCad/" + name + "/zip/master HTTP/1.0\r\n"
-           "Host: " + archiveHost + "\r\n"
-           "Accept: application/zip\r\n" +
-           kUserAgent + "Connection: Close\r\n\r\n";
+    return requestText(archiveHost, "/KiCad/" + name + "/zip/master", "application/zip");
 }
 
-std::size_t responseBodyStart(const char* bytes, std::size_t count) {
-    int lineFeeds = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        if (bytes[i] == '\n') {
-            if (++lineFeeds == 2) return i + 1;
-        } else if (bytes[i] != '\r') {
-            lineFeeds = 0;
-        }
+int fetchRepositoryPage(const OnlineSettings& settings, int page, RepositoryPage& out, bool& more,
+                        const FetchControl& control, FetchReport* report) {
+    out = RepositoryPage();
+    more = false;
+    Request request{settings.apiHost, "/orgs/KiCad/repos?per_page=100&page=" + std::to_string(page),
+                    "application/json; charset=utf-8", -10, -11};
+    Response response;
+    if (int r = get(settings, request, control, response, report)) return r;
+    if (!readRepositoryPage(std::string_view(response.body(), response.bodySize()), out)) {
+        if (report) report->code = kFetchNotAList;
+        return kFetchNotAList;
     }
-    return std::string::npos;
-}
-
-int fetchRepositoryList(const OnlineSettings& settings, RepositoryScanner& sink,
-                        const FetchControl& control) {
-    TlsConnection tls;
-    if (int r = tls.open(settings.apiHost, httpsPort(settings), settings, control)) return r;
-    sink.reset();
-    if (!tls.send(repositoryListRequest(settings.apiHost))) return -10;
-    char buffer[510];
-    uint64_t received = 0;
-    for (;;) {
-        int n = tls.receive(buffer, sizeof buffer);
-        if (n == 0) return 0;
-        if (n < 0) return -11;
-        sink.scanChunk(buffer, static_cast<std::size_t>(n));
-        received += static_cast<uint64_t>(n);
-        if (control.progress) control.progress(received);
-    }
+    const std::string links = response.header.joined("link");
+    more = response.header.field("link") ? linksToNextPage(links) : out.entries >= kRepositoriesPerPage;
+    return 0;
 }
 
 int downloadLibraryArchive(const OnlineSettings& settings, const LibraryCache& cache,
-                           const std::string& name, const FetchControl& control) {
-    if (!isSafeLibraryName(name)) return -13;
-    TlsConnection tls;
-    if (int r = tls.open(settings.archiveHost, httpsPort(settings), settings, control)) return r;
-    std::vector<char> response;
-    if (!tls.send(libraryArchiveRequest(settings.archiveHost, name))) return -11;
-    char buffer[16384];
-    for (;;) {
-        int n = tls.receive(buffer, sizeof buffer);
-        if (n == 0) break;
-        if (n < 0) return -15;
-        // Bounded: a server that keeps sending is cut off, not drained.
-        if (response.size() + static_cast<std::size_t>(n) > kMaxResponseBytes) return -12;
-        response.insert(response.end(), buffer, buffer + n);
-        if (control.progress) control.progress(response.size());
-    }
-    std::size_t body = responseBodyStart(response.data(), response.size());
-    if (body == std::string::npos) return -14;
+                           const std::string& name, const FetchControl& control, FetchReport* report) {
+    FetchReport local;
+    FetchReport& rep = report ? *report : local;
+    rep = FetchReport();
+    if (!isSafeLibraryName(name)) return rep.code = -13;
+    Request request{settings.archiveHost, "/KiCad/" + name + "/zip/master", "application/zip", -11, -15};
+    Response response;
+    if (int r = get(settings, request, control, response, &rep)) return r;
+    const bool cancelled = control.cancel && control.cancel->load();
+    if (cancelled) return rep.code = -15;
     std::string temp;
     int fd = cache.createTemp(name + ".zip", temp);
-    if (fd < 0) return -13;
-    bool ok = writeAll(fd, response.data() + body, response.size() - body);
+    if (fd < 0) return rep.code = -13;
+    bool ok = writeAll(fd, response.body(), response.bodySize());
     ok = ::close(fd) == 0 && ok;
-    if (!ok || tls.cancelled() || !replaceFile(temp, cache.archivePath(name))) {
+    if (!ok) {
         removeFile(temp);
-        return tls.cancelled() ? -15 : -13;
+        return rep.code = -13;
+    }
+    // Checked before it takes the place of a cached archive: an error page
+    // or a cut-off archive never replaces one that works.
+    int check = -1;
+    if (std::FILE* f = std::fopen(temp.c_str(), "rb")) {
+        check = validateArchive(f);
+        std::fclose(f);
+    }
+    if (check != 0) {
+        removeFile(temp);
+        return rep.code = kFetchNotAnArchive;
+    }
+    if (!replaceFile(temp, cache.archivePath(name))) {
+        removeFile(temp);
+        return rep.code = -13;
     }
     return 0;
+}
+
+std::string describeFetchFailure(const FetchReport& report) {
+    switch (report.code) {
+    case 0: return std::string();
+    case kFetchTooLarge: return "the answer is larger than " + std::to_string(kMaxResponseBytes) + " bytes";
+    case kFetchNoHeaderEnd: return "the answer ended inside its header";
+    case kFetchRefused:
+        return "the service refused the request (HTTP " + std::to_string(report.httpStatus) +
+               (report.rateLimited ? ", rate limit)" : ")");
+    case kFetchRedirectRefused:
+        if (report.tooManyRedirects)
+            return "the service redirected the request more than " + std::to_string(kMaxRedirects) + " times";
+        return "the service redirected the request to a place not allowed (" + report.location + ")";
+    case kFetchTimedOut: return "the server stopped answering (time-out)";
+    case kFetchOutOfMemory: return "out of memory";
+    case kFetchNotAnArchive: return "the download is not a whole zip archive";
+    case kFetchNotAList: return "the answer is not a repository list";
+    default: break;
+    }
+    if (!report.certificateError.empty())
+        return "the server's certificate could not be verified: " + report.certificateError +
+               " (a CA bundle can be set as CaFile in the [Online] section of the settings file)";
+    if (report.timedOut) return "the server stopped answering (time-out)";
+    if (report.code >= -9) return "cannot connect to the network (" + std::to_string(report.code) + ")";
+    return "the transfer failed (" + std::to_string(report.code) + ")";
 }
 
 }  // namespace tarv

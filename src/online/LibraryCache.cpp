@@ -82,6 +82,10 @@ int LibraryCache::writeIndex(const LibraryList& list) const {
     return 0;
 }
 
+bool LibraryCache::markIndexStale() const {
+    return makeFileTimeOld(indexPath());
+}
+
 std::string LibraryCache::freshArchive(const std::string& name, uint64_t now) const {
     if (!isSafeLibraryName(name)) return std::string();
     std::string path = archivePath(name);

@@ -15,6 +15,9 @@ struct LibraryList {
     std::deque<std::string> names;
     bool hasTime = false;
     uint64_t time = 0;  // FILETIME scale
+    // A page of the service's list failed: the names may not be all, and
+    // the next use asks the service again.
+    bool incomplete = false;
 };
 
 // "ModCash" in the program folder when that folder is writable, else
@@ -42,6 +45,9 @@ public:
     int readIndex(LibraryList& list, bool testAge, uint64_t now) const;
     // Writes the list's names in list order. 0, or -2 when the file cannot be written.
     int writeIndex(const LibraryList& list) const;
+    // Dates the index back to the Unix epoch, so that it is stale at once
+    // (and still there to fall back on). False when it cannot be done.
+    bool markIndexStale() const;
 
     // The archive's path when it exists, is fresh and opens; empty otherwise.
     std::string freshArchive(const std::string& name, uint64_t now) const;

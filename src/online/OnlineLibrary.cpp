@@ -1,12 +1,11 @@
 #include "online/OnlineLibrary.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <memory>
+#include <unordered_set>
 
 #include "online/LibraryName.h"
-#include "online/ZipArchive.h"
+#include "readers/zip/ZipArchive.h"
 
 namespace tarv {
 
@@ -21,6 +20,32 @@ struct FileCloser {
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
+// The pages of the service's list: 0 with the names in service order, or a
+// code (the report holds the failed request). A failed later page ends the
+// pages with what came before and incomplete set.
+int fetchPages(OnlineContext& context, std::vector<std::string>& names, OnlineReport& report) {
+    std::unordered_set<std::string> seen;
+    for (int page = 1; page <= kMaxListPages; ++page) {
+        RepositoryPage found;
+        bool more = false;
+        FetchReport fetch;
+        int r = fetchRepositoryPage(context.settings, page, found, more, context.control, &fetch);
+        if (wasCancelled(context)) return kOnlineCancelled;
+        if (r != 0) {
+            report.fetch = fetch;
+            if (names.empty()) return r == kFetchNotAList && page == 1 ? kNoLibraryFound : r;
+            report.incomplete = true;
+            return 0;
+        }
+        // A repository created while the pages are read moves the others
+        // on by one, so a name can come twice.
+        for (std::string& name : found.names)
+            if (seen.insert(name).second) names.push_back(std::move(name));
+        if (!more) break;
+    }
+    return names.empty() ? kNoLibraryFound : 0;
+}
+
 }  // namespace
 
 LibraryList& onlineLibraryList() {
@@ -28,7 +53,11 @@ LibraryList& onlineLibraryList() {
     return list;
 }
 
-int loadLibraryList(OnlineContext& context, LibraryList& list, std::vector<std::string>& shown) {
+int loadLibraryList(OnlineContext& context, LibraryList& list, std::vector<std::string>& shown,
+                    OnlineReport* report) {
+    OnlineReport unused;
+    OnlineReport& rep = report ? *report : unused;
+    rep = OnlineReport();
     shown.clear();
     uint64_t now = context.now();
     if (!list.hasTime) {
@@ -37,20 +66,24 @@ int loadLibraryList(OnlineContext& context, LibraryList& list, std::vector<std::
     } else if (isStale(now, list.time)) {
         list.names.clear();
     }
+    if (list.incomplete) list.names.clear();
     if (list.names.empty()) {
+        list.incomplete = false;
         context.cache.ensureFolder();
         if (context.cache.readIndex(list, true, now) != 0) {
-            RepositoryScanner scanner;
-            int r = fetchRepositoryList(context.settings, scanner, context.control);
-            if (wasCancelled(context)) return kOnlineCancelled;
-            if (r == 0 || r == -10 || r == -11) {
-                for (const std::string& name : scanner.names()) list.names.push_front(name);
-            }
-            if (r == 0) {
-                if (list.names.empty()) return -12;
-                context.cache.writeIndex(list);
-            } else if (r > -10) {
+            std::vector<std::string> names;
+            int r = fetchPages(context, names, rep);
+            if (r == kOnlineCancelled || r == kNoLibraryFound) return r;
+            if (r != 0) {
+                // Like an unreachable server, a failed answer leaves the last list in use.
                 if (context.cache.readIndex(list, false, now) != 0) return r;
+            } else {
+                for (const std::string& name : names) list.names.push_front(name);
+                context.cache.writeIndex(list);
+                if (rep.incomplete) {
+                    context.cache.markIndexStale();
+                    list.incomplete = true;
+                }
             }
         }
     }
@@ -60,7 +93,10 @@ int loadLibraryList(OnlineContext& context, LibraryList& list, std::vector<std::
 }
 
 int openOnlineLibrary(OnlineContext& context, const std::string& selected, PartList& parts,
-                      std::string& archivePath) {
+                      std::string& archivePath, OnlineReport* report) {
+    OnlineReport unused;
+    OnlineReport& rep = report ? *report : unused;
+    rep = OnlineReport();
     std::string name = selected + ".pretty";
     if (!isSafeLibraryName(name)) return -17;
     archivePath = context.cache.archivePath(name);
@@ -71,14 +107,21 @@ int openOnlineLibrary(OnlineContext& context, const std::string& selected, PartL
     // other failed attempt does.
     for (int attempt = 0; !archive && attempt < 3; ++attempt) {
         context.cache.ensureFolder();
-        int r = downloadLibraryArchive(context.settings, context.cache, name, context.control);
+        FetchReport fetch;
+        int r = downloadLibraryArchive(context.settings, context.cache, name, context.control, &fetch);
         if (wasCancelled(context)) return kOnlineCancelled;
-        if (r != 0) continue;
-        archive.reset(std::fopen(archivePath.c_str(), "rb"));
-        if (archive && validateArchive(archive.get()) != 0) {
-            archive.reset();
-            ::unlink(archivePath.c_str());
+        if (r == 0) {
+            archive.reset(std::fopen(archivePath.c_str(), "rb"));
+            continue;
         }
+        rep.fetch = fetch;
+        // A server that stalls stalls again; waiting for it twice more helps nobody.
+        if (fetch.timedOut || r == kFetchOutOfMemory) break;
+    }
+    if (!archive) {
+        // A refresh that failed left the older archive in place: still good for its parts.
+        archive.reset(std::fopen(archivePath.c_str(), "rb"));
+        if (archive && validateArchive(archive.get()) != 0) archive.reset();
     }
     if (!archive) return -17;
     return listArchiveParts(archive.get(), parts);

@@ -28,6 +28,7 @@ OnlineSettings readOnlineSettings(const std::string& settingsPath) {
     s.port = readNumber(settingsPath, "Port", 1, 65535, 0);
     s.caFile = readProfileString(settingsPath, "Online", "CaFile", "", 4095);
     s.timeoutMs = readNumber(settingsPath, "Timeout", 1, 3600, s.timeoutMs / 1000) * 1000;
+    s.deadlineMs = readNumber(settingsPath, "Deadline", 1, 3600, s.deadlineMs / 1000) * 1000;
     return s;
 }
 

@@ -12,10 +12,14 @@ struct OnlineSettings {
     int port = 0;         // 0: the services database's "https", else 443
     std::string caFile;   // a PEM bundle trusted in place of the system store
     int timeoutMs = 15000;  // connect, handshake and every read without progress
+    // The whole of one request (a page of the list, an archive), redirects
+    // included: a server that trickles a byte now and then is cut off here.
+    int deadlineMs = 120000;
 };
 
-// [Online] ApiHost, ArchiveHost, Port, CaFile and Timeout (seconds) of the
-// settings file; absent or unusable values keep the defaults.
+// [Online] ApiHost, ArchiveHost, Port, CaFile, Timeout and Deadline (both
+// in seconds, 1 to 3600) of the settings file; absent or unusable values
+// keep the defaults.
 OnlineSettings readOnlineSettings(const std::string& settingsPath);
 
 // The port a request uses: settings.port when set, else the services

@@ -11,6 +11,7 @@
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -29,27 +30,34 @@ bool isIpLiteral(const std::string& host) {
     return inet_pton(AF_INET, host.c_str(), buf) == 1 || inet_pton(AF_INET6, host.c_str(), buf) == 1;
 }
 
-// Waits for fd to become ready for events, in slices; false on time-out,
-// cancel or a poll error.
-bool pollReady(int fd, short events, int timeoutMs, const std::atomic<bool>* cancel) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+enum class Wait { Ready, TimedOut, Failed };
+
+// Waits for fd to become ready for events, in slices, at most timeoutMs and
+// never past deadline; Failed on a cancel or a poll error.
+Wait pollReady(int fd, short events, int timeoutMs, SteadyTime deadline,
+               const std::atomic<bool>* cancel) {
+    SteadyTime end = std::min(std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs),
+                              deadline);
     for (;;) {
-        if (cancel && cancel->load()) return false;
+        if (cancel && cancel->load()) return Wait::Failed;
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                        deadline - std::chrono::steady_clock::now()).count();
-        if (left <= 0) return false;
+                        end - std::chrono::steady_clock::now()).count();
+        if (left <= 0) return Wait::TimedOut;
         pollfd p{fd, events, 0};
         int r = ::poll(&p, 1, static_cast<int>(left < kSliceMs ? left : kSliceMs));
-        if (r > 0) return true;
-        if (r < 0 && errno != EINTR) return false;
+        if (r > 0) return Wait::Ready;
+        if (r < 0 && errno != EINTR) return Wait::Failed;
     }
 }
 
-int connectSocket(const addrinfo* a, int timeoutMs, const std::atomic<bool>* cancel, int& fd) {
+int connectSocket(const addrinfo* a, int timeoutMs, SteadyTime deadline,
+                  const std::atomic<bool>* cancel, int& fd, bool& timedOut) {
     fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
     if (fd < 0) return -6;
     if (::connect(fd, a->ai_addr, a->ai_addrlen) == 0) return 0;
-    if (errno == EINPROGRESS && pollReady(fd, POLLOUT, timeoutMs, cancel)) {
+    Wait w = errno == EINPROGRESS ? pollReady(fd, POLLOUT, timeoutMs, deadline, cancel) : Wait::Failed;
+    timedOut = timedOut || w == Wait::TimedOut;
+    if (w == Wait::Ready) {
         int err = 0;
         socklen_t len = sizeof err;
         if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0) return 0;
@@ -68,31 +76,41 @@ int servicesHttpsPort() {
 
 struct TlsConnection::Impl {
     ~Impl() { close(); }
-    int open(const std::string& host, int port, const OnlineSettings& settings, const FetchControl& control);
+    int open(const std::string& host, int port, const OnlineSettings& settings,
+             const FetchControl& control, SteadyTime deadline);
     bool send(const std::string& bytes);
     int receive(char* buffer, int size);
     bool cancelled() const;
     // Waits until the socket is readable (or writable); false on time-out or cancel.
     bool wait(bool forWrite);
+    // Asks OpenSSL whether the peer's certificate verified; when it did not,
+    // keeps the reason and returns true.
+    bool noteVerifyResult();
     void close();
 
     int fd_ = -1;
     SSL_CTX* ctx_ = nullptr;
     SSL* ssl_ = nullptr;
     int timeoutMs_ = 15000;
+    SteadyTime deadline_ = SteadyTime::max();
     const std::atomic<bool>* cancel_ = nullptr;
+    bool timedOut_ = false;
+    std::string certificateError_;
 };
 
 TlsConnection::TlsConnection() : impl_(std::make_unique<Impl>()) {}
 TlsConnection::~TlsConnection() = default;
 
 int TlsConnection::open(const std::string& host, int port, const OnlineSettings& settings,
-                        const FetchControl& control) {
-    return impl_->open(host, port, settings, control);
+                        const FetchControl& control, SteadyTime deadline) {
+    return impl_->open(host, port, settings, control, deadline);
 }
 bool TlsConnection::send(const std::string& bytes) { return impl_->send(bytes); }
 int TlsConnection::receive(char* buffer, int size) { return impl_->receive(buffer, size); }
 bool TlsConnection::cancelled() const { return impl_->cancelled(); }
+bool TlsConnection::timedOut() const { return impl_->timedOut_; }
+const std::string& TlsConnection::certificateError() const { return impl_->certificateError_; }
+
 
 void TlsConnection::Impl::close() {
     if (ssl_) {
@@ -113,14 +131,19 @@ void TlsConnection::Impl::close() {
 bool TlsConnection::Impl::cancelled() const { return cancel_ && cancel_->load(); }
 
 bool TlsConnection::Impl::wait(bool forWrite) {
-    return pollReady(fd_, forWrite ? POLLOUT : POLLIN, timeoutMs_, cancel_);
+    Wait w = pollReady(fd_, forWrite ? POLLOUT : POLLIN, timeoutMs_, deadline_, cancel_);
+    if (w == Wait::TimedOut) timedOut_ = true;
+    return w == Wait::Ready;
 }
 
 int TlsConnection::Impl::open(const std::string& host, int port, const OnlineSettings& settings,
-                              const FetchControl& control) {
+                              const FetchControl& control, SteadyTime deadline) {
     close();
     timeoutMs_ = settings.timeoutMs > 0 ? settings.timeoutMs : 15000;
+    deadline_ = deadline;
     cancel_ = control.cancel;
+    timedOut_ = false;
+    certificateError_.clear();
     static std::once_flag once;
     // A peer that closes early must end a write with an error, not the process.
     std::call_once(once, [] { std::signal(SIGPIPE, SIG_IGN); });
@@ -162,7 +185,11 @@ int TlsConnection::Impl::open(const std::string& host, int port, const OnlineSet
     int result = -7;
     for (const addrinfo* a = found; a; a = a->ai_next) {
         if (cancelled()) return -7;
-        result = connectSocket(a, timeoutMs_, cancel_, fd_);
+        if (std::chrono::steady_clock::now() >= deadline_) {
+            timedOut_ = true;
+            return -7;
+        }
+        result = connectSocket(a, timeoutMs_, deadline_, cancel_, fd_, timedOut_);
         if (result == 0) break;
     }
     if (result != 0) return result;
@@ -173,10 +200,19 @@ int TlsConnection::Impl::open(const std::string& host, int port, const OnlineSet
         int e = SSL_get_error(ssl_, r);
         if (e == SSL_ERROR_WANT_READ && wait(false)) continue;
         if (e == SSL_ERROR_WANT_WRITE && wait(true)) continue;
+        noteVerifyResult();
         return -9;
     }
-    if (SSL_get_verify_result(ssl_) != X509_V_OK) return -9;
+    if (noteVerifyResult()) return -9;
     return 0;
+}
+
+bool TlsConnection::Impl::noteVerifyResult() {
+    long v = SSL_get_verify_result(ssl_);
+    // X509_V_OK until a certificate chain was looked at and refused.
+    if (v == X509_V_OK) return false;
+    certificateError_ = X509_verify_cert_error_string(v);
+    return true;
 }
 
 bool TlsConnection::Impl::send(const std::string& bytes) {
@@ -198,6 +234,11 @@ bool TlsConnection::Impl::send(const std::string& bytes) {
 int TlsConnection::Impl::receive(char* buffer, int size) {
     for (;;) {
         if (cancelled()) return -1;
+        // A server that never makes a read wait still meets the deadline.
+        if (std::chrono::steady_clock::now() >= deadline_) {
+            timedOut_ = true;
+            return -1;
+        }
         int r = SSL_read(ssl_, buffer, size);
         if (r > 0) return r;
         int e = SSL_get_error(ssl_, r);

@@ -3,9 +3,11 @@
 // against the system trust store (or a given CA bundle), its name is
 // checked against the host, the host is sent as SNI, and nothing older than
 // TLS 1.2 is spoken. Every wait is bounded by a time-out without progress
-// and ends at once when the cancel flag is raised. Realised with OpenSSL
-// (TlsConnection.cpp) and with Schannel on Windows (TlsConnectionWin32.cpp).
+// and by the request's deadline, and ends at once when the cancel flag is
+// raised. Realised with OpenSSL (TlsConnection.cpp) and with Schannel on
+// Windows (TlsConnectionWin32.cpp).
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -15,10 +17,14 @@
 
 namespace tarv {
 
+using SteadyTime = std::chrono::steady_clock::time_point;
+
 // What the caller of a request can see and do while it runs (from another thread).
 struct FetchControl {
-    const std::atomic<bool>* cancel = nullptr;      // raised: the request ends at once
-    std::function<void(uint64_t)> progress;        // bytes received so far
+    const std::atomic<bool>* cancel = nullptr;  // raised: the request ends at once
+    // Bytes of the answer received so far and its announced total
+    // (Content-Length), 0 while that is unknown.
+    std::function<void(uint64_t received, uint64_t total)> progress;
 };
 
 // The port the system's services database gives "https" over "tcp"; 0
@@ -35,9 +41,10 @@ public:
     // Connects and shakes hands: 0, or -2 (no entropy), -3 (name look-up),
     // -4 (TLS context or CA bundle), -5 (TLS object), -6 (socket),
     // -7 (TCP connection), -8 (attaching the socket) or -9 (handshake,
-    // including a certificate that does not verify).
+    // including a certificate that does not verify: certificateError() then
+    // says why). No wait of this connection goes past deadline.
     int open(const std::string& host, int port, const OnlineSettings& settings,
-             const FetchControl& control);
+             const FetchControl& control, SteadyTime deadline);
     // True when every byte was sent.
     bool send(const std::string& bytes);
     // Bytes received (> 0), 0 at the end of the stream, < 0 on an error, a
@@ -45,6 +52,12 @@ public:
     int receive(char* buffer, int size);
 
     bool cancelled() const;
+    // True once a wait ended because the time-out without progress or the
+    // deadline passed.
+    bool timedOut() const;
+    // The TLS library's reason when the peer's certificate did not verify;
+    // empty otherwise.
+    const std::string& certificateError() const;
 
 private:
     struct Impl;  // the transport's own state

@@ -52,15 +52,21 @@ std::wstring widen(const std::string& text) {
     return out;
 }
 
-// Waits until s is ready (readable, or writable with forWrite), in slices;
-// false on time-out, cancel or a socket error.
-bool selectReady(SOCKET s, bool forWrite, int timeoutMs, const std::atomic<bool>* cancel) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+// Waits until s is ready (readable, or writable with forWrite), in slices,
+// at most timeoutMs and never past deadline; false on time-out (timedOut
+// then set), cancel or a socket error.
+bool selectReady(SOCKET s, bool forWrite, int timeoutMs, SteadyTime deadline, const std::atomic<bool>* cancel,
+                 bool& timedOut) {
+    const SteadyTime end =
+        std::min(std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs), deadline);
     for (;;) {
         if (cancel && cancel->load()) return false;
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now())
                         .count();
-        if (left <= 0) return false;
+        if (left <= 0) {
+            timedOut = true;
+            return false;
+        }
         fd_set ready, failed;
         FD_ZERO(&ready);
         FD_ZERO(&failed);
@@ -73,14 +79,15 @@ bool selectReady(SOCKET s, bool forWrite, int timeoutMs, const std::atomic<bool>
     }
 }
 
-int connectSocket(const addrinfo* a, int timeoutMs, const std::atomic<bool>* cancel, SOCKET& s) {
+int connectSocket(const addrinfo* a, int timeoutMs, SteadyTime deadline, const std::atomic<bool>* cancel,
+                  SOCKET& s, bool& timedOut) {
     s = ::socket(a->ai_family, a->ai_socktype, a->ai_protocol);
     if (s == INVALID_SOCKET) return -6;
     SetHandleInformation(reinterpret_cast<HANDLE>(s), HANDLE_FLAG_INHERIT, 0);
     u_long nonBlocking = 1;
     ioctlsocket(s, FIONBIO, &nonBlocking);
     if (::connect(s, a->ai_addr, static_cast<int>(a->ai_addrlen)) == 0) return 0;
-    if (WSAGetLastError() == WSAEWOULDBLOCK && selectReady(s, true, timeoutMs, cancel)) {
+    if (WSAGetLastError() == WSAEWOULDBLOCK && selectReady(s, true, timeoutMs, deadline, cancel, timedOut)) {
         int err = 0;
         int len = sizeof err;
         if (::getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&err), &len) == 0 && err == 0) return 0;
@@ -124,10 +131,32 @@ HCERTSTORE loadPemStore(const std::string& path) {
     return store;
 }
 
+// Why a chain is refused, in the words the OpenSSL build uses where they
+// mean the same.
+std::string chainProblem(DWORD status) {
+    if (status & CERT_TRUST_IS_NOT_TIME_VALID) return "certificate has expired or is not yet valid";
+    if (status & CERT_TRUST_IS_REVOKED) return "certificate revoked";
+    if (status & CERT_TRUST_IS_UNTRUSTED_ROOT) return "self-signed certificate in certificate chain";
+    if (status & CERT_TRUST_IS_PARTIAL_CHAIN) return "unable to get local issuer certificate";
+    if (status & CERT_TRUST_IS_NOT_SIGNATURE_VALID) return "certificate signature failure";
+    if (status & CERT_TRUST_IS_NOT_VALID_FOR_USAGE) return "unsupported certificate purpose";
+    return "certificate verify failed";
+}
+
+std::string policyProblem(DWORD error) {
+    switch (static_cast<HRESULT>(error)) {
+    case CERT_E_CN_NO_MATCH: return "Hostname mismatch";
+    case CERT_E_EXPIRED: return "certificate has expired";
+    case CERT_E_UNTRUSTEDROOT: return "self-signed certificate in certificate chain";
+    case CERT_E_CHAINING: return "unable to get local issuer certificate";
+    default: return "certificate verify failed";
+    }
+}
+
 // True when the peer's chain is trusted for a TLS server named host: built
 // against the system store, or ending in a certificate of trusted (a CA
-// file) when given.
-bool verifyPeer(PCCERT_CONTEXT peer, const std::string& host, HCERTSTORE trusted) {
+// file) when given. When it is not, reason says why.
+bool verifyPeer(PCCERT_CONTEXT peer, const std::string& host, HCERTSTORE trusted, std::string& reason) {
     CERT_CHAIN_PARA para{};
     para.cbSize = sizeof para;
     LPSTR usage[] = {const_cast<LPSTR>(szOID_PKIX_KP_SERVER_AUTH)};
@@ -138,13 +167,16 @@ bool verifyPeer(PCCERT_CONTEXT peer, const std::string& host, HCERTSTORE trusted
     // With a CA file its certificates join the search for issuers; the root
     // found must then be one of them (checked below).
     if (!CertGetCertificateChain(nullptr, peer, nullptr, trusted ? trusted : peer->hCertStore, &para, 0, nullptr,
-                                 &chain))
+                                 &chain)) {
+        reason = "unable to get local issuer certificate";
         return false;
+    }
     bool ok = chain->cChain > 0 && chain->rgpChain[0]->cElement > 0;
     // The chain's own verdict first: a policy implementation that forgets a
     // check must not let an untrusted or broken chain through.
     const DWORD allowed = trusted ? CERT_TRUST_IS_UNTRUSTED_ROOT : 0;
     ok = ok && (chain->TrustStatus.dwErrorStatus & ~allowed) == CERT_TRUST_NO_ERROR;
+    if (!ok) reason = chainProblem(chain->TrustStatus.dwErrorStatus & ~allowed);
     DWORD policyFlags = 0;
     if (ok && trusted) {
         const CERT_SIMPLE_CHAIN* simple = chain->rgpChain[0];
@@ -153,6 +185,7 @@ bool verifyPeer(PCCERT_CONTEXT peer, const std::string& host, HCERTSTORE trusted
                                                           nullptr);
         ok = match != nullptr;
         if (match) CertFreeCertificateContext(match);
+        else reason = "self-signed certificate in certificate chain";
         // The root is ours, not the system's: only that may be unknown.
         policyFlags = CERT_CHAIN_POLICY_ALLOW_UNKNOWN_CA_FLAG;
     }
@@ -170,6 +203,7 @@ bool verifyPeer(PCCERT_CONTEXT peer, const std::string& host, HCERTSTORE trusted
         status.cbSize = sizeof status;
         ok = CertVerifyCertificateChainPolicy(CERT_CHAIN_POLICY_SSL, chain, &policy, &status) &&
              status.dwError == 0;
+        if (!ok) reason = policyProblem(status.dwError);
     }
     CertFreeCertificateChain(chain);
     return ok;
@@ -209,7 +243,8 @@ int servicesHttpsPort() {
 
 struct TlsConnection::Impl {
     ~Impl() { close(); }
-    int open(const std::string& host, int port, const OnlineSettings& settings, const FetchControl& control);
+    int open(const std::string& host, int port, const OnlineSettings& settings, const FetchControl& control,
+             SteadyTime deadline);
     bool send(const std::string& bytes);
     int receive(char* buffer, int size);
     bool cancelled() const { return cancel_ && cancel_->load(); }
@@ -232,19 +267,24 @@ struct TlsConnection::Impl {
     std::size_t plainAt_ = 0;
     bool ended_ = false;           // the peer closed the TLS session
     int timeoutMs_ = 15000;
+    SteadyTime deadline_ = SteadyTime::max();
     const std::atomic<bool>* cancel_ = nullptr;
+    bool timedOut_ = false;
+    std::string certificateError_;
 };
 
 TlsConnection::TlsConnection() : impl_(std::make_unique<Impl>()) {}
 TlsConnection::~TlsConnection() = default;
 
 int TlsConnection::open(const std::string& host, int port, const OnlineSettings& settings,
-                        const FetchControl& control) {
-    return impl_->open(host, port, settings, control);
+                        const FetchControl& control, SteadyTime deadline) {
+    return impl_->open(host, port, settings, control, deadline);
 }
 bool TlsConnection::send(const std::string& bytes) { return impl_->send(bytes); }
 int TlsConnection::receive(char* buffer, int size) { return impl_->receive(buffer, size); }
 bool TlsConnection::cancelled() const { return impl_->cancelled(); }
+bool TlsConnection::timedOut() const { return impl_->timedOut_; }
+const std::string& TlsConnection::certificateError() const { return impl_->certificateError_; }
 
 void TlsConnection::Impl::close() {
     if (hasContext_) {
@@ -293,7 +333,8 @@ bool TlsConnection::Impl::sendRaw(const char* bytes, std::size_t count) {
             count -= static_cast<std::size_t>(n);
             continue;
         }
-        if (n == SOCKET_ERROR && WSAGetLastError() == WSAEWOULDBLOCK && selectReady(socket_, true, timeoutMs_, cancel_))
+        if (n == SOCKET_ERROR && WSAGetLastError() == WSAEWOULDBLOCK &&
+            selectReady(socket_, true, timeoutMs_, deadline_, cancel_, timedOut_))
             continue;
         return false;
     }
@@ -304,13 +345,20 @@ int TlsConnection::Impl::readMore() {
     char buffer[16384];
     for (;;) {
         if (cancelled()) return -1;
+        // A server that trickles bytes still meets the deadline.
+        if (std::chrono::steady_clock::now() >= deadline_) {
+            timedOut_ = true;
+            return -1;
+        }
         int n = ::recv(socket_, buffer, sizeof buffer, 0);
         if (n > 0) {
             incoming_.insert(incoming_.end(), buffer, buffer + n);
             return 1;
         }
         if (n == 0) return 0;
-        if (WSAGetLastError() == WSAEWOULDBLOCK && selectReady(socket_, false, timeoutMs_, cancel_)) continue;
+        if (WSAGetLastError() == WSAEWOULDBLOCK &&
+            selectReady(socket_, false, timeoutMs_, deadline_, cancel_, timedOut_))
+            continue;
         return -1;
     }
 }
@@ -356,10 +404,13 @@ int TlsConnection::Impl::handshake(const std::wstring& target) {
 }
 
 int TlsConnection::Impl::open(const std::string& host, int port, const OnlineSettings& settings,
-                              const FetchControl& control) {
+                              const FetchControl& control, SteadyTime deadline) {
     close();
     timeoutMs_ = settings.timeoutMs > 0 ? settings.timeoutMs : 15000;
+    deadline_ = deadline;
     cancel_ = control.cancel;
+    timedOut_ = false;
+    certificateError_.clear();
     if (!networkStarted()) return -2;
     if (!sspiAvailable()) return -4;
 
@@ -404,7 +455,11 @@ int TlsConnection::Impl::open(const std::string& host, int port, const OnlineSet
     int result = -7;
     for (const addrinfo* a = found; a; a = a->ai_next) {
         if (cancelled()) return -7;
-        result = connectSocket(a, timeoutMs_, cancel_, socket_);
+        if (std::chrono::steady_clock::now() >= deadline_) {
+            timedOut_ = true;
+            return -7;
+        }
+        result = connectSocket(a, timeoutMs_, deadline_, cancel_, socket_, timedOut_);
         if (result == 0) break;
     }
     if (result != 0) return result;
@@ -412,7 +467,7 @@ int TlsConnection::Impl::open(const std::string& host, int port, const OnlineSet
     if (handshake(ipLiteral ? std::wstring() : widen(host)) != 0) return -9;
     PCCERT_CONTEXT peer = nullptr;
     if (sspi().QueryContextAttributesW(&context_, SECPKG_ATTR_REMOTE_CERT_CONTEXT, &peer) != SEC_E_OK || !peer) return -9;
-    const bool trustedPeer = verifyPeer(peer, host, trusted);
+    const bool trustedPeer = verifyPeer(peer, host, trusted, certificateError_);
     CertFreeCertificateContext(peer);
     if (!trustedPeer) return -9;
     if (sspi().QueryContextAttributesW(&context_, SECPKG_ATTR_STREAM_SIZES, &sizes_) != SEC_E_OK) return -9;

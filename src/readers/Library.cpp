@@ -13,9 +13,9 @@
 #include "readers/kicad_legacy/KicadLegacyReader.h"
 #include "readers/kicad_sexpr/SexprInternal.h"
 #include "readers/kicad_sexpr/SexprReader.h"
-#include "online/ZipArchive.h"
 #include "readers/kicad_sexpr/PrettyFolder.h"
 #include "readers/native/NativeReader.h"
+#include "readers/zip/ZipArchive.h"
 
 namespace tarv {
 
@@ -190,7 +190,9 @@ uint32_t PlacementCounter::next(std::string_view name) {
 }
 
 std::string_view PartList::keep(std::string_view bytes) {
-    if (bytes.empty()) return {};  // needs no room, and there may be no block yet
+    // Needs no room, and there may be no block yet; the view still points
+    // somewhere, as a list writer may hand it to fwrite.
+    if (bytes.empty()) return std::string_view("", 0);
     if (blockUsed_ + bytes.size() > blockSize_) {
         // Blocks grow from 4 KiB to 1 MiB: a list of a few names stays small.
         const std::size_t next = std::min<std::size_t>(std::max<std::size_t>(2 * blockSize_, 4096),
@@ -376,32 +378,6 @@ std::string partRowText(int kind, const PartList& list, std::size_t i) {
 
 namespace {
 
-// A footprint of a KiCad zip archive: its entry extracted and read as a
-// ".kicad_mod" file.
-std::unique_ptr<GroupShape> readArchivePart(const std::string& path, const std::string& entry,
-                                            ReadDiagnostics& d) {
-    const std::string fileName = entry + ".kicad_mod";
-    std::string data;
-    switch (extractArchiveEntry(path, fileName, data)) {
-    case kExtractOk: break;
-    case kExtractNoArchive: d.fail(ReadProblem::CannotOpen, openFailure(path)); return nullptr;
-    case kExtractNotFound: d.fail(ReadProblem::NoSuchPart); return nullptr;
-    case kExtractTooLarge:
-        d.fail(ReadProblem::TooLarge, "the archive entry inflates to more than 64 MiB");
-        return nullptr;
-    case kExtractCrcError:
-        d.fail(ReadProblem::CrcError, "the entry's data do not match the CRC-32 the archive gives");
-        return nullptr;
-    default:
-        d.fail(ReadProblem::Damaged, "the archive entry cannot be extracted (cut short, damaged "
-                                     "or compressed in an unknown way)");
-        return nullptr;
-    }
-    LineReader file;
-    file.openMemory(std::move(data), LineReader::Mode::Raw);
-    return readFootprintFile(file, fileName, &d);
-}
-
 // A picture with the process-wide settings. When it gives no part, a
 // second look tells a picture that does not decode from one with nothing
 // painted in a colour that goes to a layer.
@@ -422,7 +398,7 @@ std::unique_ptr<GroupShape> readPicturePart(LineReader& in, const std::string& p
 std::unique_ptr<GroupShape> readPart(int kind, const std::string& path, const std::string& entry,
                                      uint32_t occurrence, ReadDiagnostics& d) {
     if (kind == NativeLibrary) return loadNativePart(path, entry, &d);
-    if (kind == OnlineLibrary || kind == KicadZipLibrary) return readArchivePart(path, entry, d);
+    if (kind == OnlineLibrary || kind == KicadZipLibrary) return readArchiveFootprint(path, entry, &d);
     if (kind == KicadPrettyFolder) return loadPrettyFolderPart(path, entry, &d);
     if (kind == NoLibrary) {
         d.fail(ReadProblem::NotALibrary);

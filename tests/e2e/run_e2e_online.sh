@@ -3,8 +3,10 @@
 # HTTPS test server (127.0.0.1 only): right click on "...", pick a library in
 # the selection dialog, see it downloaded into the cache, select a part,
 # copy it and compare the clipboard with tarvlib clip of the same footprint;
-# then cancel a slow download and find no file left behind; after a restart
-# the same library comes from the cache without a request.
+# the list comes pretty-printed on two pages, as the service serves it; then
+# cancel a slow download (a library of the second page) and find no file
+# left behind; after a restart the same library comes from the cache
+# without a request.
 #   run_e2e_online.sh TARVLIBVIEW TARVLIB CORPUS_DIR
 # Exit 0 passed, 1 failed, 77 skipped (no Xvfb, xclip, xdotool, python3,
 # openssl, or no corpus).
@@ -28,8 +30,24 @@ make_scratch tarv-e2e-online
 # ---- the local HTTPS server ----------------------------------------------------
 mkdir "$tmp/certs" "$tmp/server"
 "$support/make_test_certs.sh" "$tmp/certs" || { echo "FAIL: test certificates"; exit 1; }
-printf 'HTTP/1.0 200 OK\r\nContent-Type: application/json\r\n\r\n[{"name":"Resistors_ThroughHole.pretty","x":1},{"name":"AB.pretty","x":2},{"name":"Slow.pretty","x":3}]' \
-    >"$tmp/server/repos.response"
+# The list as the service serves it: pretty-printed, two pages joined by a
+# Link field, nested objects with names of their own.
+repo() {  # name id
+    printf '  {\n    "id": %s,\n    "name": "%s",\n    "full_name": "KiCad/%s",\n    "owner": {\n      "login": "KiCad"\n    },\n    "license": {\n      "key": "other",\n      "name": "Other.pretty"\n    }\n  }' "$2" "$1" "$1"
+}
+{
+    printf 'HTTP/1.1 200 OK\r\nContent-Type: application/json; charset=utf-8\r\n'
+    printf 'Link: <https://api.github.com/organizations/3374914/repos?per_page=100&page=2>; rel="next", '
+    printf '<https://api.github.com/organizations/3374914/repos?per_page=100&page=2>; rel="last"\r\n\r\n[\n'
+    repo Resistors_ThroughHole.pretty 1; printf ',\n'; repo kicad-footprints 2; printf ',\n'; repo AB.pretty 3
+    printf '\n]\n'
+} >"$tmp/server/route-_orgs_KiCad_repos_per_page_100_page_1"
+{
+    printf 'HTTP/1.1 200 OK\r\nContent-Type: application/json; charset=utf-8\r\n'
+    printf 'Link: <https://api.github.com/organizations/3374914/repos?per_page=100&page=1>; rel="prev"\r\n\r\n[\n'
+    repo Slow.pretty 101
+    printf '\n]\n'
+} >"$tmp/server/route-_orgs_KiCad_repos_per_page_100_page_2"
 cp "$zip" "$tmp/server/Resistors_ThroughHole.pretty.zip"
 cp "$zip" "$tmp/server/Slow.source"
 python3 "$support/tls_test_server.py" "$tmp/certs/server.pem" "$tmp/certs/server.key" "$tmp/server" &
@@ -64,7 +82,15 @@ eval "$(xdotool getwindowgeometry --shell "$win")"
 choose_library() {
     local row=$1 dlg
     xdotool mousemove --sync --window "$win" "$(px 196)" "$(py 11)" click 3
-    dlg=$(timeout 20 xdotool search --sync --onlyvisible --name '^ライブラリ選択$' | head -n1)
+    # Searched again and again rather than with --sync: the list's progress
+    # window may close while xdotool looks at it, and xdotool then gives up
+    # on an X error.
+    dlg=""
+    for _ in $(seq 60); do
+        dlg=$(xdotool search --onlyvisible --name '^ライブラリ選択$' 2>/dev/null | head -n1)
+        [ -n "$dlg" ] && break
+        sleep 0.5
+    done
     [ -n "$dlg" ] || return 1
     sleep 0.5
     xdotool windowfocus --sync "$dlg" 2>/dev/null
@@ -85,6 +111,12 @@ else
     fail "no archive in the cache ($(ls "$cache" 2>&1))"
 fi
 [ -f "$cache/ModIds.idx" ] && pass "the library index was written" || fail "no ModIds.idx"
+if [ "$(sort "$cache/ModIds.idx" | tr '\n' ' ')" = "AB.pretty Resistors_ThroughHole.pretty Slow.pretty " ] &&
+    grep -q 'page=1 ' "$tmp/server/requests.log" && grep -q 'page=2 ' "$tmp/server/requests.log"; then
+    pass "both pretty-printed pages of the list were read"
+else
+    fail "the list's pages: $(cat "$cache/ModIds.idx" | tr '\n' ' ') / $(grep -c repos "$tmp/server/requests.log") requests"
+fi
 
 # The first part in the list (R_Array_SIP10), then Copy.
 xdotool mousemove --sync --window "$win" "$(px 40)" $(( $(py 39) + 7 )) click 1
@@ -128,7 +160,7 @@ else
     fail "after Cancel: cache holds '$left'"
 fi
 n=$(( $(wc -l <"$tmp/server/requests.log") - requests_before ))
-[ "$n" -eq 1 ] && pass "one request for the cancelled download (the list came from memory)" || fail "$n requests after the first library"
+[ "$n" -eq 1 ] && pass "one request for the cancelled download of a second-page library (the list came from memory)" || fail "$n requests after the first library"
 kill -0 "$viewer_pid" 2>/dev/null && pass "the viewer runs on" || fail "the viewer is gone"
 
 kill "$viewer_pid" 2>/dev/null

@@ -2,6 +2,7 @@
 // The local HTTPS test server (tests/support/tls_test_server.py) on
 // 127.0.0.1, with certificates made for this run by
 // tests/support/make_test_certs.sh. It never leaves the machine.
+#include <dirent.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -66,6 +67,26 @@ public:
     const std::string& caFile() const { return caFile_; }
     // The folder the server answers from.
     const TempDir& files() const { return folder_; }
+    // Answers requests for target (path and query) with raw, sent as it
+    // stands but for the markers of tls_test_server.py (<<CUT>>, <<PORT>>,
+    // <<STALL>>, <<TRICKLE>>, <<ENDLESS>>).
+    void answer(const std::string& target, const std::string& raw) const {
+        std::string key = target;
+        for (char& c : key) {
+            bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                        c == '.' || c == '_' || c == '-';
+            if (!keep) c = '_';
+        }
+        folder_.write("route-" + key, raw);
+    }
+    // Forgets every answer given with answer().
+    void clearAnswers() const {
+        if (DIR* d = ::opendir(folder_.path().c_str())) {
+            while (const dirent* e = ::readdir(d))
+                if (std::string(e->d_name).rfind("route-", 0) == 0) std::remove(folder_.path(e->d_name).c_str());
+            ::closedir(d);
+        }
+    }
     // Forgets the requests received so far.
     void clearRequests() const { std::remove(folder_.path("requests.log").c_str()); }
     // The request lines received so far.

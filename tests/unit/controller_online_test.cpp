@@ -31,13 +31,16 @@ const char* kModule =
 // The main view with the chooser's dialog and progress window.
 struct OnlineView : tarvtest::FakeView, LibraryChooserView {
     LibraryDialogAnswer answer;
+    int rightClickRow = -1;  // clicked while the dialog is open
     int progressRuns = 0;
     LibraryChooserView* libraryChooserView() override { return this; }
     int runWithProgress(const std::string&, const std::function<int(const FetchControl&)>& work) override {
         ++progressRuns;
         return work(FetchControl());
     }
-    LibraryDialogAnswer showLibraryDialog(const Names&, int, const std::function<void(int)>&) override {
+    LibraryDialogAnswer showLibraryDialog(const Names&, int, const std::string&,
+                                          const std::function<void(int)>& onRightClick) override {
+        if (rightClickRow >= 0) onRightClick(rightClickRow);
         return answer;
     }
 };
@@ -52,6 +55,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(server->running());
         server->clearRequests();
+        server->clearAnswers();
         server->files().write("repos.response", "HTTP/1.0 200 OK\r\n\r\n[{\"name\":\"Good.pretty\",\"x\":1},"
                                                 "{\"name\":\"Crc.pretty\",\"x\":1},{\"name\":\"None.pretty\",\"x\":1}]");
         server->files().write("Good.pretty.zip",
@@ -94,18 +98,45 @@ TEST_F(ControllerOnlineTest, AChosenLibraryFillsThePartListAndItsSinglePartLoads
     EXPECT_EQ(view.calls, (Calls{"clearPreview", "selectLibrary -1", "fillParts 1", "disableCopy", "selectPart 0",
                                  "clearPreview", "showPart", "enableCopy"}));
     EXPECT_EQ(view.parts, Names{"R_0603"});
-    EXPECT_EQ(view.editText, "");
+    // The library field names the library on show.
+    EXPECT_EQ(view.editText, "Good");
+    EXPECT_EQ(controller.window().libraryEditText, "Good");
     EXPECT_EQ(controller.app().libraryKind, OnlineLibrary);
     EXPECT_EQ(controller.app().libraryPath, cached("Good.pretty.zip"));
     ASSERT_NE(controller.app().currentPart, nullptr);
     EXPECT_EQ(view.progressRuns, 2);
     EXPECT_TRUE(ask.messages.empty());
 
-    // The settings menu's cache clearing deletes the archive and the index.
+    // The settings menu's cache clearing deletes the archive and the index,
+    // and the parts of the library on show, which could no longer load, go.
+    view.calls.clear();
     ask.menuAnswer = kCommandClearCache;
     controller.settings();
     EXPECT_FALSE(std::filesystem::exists(cached("Good.pretty.zip")));
     EXPECT_FALSE(std::filesystem::exists(cached("ModIds.idx")));
+    EXPECT_EQ(view.calls, (Calls{"clearPreview", "fillParts 0", "disableCopy"}));
+    EXPECT_EQ(controller.app().currentPart, nullptr);
+}
+
+TEST_F(ControllerOnlineTest, ClearingTheLibraryOnShowInTheDialogEmptiesThePartList) {
+    view.answer = {true, 1};
+    controller.onlineLibraryRequest();
+    ASSERT_EQ(view.parts, Names{"R_0603"});
+    // Another library is cleared: the list stays.
+    view.calls.clear();
+    ask.yes = true;
+    view.rightClickRow = 0;  // Crc
+    view.answer = {false, -1};
+    controller.onlineLibraryRequest();
+    EXPECT_TRUE(view.calls.empty());
+    // The library on show is cleared, then the dialog cancelled.
+    view.rightClickRow = 1;  // Good
+    controller.onlineLibraryRequest();
+    EXPECT_EQ(ask.messages, (Names{"Crc をクリアしますか？", "Good をクリアしますか？"}));
+    EXPECT_FALSE(std::filesystem::exists(cached("Good.pretty.zip")));
+    EXPECT_EQ(view.calls, (Calls{"clearPreview", "fillParts 0", "disableCopy"}));
+    EXPECT_TRUE(view.parts.empty());
+    EXPECT_EQ(controller.app().currentPart, nullptr);
 }
 
 TEST_F(ControllerOnlineTest, AFootprintFailingItsCrcSaysSoAndLoadsNoPart) {
@@ -120,18 +151,38 @@ TEST_F(ControllerOnlineTest, AFootprintFailingItsCrcSaysSoAndLoadsNoPart) {
     EXPECT_NE(controller.app().currentPart, nullptr);
 }
 
-TEST_F(ControllerOnlineTest, ALibraryThatCannotBeHadEmptiesThePartList) {
-    view.answer = {true, 2};  // None: the server has no archive
-    const int kindBefore = controller.app().libraryKind;
+TEST_F(ControllerOnlineTest, ALibraryThatCannotBeHadLeavesTheWindowAsItWas) {
+    view.answer = {true, 1};  // Good
     controller.onlineLibraryRequest();
-    EXPECT_EQ(ask.messages, (Names{"ネットワークエラー", "ライブラリがありません"}));
-    EXPECT_EQ(view.calls, (Calls{"clearPreview", "fillParts 0", "disableCopy"}));
-    EXPECT_EQ(controller.app().libraryKind, kindBefore);  // unchanged
-    // Cancelled: the window keeps what it shows.
+    ASSERT_EQ(view.parts, Names{"R_0603"});
     view.calls.clear();
+    view.answer = {true, 2};  // None: the server has no archive
+    controller.onlineLibraryRequest();
+    EXPECT_EQ(ask.messages, (Names{"サービスがリクエストを拒否しました (HTTP 404)", "ライブラリがありません"}));
+    EXPECT_TRUE(view.calls.empty());
+    EXPECT_EQ(view.parts, Names{"R_0603"});
+    EXPECT_EQ(view.editText, "Good");
+    EXPECT_EQ(controller.app().libraryKind, OnlineLibrary);
+    EXPECT_EQ(controller.app().libraryPath, cached("Good.pretty.zip"));
+    EXPECT_NE(controller.app().currentPart, nullptr);
+    // Cancelled: the same.
     view.answer = {false, -1};
     controller.onlineLibraryRequest();
     EXPECT_TRUE(view.calls.empty());
+}
+
+TEST_F(ControllerOnlineTest, AnEntryOfAnotherCompressionMethodSaysSo) {
+    server->files().write("Odd.pretty.zip", tarvtest::ZipBuilder().add("O/R_0603.kicad_mod", kModule, 99)
+                                                .add("O/X.kicad_mod", kModule).bytes());
+    server->files().write("repos.response", "HTTP/1.0 200 OK\r\n\r\n[{\"name\":\"Odd.pretty\"}]");
+    view.answer = {true, 0};
+    controller.onlineLibraryRequest();
+    ASSERT_EQ(view.parts, (Names{"R_0603", "X"}));
+    controller.partSelected(0);
+    EXPECT_EQ(ask.messages, Names{"この部品は読めない形式で格納されています (compression method 99)"});
+    EXPECT_EQ(controller.app().currentPart, nullptr);
+    controller.partSelected(1);
+    EXPECT_NE(controller.app().currentPart, nullptr);
 }
 
 }  // namespace

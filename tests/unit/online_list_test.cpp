@@ -11,7 +11,7 @@
 #include "online/HttpsFetch.h"
 #include "online/LibraryCache.h"
 #include "online/LibraryName.h"
-#include "online/RepositoryScanner.h"
+#include "online/RepositoryList.h"
 #include "TestUtil.h"
 
 using namespace tarv;
@@ -25,45 +25,146 @@ bool exists(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0;
 }
 
-const std::string kResponse =
-    "HTTP/1.0 200 OK\r\nContent-Type: application/json\r\n\r\n"
-    "[{\"id\":1,\"name\":\"Resistors_ThroughHole.pretty\",\"full_name\":\"KiCad/R\"},"
-    "{\"id\":2,\"name\":\"A.pretty\",\"x\":1},"
-    "{\"id\":3,\"name\":\"AB.pretty\",\"x\":1},"
-    "{\"id\":4,\"name\":\"../../x.pretty\",\"x\":1},"
-    "{\"id\":5,\"name\":\"kicad-footprints\",\"x\":1},"
-    "{\"id\":6,\"name\":\"Tail.pretty\"}]";
+struct ListCase {
+    const char* what;
+    std::string body;
+    bool isList;
+    Names names;
+    std::size_t entries;
+};
 
-Names scan(const std::string& bytes, std::size_t cut1, std::size_t cut2) {
-    RepositoryScanner s;
-    s.reset();
-    s.scanChunk(bytes.data(), cut1);
-    s.scanChunk(bytes.data() + cut1, cut2 - cut1);
-    s.scanChunk(bytes.data() + cut2, bytes.size() - cut2);
-    return s.names();
+TEST(RepositoryPage, TheArraysObjectsOwnNamesWhateverTheLayout) {
+    const std::string pretty =
+        "[\n  {\n    \"id\": 1,\n    \"name\": \"Resistors_THT.pretty\",\n    \"license\": {\n"
+        "      \"key\": \"other\",\n      \"name\": \"Nested.pretty\"\n    }\n  },\n"
+        "  {\n    \"license\": null,\n    \"full_name\": \"KiCad/Last_Key.pretty\",\n"
+        "    \"name\": \"Last_Key.pretty\"\n  }\n]\n";
+    const ListCase cases[] = {
+        {"the service's pretty-printed form", pretty, true, {"Resistors_THT.pretty", "Last_Key.pretty"}, 2},
+        {"compact", "[{\"name\":\"AB.pretty\",\"x\":1},{\"x\":2,\"name\":\"CD.pretty\"}]", true,
+         {"AB.pretty", "CD.pretty"}, 2},
+        {"blanks and tabs everywhere", " \r\n[ {\t\"name\"\t:\r\n \"AB.pretty\" } ]\n ", true, {"AB.pretty"}, 1},
+        {"escapes are decoded", "[{\"name\":\"A\\u005fB.pretty\"},{\"name\":\"C\\\"D.pretty\"},{\"name\":\"E\\/F.pretty\"}]",
+         true, {"A_B.pretty"}, 3},
+        {"nested names are not repositories",
+         "[{\"owner\":{\"name\":\"Owner.pretty\"},\"license\":{\"name\":\"Lic.pretty\"},\"topics\":[{\"name\":\"T.pretty\"}]}]",
+         true, {}, 1},
+        {"a name that is no string", "[{\"name\":{\"name\":\"X1.pretty\"}},{\"name\":12},{\"name\":null}]", true, {}, 3},
+        {"the last of two names counts", "[{\"name\":\"First.pretty\",\"name\":\"Second.pretty\"}]", true,
+         {"Second.pretty"}, 1},
+        {"elements that are no objects", "[\"AB.pretty\", 1, null, [\"name\", \"CD.pretty\"], {\"name\":\"EF.pretty\"}]",
+         true, {"EF.pretty"}, 5},
+        {"8 characters are too few, 9 enough, unsafe names never",
+         "[{\"name\":\"A.pretty\"},{\"name\":\"AB.pretty\"},{\"name\":\"../../x.pretty\"},{\"name\":\"a b.pretty\"},"
+         "{\"name\":\"kicad-footprints\"},{\"name\":\"Line\\nFeed.pretty\"}]",
+         true, {"AB.pretty"}, 6},
+        {"an empty array", "[]", true, {}, 0},
+        {"an object is no list", "{\"name\":\"AB.pretty\"}", false, {}, 0},
+        {"an error message is no list", "{\"message\":\"Not Found\",\"documentation_url\":\"https://x\"}", false, {}, 0},
+        {"an HTML page is no list", "<html><body>AB.pretty</body></html>", false, {}, 0},
+        {"cut off: nothing of it", "[{\"name\":\"AB.pretty\"},{\"name\":\"CD.pr", false, {}, 0},
+        {"garbage after the array", "[{\"name\":\"AB.pretty\"}] [{\"name\":\"CD.pretty\"}]", false, {}, 0},
+        {"the scanner's old pattern in a string", "[{\"description\":\"\\\"name\\\":\\\"Fake.pretty\\\",\"}]", true,
+         {}, 1},
+        {"empty", "", false, {}, 0},
+    };
+    for (const ListCase& c : cases) {
+        RepositoryPage page;
+        EXPECT_EQ(readRepositoryPage(c.body, page), c.isList) << c.what;
+        EXPECT_EQ(page.names, c.names) << c.what;
+        EXPECT_EQ(page.entries, c.entries) << c.what;
+    }
 }
 
-TEST(RepositoryScanner, NamesSurviveEveryChunkBoundary) {
-    // 8 characters in all are too few; the hostile name is skipped; a value
-    // not followed by a comma is never closed.
-    const Names expected{"Resistors_ThroughHole.pretty", "AB.pretty"};
-    for (std::size_t a = 0; a <= kResponse.size(); a += 1)
-        for (std::size_t b = a; b <= kResponse.size(); b += 37)
-            ASSERT_EQ(scan(kResponse, a, b), expected) << a << " " << b;
+TEST(RepositoryPage, ASixteenMegabyteListAndDeepNestingAreReadInBoundedMemory) {
+    // About 16 MiB of repositories, the largest answer a request takes.
+    std::string body = "[";
+    const std::string tail = "\", \"description\": \"" + std::string(900, 'd') + "\"}";
+    std::size_t count = 0;
+    while (body.size() < (std::size_t(16) << 20) - 2000) {
+        body += (count ? ",{\"name\": \"Lib" : "{\"name\": \"Lib") + std::to_string(count) + ".pretty" + tail;
+        ++count;
+    }
+    body += "]";
+    RepositoryPage page;
+    ASSERT_TRUE(readRepositoryPage(body, page));
+    EXPECT_EQ(page.entries, count);
+    EXPECT_EQ(page.names.size(), count);
+    EXPECT_EQ(page.names.back(), "Lib" + std::to_string(count - 1) + ".pretty");
+    // Nesting a million arrays deep neither overflows the stack nor lists anything.
+    std::string deep = std::string(1000000, '[') + std::string(1000000, ']');
+    EXPECT_TRUE(readRepositoryPage(deep, page));
+    EXPECT_TRUE(page.names.empty());
 }
 
-TEST(RepositoryScanner, TheHeaderEndsAtTwoLineFeeds) {
-    // A pattern inside the header is not looked at; LF LF ends a header too.
-    RepositoryScanner s;
-    s.reset();
-    std::string r = "HTTP/1.0 200\nX: \"name\":\"Hdr.pretty\",\n\n{\"name\":\"Body.pretty\",";
-    s.scanChunk(r.data(), r.size());
-    EXPECT_EQ(s.names(), Names{"Body.pretty"});
-    // Values are cut to 127 characters, so a longer name loses its ending.
-    s.reset();
-    std::string longName = "\r\n\r\n\"name\":\"" + std::string(130, 'a') + ".pretty\",";
-    s.scanChunk(longName.data(), longName.size());
-    EXPECT_TRUE(s.names().empty());
+TEST(HttpHeader, StatusFieldsLinksAndRateLimits) {
+    HttpHeader h;
+    ASSERT_TRUE(parseHttpHeader("HTTP/1.1 403 Forbidden\r\nContent-Length: 12\r\nX-RateLimit-Remaining: 0\r\n"
+                                "link: <https://a/x?page=2>; rel=\"next\"\r\nLink: <https://a/x?page=9>; rel=\"last\"\r\n",
+                                h));
+    EXPECT_EQ(h.status, 403);
+    uint64_t length = 0;
+    EXPECT_TRUE(contentLengthOf(h, length));
+    EXPECT_EQ(length, 12u);
+    EXPECT_TRUE(isRateLimited(h));
+    EXPECT_TRUE(linksToNextPage(h.joined("link")));
+    EXPECT_FALSE(parseHttpHeader("<html>", h));
+    EXPECT_FALSE(parseHttpHeader("HTTP/1.1 20 OK\r\n", h));
+    ASSERT_TRUE(parseHttpHeader("HTTP/1.0 200\n\n", h));
+    EXPECT_EQ(h.status, 200);
+    EXPECT_FALSE(contentLengthOf(h, length));
+    ASSERT_TRUE(parseHttpHeader("HTTP/1.1 403 Forbidden\r\nX-RateLimit-Remaining: 12\r\n", h));
+    EXPECT_FALSE(isRateLimited(h));  // forbidden for another reason
+    struct Link {
+        const char* value;
+        bool next;
+    } links[] = {
+        {"<https://api.github.com/x?page=2>; rel=\"next\", <https://api.github.com/x?page=5>; rel=\"last\"", true},
+        {"<https://a/x?page=1>; rel=\"first\", <https://a/x?page=1>; rel=\"prev\"", false},
+        {"<https://a/x?a=1,rel=\"next\">; rel=\"last\"", false},  // a comma and "next" inside the URL
+        {"<https://a/x>; title=\"next\"; rel=prev", false},
+        {"<https://a/x>;rel=next", true},
+        {"<https://a/x>; REL=\"prev NEXT\"", true},
+        {"", false},
+    };
+    for (const Link& l : links) EXPECT_EQ(linksToNextPage(l.value), l.next) << l.value;
+}
+
+TEST(HttpHeader, RedirectsLeadOnlyToTheConfiguredHostsOverHttps) {
+    OnlineSettings s;
+    s.apiHost = "api.github.com";
+    s.archiveHost = "codeload.github.com";
+    struct Case {
+        const char* location;
+        bool followed;
+        const char* host;
+        const char* target;
+    } cases[] = {
+        {"https://codeload.github.com/KiCad/A.pretty/zip/refs/heads/master", true, "codeload.github.com",
+         "/KiCad/A.pretty/zip/refs/heads/master"},
+        {"https://API.GitHub.com:443/organizations/1/repos?page=1#top", true, "api.github.com",
+         "/organizations/1/repos?page=1"},
+        {"  /KiCad/B.pretty/zip/main ", true, "api.github.com", "/KiCad/B.pretty/zip/main"},
+        {"https://codeload.github.com", true, "codeload.github.com", "/"},
+        {"http://codeload.github.com/KiCad/A.pretty/zip/master", false, "", ""},
+        {"https://codeload.github.com:8443/x", false, "", ""},
+        {"https://evil.example/x", false, "", ""},
+        {"https://codeload.github.com.evil.example/x", false, "", ""},
+        {"https://user:pw@codeload.github.com/x", false, "", ""},
+        {"//codeload.github.com/x", false, "", ""},
+        {"https://codeload.github.com/a b", false, "", ""},
+        {"https://codeload.github.com/a\r\nHost: evil", false, "", ""},
+        {"https://codeload.github.com/\xe2\x80\x8b", false, "", ""},
+        {"ftp://codeload.github.com/x", false, "", ""},
+        {"KiCad/relative", false, "", ""},
+    };
+    for (const Case& c : cases) {
+        RequestTarget t;
+        EXPECT_EQ(resolveRedirect(c.location, "api.github.com", s, t), c.followed) << c.location;
+        if (!c.followed) continue;
+        EXPECT_EQ(t.host, c.host) << c.location;
+        EXPECT_EQ(t.target, c.target) << c.location;
+    }
 }
 
 TEST(LibraryName, OnlyPlainNamesEndingInPretty) {
@@ -159,6 +260,8 @@ TEST(HttpsRequest, RequestTextsAndTheHeaderEnd) {
               "GET /orgs/KiCad/repos?per_page=100&page=1 HTTP/1.0\r\nHost: api.example\r\n"
               "Accept: application/json; charset=utf-8\r\nUser-Agent: https://www.kicad.org/\r\n"
               "Connection: Close\r\n\r\n");
+    EXPECT_EQ(repositoryListRequest("api.example", 12).substr(0, 53),
+              "GET /orgs/KiCad/repos?per_page=100&page=12 HTTP/1.0\r\n");
     EXPECT_EQ(libraryArchiveRequest("codeload.example", "AB.pretty"),
               "GET /KiCad/AB.pretty/zip/master HTTP/1.0\r\nHost: codeload.example\r\n"
               "Accept: application/zip\r\nUser-Agent: https://www.kicad.org/\r\n"

@@ -4,17 +4,19 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "config/HostConfig.h"
 #include "model/ClipboardWriter.h"
-#include "online/ZipArchive.h"
+#include "readers/zip/ZipArchive.h"
 #include "readers/Library.h"
 #include "TestUtil.h"
 #include "ZipBuilder.h"
 
 using namespace tarv;
 using tarvtest::ZipBuilder;
+using tarvtest::ZipEntryOptions;
 
 namespace {
 
@@ -56,14 +58,19 @@ TEST_F(ZipArchiveTest, FolderEntriesArePassedOverAndPartsAreBaseNamesWithoutTheE
     std::fclose(f);
 }
 
-TEST_F(ZipArchiveTest, OnlyTheExactEndingIsAFootprint) {
+TEST_F(ZipArchiveTest, OnlyTheExactEndingAndAPrintableNonEmptyNameIsAFootprint) {
     ZipBuilder z;
     z.add("x/A.KICAD_MOD", kModule)
-        .add("x/.kicad_mod", kModule)
+        .add("x/.kicad_mod", kModule)       // an empty part name
         .add("x/B.kicad_mod.bak", kModule)
         .add("C.kicad_mod", kModule, 0)
+        .add("x/Line\nFeed.kicad_mod", kModule)
+        .add("x/Carriage\r.kicad_mod", kModule)
+        .add("x/Tab\t.kicad_mod", kModule)
+        .add("x\x7f/Del.kicad_mod", kModule)
         .add("x/empty.kicad_mod", "", 0);  // compressed size 0: passed over
-    EXPECT_EQ(list(z.bytes()), (Names{"", "C"}));
+    EXPECT_EQ(list(z.bytes()), (Names{"C"}));
+    EXPECT_EQ(list(z.entriesOnly()), (Names{"C"}));  // the same through the local headers
 }
 
 TEST_F(ZipArchiveTest, NamesOfMoreThan255BytesAreSkippedAndTheWalkGoesOn) {
@@ -75,15 +82,17 @@ TEST_F(ZipArchiveTest, NamesOfMoreThan255BytesAreSkippedAndTheWalkGoesOn) {
     EXPECT_EQ(extractArchiveEntry(dir.path("a.zip"), "Long.kicad_mod", data), kExtractNotFound);
 }
 
-TEST_F(ZipArchiveTest, BytesBetweenEntriesAreResynchronisedOver) {
+TEST_F(ZipArchiveTest, BytesBetweenEntriesAreResynchronisedOverWithoutADirectory) {
     ZipBuilder z;
     z.add("A.kicad_mod", kModule).junk(std::string(16, 'x')).add("B.kicad_mod", kModule);
     EXPECT_EQ(list(z.bytes()), (Names{"A", "B"}));
+    EXPECT_EQ(list(z.entriesOnly()), (Names{"A", "B"}));
     EXPECT_EQ(validate(z.bytes()), 0);
-    // More than 127 bytes without "PK" end the walk.
+    // More than 127 bytes without "PK" end the walk; the directory knows better.
     ZipBuilder far;
     far.add("A.kicad_mod", kModule).junk(std::string(130, 'x')).add("B.kicad_mod", kModule);
-    EXPECT_EQ(list(far.bytes()), Names{"A"});
+    EXPECT_EQ(list(far.entriesOnly()), Names{"A"});
+    EXPECT_EQ(list(far.bytes()), (Names{"A", "B"}));
 }
 
 TEST_F(ZipArchiveTest, StoredAndDeflatedEntriesExtractByteForByte) {
@@ -100,12 +109,27 @@ TEST_F(ZipArchiveTest, StoredAndDeflatedEntriesExtractByteForByte) {
     EXPECT_EQ(extractArchiveEntry(path, "deflated.kicad_mod", data), kExtractNotFound);
 }
 
-TEST_F(ZipArchiveTest, TheFirstOfTwoEntriesWithOneBaseNameIsExtracted) {
+TEST_F(ZipArchiveTest, TheSameFileNameInTwoFoldersIsListedByPathAndBothLoad) {
     ZipBuilder z;
-    z.add("one/R.kicad_mod", "first").add("two/R.kicad_mod", "second");
+    z.add("one/R.kicad_mod", "first").add("two/R.kicad_mod", "second").add("R.kicad_mod", "top")
+        .add("one/S.kicad_mod", "single");
+    std::string path = write(z.bytes());
+    EXPECT_EQ(list(z.bytes()), (Names{"one/R", "two/R", "R", "S"}));
     std::string data;
-    EXPECT_EQ(extractArchiveEntry(write(z.bytes()), "R.kicad_mod", data), kExtractOk);
-    EXPECT_EQ(data, "first");
+    for (const auto& [entry, bytes] : {std::pair<std::string, std::string>{"one/R", "first"},
+                                       {"two/R", "second"}, {"R", "top"}, {"S", "single"}}) {
+        EXPECT_EQ(extractArchiveEntry(path, entry + ".kicad_mod", data), kExtractOk) << entry;
+        EXPECT_EQ(data, bytes) << entry;
+    }
+    // A path only finds the entry of that path.
+    EXPECT_EQ(extractArchiveEntry(path, "R/S.kicad_mod", data), kExtractNotFound);
+    // Listed by path, a KiCad 5 file without a module name is read under its file name.
+    std::string two = write(ZipBuilder().add("a/R_0603.kicad_mod", kModule).add("b/R_0603.kicad_mod", kModule).bytes(),
+                            "two.zip");
+    PartList parts;
+    ASSERT_EQ(listArchiveParts(two, parts), 0);
+    for (std::size_t i = 0; i < parts.size(); ++i)
+        EXPECT_NE(readArchiveFootprint(two, std::string(parts[i]), nullptr), nullptr) << parts[i];
 }
 
 TEST_F(ZipArchiveTest, ABadCrcLoadsNoPartAndIsReported) {
@@ -115,12 +139,13 @@ TEST_F(ZipArchiveTest, ABadCrcLoadsNoPartAndIsReported) {
     std::string data;
     EXPECT_EQ(extractArchiveEntry(path, "R_0603.kicad_mod", data), kExtractCrcError);
     EXPECT_TRUE(data.empty());
-    bool crcError = false;
-    EXPECT_EQ(readArchiveFootprint(path, "R_0603", &crcError), nullptr);
-    EXPECT_TRUE(crcError);
-    auto good = readArchiveFootprint(path, "Good", &crcError);
+    ReadDiagnostics diag;
+    EXPECT_EQ(readArchiveFootprint(path, "R_0603", &diag), nullptr);
+    EXPECT_EQ(diag.problem, ReadProblem::CrcError);
+    ReadDiagnostics fine;
+    auto good = readArchiveFootprint(path, "Good", &fine);
     ASSERT_NE(good, nullptr);
-    EXPECT_FALSE(crcError);
+    EXPECT_FALSE(fine.failed());
 }
 
 TEST_F(ZipArchiveTest, AnEntryInflatingToMoreThan64MiBIsRefused) {
@@ -136,6 +161,8 @@ TEST_F(ZipArchiveTest, ValidationCodes) {
     z.folder("f/").add("f/A.kicad_mod", kModule).add("f/B.kicad_mod", kModule);
     std::string whole = z.bytes();
     std::string entries = z.entriesOnly();
+    std::string noHeader = whole;
+    noHeader[32] = 'X';  // "PK" of the second entry (the first is the 32-byte folder "f/")
     struct Case {
         std::string bytes;
         int code;
@@ -149,6 +176,7 @@ TEST_F(ZipArchiveTest, ValidationCodes) {
         {entries.substr(0, 20), -3},                           // a header cut short
         {entries.substr(0, entries.size() - 10), -4},          // cut inside the data
         {entries, -4},                                         // no central directory
+        {noHeader, -6},  // the directory names an entry whose local header is not there
     };
     for (const Case& c : cases) EXPECT_EQ(validate(c.bytes), c.code) << c.bytes.substr(0, 40);
 }
@@ -190,6 +218,8 @@ TEST_F(ZipArchiveTest, ALocalZipAndAPrettyFolderOpenAsLibraries) {
     ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
     dir.write("My.pretty/R_0603.kicad_mod", kModule);
     dir.write("My.pretty/notes.txt", "x");
+    dir.write("My.pretty/.kicad_mod", kModule);             // no part name
+    dir.write("My.pretty/Two\nLines.kicad_mod", kModule);  // would break the list line
     ASSERT_EQ(::mkdir(dir.path("My.pretty/sub.kicad_mod").c_str(), 0755), 0);
     PartList inFolder;
     listed = listParts(folder + "/", "", inFolder);
@@ -230,9 +260,9 @@ TEST_F(ZipArchiveTest, CorpusArchiveCopiesLikeTheFolder) {
     ASSERT_EQ(parts.size(), 104u);
     for (std::size_t i = 0; i < parts.size(); ++i) {
         std::string name(parts[i]);
-        bool crcError = true;
-        auto fromZip = readArchiveFootprint(zip, name, &crcError);
-        EXPECT_FALSE(crcError);
+        ReadDiagnostics diag;
+        auto fromZip = readArchiveFootprint(zip, name, &diag);
+        EXPECT_FALSE(diag.failed()) << name;
         auto fromFile = loadPart(KicadSexprLibrary, folder + name + ".kicad_mod", name);
         ASSERT_NE(fromZip, nullptr) << name;
         ASSERT_NE(fromFile, nullptr) << name;
@@ -242,6 +272,167 @@ TEST_F(ZipArchiveTest, CorpusArchiveCopiesLikeTheFolder) {
     std::FILE* f = std::fopen(zip.c_str(), "rb");
     EXPECT_EQ(validateArchive(f), 0);
     std::fclose(f);
+}
+
+
+// Entries as zip tools write them besides the plain form: each archive
+// holds a folder and two footprints and must list and load both, through
+// its central directory and, where the form allows it, through the local
+// headers alone (an archive cut off before its directory).
+TEST_F(ZipArchiveTest, TheFormsZipToolsWriteListAndLoad) {
+    std::string big;
+    for (int i = 0; i < 2000; ++i) big += "(fp_line (start 0 " + std::to_string(i) + ") (end 1 0))\n";
+    struct Form {
+        const char* what;
+        ZipEntryOptions options;
+        bool walkable;  // the local headers alone find every entry
+        std::function<void(ZipBuilder&)> archive;
+    };
+    auto withDescriptor = [](int method, bool signature, bool zip64) {
+        ZipEntryOptions o;
+        o.method = method;
+        o.descriptor = true;
+        o.descriptorSignature = signature;
+        o.zip64 = zip64;
+        return o;
+    };
+    ZipEntryOptions zip64;
+    zip64.zip64 = true;
+    auto none = [](ZipBuilder&) {};
+    const Form forms[] = {
+        {"data descriptor", withDescriptor(8, true, false), true, none},
+        {"data descriptor without its signature", withDescriptor(8, false, false), true, none},
+        {"stored with a data descriptor", withDescriptor(0, true, false), false, none},
+        {"zip64 entries", zip64, true, none},
+        {"zip64 entries with a data descriptor", withDescriptor(8, true, true), true, none},
+        {"zip64 end record", ZipEntryOptions(), true, [](ZipBuilder& z) { z.zip64Directory(); }},
+        {"a program before the archive", ZipEntryOptions(), false,
+         [](ZipBuilder& z) { z.prefix("MZ" + std::string(100, '\0')); }},
+        {"a comment holding an end signature", ZipEntryOptions(), true,
+         [](ZipBuilder& z) { z.comment(std::string("see PK\x05\x06") + std::string(30, 'c')); }},
+    };
+    for (const Form& f : forms) {
+        ZipBuilder z;
+        z.folder("lib/").add("lib/A.kicad_mod", kModule, f.options).add("lib/B.kicad_mod", big, f.options);
+        f.archive(z);
+        std::vector<std::string> archives{write(z.bytes())};
+        if (f.walkable) archives.push_back(write(z.entriesOnly(), "walk.zip"));
+        for (const std::string& path : archives) {
+            PartList parts;
+            ASSERT_EQ(listArchiveParts(path, parts), 0) << f.what;
+            EXPECT_EQ(parts.toStrings(), (Names{"A", "B"})) << f.what << " " << path;
+            std::string data;
+            EXPECT_EQ(extractArchiveEntry(path, "A.kicad_mod", data), kExtractOk) << f.what << " " << path;
+            EXPECT_EQ(data, kModule) << f.what;
+            EXPECT_EQ(extractArchiveEntry(path, "B.kicad_mod", data), kExtractOk) << f.what << " " << path;
+            EXPECT_EQ(data, big) << f.what;
+        }
+        EXPECT_EQ(validate(z.bytes()), 0) << f.what;
+    }
+}
+
+TEST_F(ZipArchiveTest, AnotherCompressionMethodIsRefusedForItsEntryOnly) {
+    ZipBuilder z;
+    z.add("Bzip2.kicad_mod", kModule, 12).add("Odd.kicad_mod", kModule, 99).add("Good.kicad_mod", kModule);
+    std::string path = write(z.bytes());
+    EXPECT_EQ(list(z.bytes()), (Names{"Bzip2", "Odd", "Good"}));
+    std::string data, detail;
+    EXPECT_EQ(extractArchiveEntry(path, "Odd.kicad_mod", data, &detail), kExtractUnsupported);
+    EXPECT_EQ(detail, "compression method 99");
+    EXPECT_TRUE(data.empty());
+    ReadDiagnostics diag;
+    EXPECT_EQ(readArchiveFootprint(path, "Bzip2", &diag), nullptr);
+    EXPECT_EQ(diag.problem, ReadProblem::Unsupported);
+    EXPECT_EQ(describeReadProblem(diag), "not supported: compression method 12");
+    EXPECT_NE(readArchiveFootprint(path, "Good", nullptr), nullptr);
+}
+
+TEST_F(ZipArchiveTest, AnEntryWhoseLocalSizesDisagreeLosesOnlyItself) {
+    ZipEntryOptions shortSizes;
+    shortSizes.localSizeDelta = -7;
+    ZipBuilder z;
+    z.add("A.kicad_mod", kModule).add("B.kicad_mod", kModule, shortSizes).add("C.kicad_mod", kModule);
+    std::string path = write(z.bytes());
+    EXPECT_EQ(list(z.bytes()), (Names{"A", "B", "C"}));
+    std::string data;
+    EXPECT_EQ(extractArchiveEntry(path, "B.kicad_mod", data), kExtractDamaged);
+    ReadDiagnostics diag;
+    EXPECT_EQ(readArchiveFootprint(path, "B", &diag), nullptr);
+    EXPECT_EQ(diag.problem, ReadProblem::Damaged);
+    for (const char* name : {"A", "C"}) EXPECT_NE(readArchiveFootprint(path, name, nullptr), nullptr) << name;
+}
+
+// The central directory and the walk over the local headers find the same
+// entries (names, flags, methods, CRC-32s, sizes and offsets), and the walk
+// ends at the directory.
+void expectWalksAgree(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(f, nullptr) << path;
+    std::vector<ZipEntry> central, walked;
+    EXPECT_TRUE(readCentralDirectory(f, central)) << path;
+    long start = findArchiveStart(f);
+    ASSERT_EQ(start, 0) << path;
+    EXPECT_EQ(walkLocalHeaders(f, 0, [&](const ZipEntry& e) {
+                  walked.push_back(e);
+                  return false;
+              }),
+              ZipWalkEnd::CentralDirectory)
+        << path;
+    std::fclose(f);
+    ASSERT_EQ(central.size(), walked.size()) << path;
+    for (std::size_t i = 0; i < central.size(); ++i) {
+        const ZipEntry &c = central[i], &w = walked[i];
+        EXPECT_EQ(c.name, w.name) << path << " " << i;
+        EXPECT_EQ(std::vector<uint64_t>({c.flags, c.method, c.crc, c.compressedSize, c.size, c.headerOffset}),
+                  std::vector<uint64_t>({w.flags, w.method, w.crc, w.compressedSize, w.size, w.headerOffset}))
+            << path << " " << c.name;
+    }
+}
+
+TEST_F(ZipArchiveTest, TheDirectoryAndTheLocalHeadersAgreeOnTheCorpusArchive) {
+    std::string zip = std::string(TARV_CORPUS_DIR) + "/zip/Resistors_ThroughHole.pretty.zip";
+    if (!std::ifstream(zip)) GTEST_SKIP() << "no corpus";
+    expectWalksAgree(zip);
+}
+
+// A library folder zipped by Info-ZIP's zip (plainly, with zip64 forced,
+// and streamed through a pipe, which writes data descriptors) and by
+// Python's zipfile with zip64 forced: every one lists the folder's parts and
+// copies each of them byte for byte as the folder does.
+TEST_F(ZipArchiveTest, ArchivesWrittenByZipToolsCopyLikeTheFolder) {
+    const std::string folder = std::string(TARV_CORPUS_DIR) + "/kicad_mod/Resistors_ThroughHole.pretty";
+    if (!std::ifstream(folder + "/R_Array_SIP9.kicad_mod")) GTEST_SKIP() << "no corpus";
+    std::string out;
+    ASSERT_EQ(tarvtest::runCapture("command -v zip python3", out), 0) << "zip and python3 are needed";
+    const std::string d = dir.path();
+    const std::string script =
+        "cd '" + d + "' && cp -r '" + folder + "' x.pretty && zip -qrX plain.zip x.pretty && "
+        "zip -qrX -fz zip64.zip x.pretty && zip -qrX - x.pretty | cat > stream.zip && "
+        "python3 -c \"import os, zipfile\n"
+        "with zipfile.ZipFile('python64.zip', 'w', zipfile.ZIP_DEFLATED) as z:\n"
+        "    for n in sorted(os.listdir('x.pretty')):\n"
+        "        with open('x.pretty/' + n, 'rb') as s, z.open('x.pretty/' + n, 'w', force_zip64=True) as t:\n"
+        "            t.write(s.read())\n\"";
+    ASSERT_EQ(tarvtest::runCapture(script, out), 0) << out;
+    PartList inFolder;
+    ASSERT_EQ(listParts(folder, "", inFolder).kind, KicadPrettyFolder);
+    ASSERT_EQ(inFolder.size(), 104u);
+    for (const char* name : {"plain.zip", "zip64.zip", "stream.zip", "python64.zip"}) {
+        const std::string zip = dir.path(name);
+        expectWalksAgree(zip);
+        PartList parts;
+        ListedLibrary listed = listParts(zip, "", parts);
+        EXPECT_EQ(listed.kind, KicadZipLibrary) << name;
+        ASSERT_EQ(parts.toStrings(), inFolder.toStrings()) << name;
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            const std::string part(parts[i]);
+            auto fromZip = loadPart(listed.kind, zip, part);
+            auto fromFolder = loadPart(KicadPrettyFolder, folder, part);
+            ASSERT_NE(fromZip, nullptr) << name << " " << part;
+            ASSERT_NE(fromFolder, nullptr) << part;
+            EXPECT_EQ(clipboardBlock(*fromZip, false), clipboardBlock(*fromFolder, false)) << name << " " << part;
+        }
+    }
 }
 
 TEST(Crc32, MatchesTheZipCheckValue) {

@@ -65,6 +65,14 @@ std::unique_ptr<GroupShape> readFootprintFile(LineReader& file, const std::strin
     return part;
 }
 
+bool footprintPartName(std::string_view fileName, std::string_view& part) {
+    if (fileName.size() <= kSuffix.size() || !endsWith(fileName, kSuffix)) return false;
+    for (char c : fileName)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return false;
+    part = fileName.substr(0, fileName.size() - kSuffix.size());
+    return true;
+}
+
 bool isPrettyFolder(const std::string& path) {
     std::string_view p = path;
     while (p.size() > 1 && p.back() == '/') p.remove_suffix(1);
@@ -81,10 +89,10 @@ void listPrettyFolder(const std::string& folder, PartList& out, ReadDiagnostics*
     }
     std::string base = withSlash(folder);
     while (const dirent* e = ::readdir(dir)) {
-        std::string_view name = e->d_name;
-        if (!endsWith(name, kSuffix)) continue;
+        std::string_view part;
+        if (!footprintPartName(e->d_name, part)) continue;
         if (!isRegularFile(base + e->d_name)) continue;
-        out.add(name.substr(0, name.size() - kSuffix.size()));
+        out.add(part);
     }
     ::closedir(dir);
 }
