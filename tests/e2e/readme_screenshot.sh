@@ -2,7 +2,7 @@
 # The README's screenshot of a new user's session, in English, on Xvfb with
 # the fake host editor: the window resized, a 600-package Eagle library
 # filtered down to its QFN packages, one selected and zoomed into around its
-# pads, the mirror box ticked and the part copied, the status line telling
+# pads with their numbers, the mirror box ticked and the part copied, the status line telling
 # that the host editor took the paste command. Rerun it whenever the window
 # changes:
 #   tests/e2e/readme_screenshot.sh BUILD_DIR OUT.png
@@ -62,6 +62,9 @@ awk 'BEGIN {
     }
     print "</packages>"; print "</library>"; print "</drawing>"; print "</eagle>";
 }' >"$host/parts.lbr"
+
+# Pad numbers on, as a user turns them on from the preview's menu; kept in the settings file.
+printf '[View]\nPadNumbers=1\n' >"$host/TarvLibView.ini"
 
 # ---- the fake host editor and the viewer, in English ----------------------------------
 hostlog="$tmp/host.log"
