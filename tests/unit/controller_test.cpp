@@ -236,6 +236,11 @@ TEST_F(ControllerTest, SettingsMenuOffersItsCommandsWithTheKeyChecked) {
     EXPECT_EQ(keys, (std::vector<std::string>{"11:NONE", "12:F2", "13:F3", "14:F4", "15:F5", "16:F6", "17:F7",
                                               "18:F8", "19:F9", "20:F10", "21:F11", "22:F12"}));
     EXPECT_EQ(checked, "F9");
+    // A window whose own menu has the usage entry (Win32) does not get it twice.
+    view.usageInWindowMenu = true;
+    titles.clear();
+    for (const MenuItem& m : controller.settingsMenu()) titles.push_back(m.text.empty() ? "-" : m.text);
+    EXPECT_EQ(titles, (std::vector<std::string>{"tarv.iniファイル設定", "最前面表示キー", "ライブラリキャッシュクリア"}));
 }
 
 TEST_F(ControllerTest, SettingsMenuResults) {
