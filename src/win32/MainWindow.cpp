@@ -423,9 +423,12 @@ void MainWindow::layoutControls() {
         const int taller = p.tall ? dh : 0;
         if (moves)
             moves = DeferWindowPos(moves, item(p.id), nullptr, r.left + dx, r.top + dy, r.right - r.left + grow,
-                                   r.bottom - r.top + taller, SWP_NOZORDER | SWP_NOACTIVATE);
+                                   r.bottom - r.top + taller, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOCOPYBITS);
     }
     if (moves) EndDeferWindowPos(moves);
+    // Every control drawn afresh at its new place: bits copied from the old
+    // places show buttons cut in half.
+    RedrawWindow(dialog_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
     // The list's column is never narrower than the list.
     RECT listBox;
     GetClientRect(item(IDC_PARTS), &listBox);
