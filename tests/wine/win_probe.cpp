@@ -6,7 +6,9 @@
 //   tarvwinprobe checked TITLE ID  1 when the check box is ticked, else 0
 //   tarvwinprobe enabled TITLE ID  1 when the control is enabled, else 0
 //   tarvwinprobe text TITLE ID     the control's text
-//   tarvwinprobe rows TITLE ID     how many rows the list view shows
+//   tarvwinprobe rows TITLE ID     how many rows the list view (or list box) shows
+//   tarvwinprobe items TITLE ID    the list box's rows, one a line
+//   tarvwinprobe visible TITLE ID  1 when the control is visible, else 0
 //   tarvwinprobe client TITLE      "W H", the size of the window's inside
 //   tarvwinprobe title TITLE       the window's whole title
 // A TITLE names a top-level window titled TITLE or "... - TITLE" (the
@@ -104,7 +106,27 @@ int main(int argc, char** argv) {
     if (command == "rows" && argc == 4) {
         HWND c = control(argv[2], argv[3]);
         if (!c) return 1;
-        std::printf("%ld\n", static_cast<long>(SendMessageW(c, LVM_GETITEMCOUNT, 0, 0)));
+        wchar_t kind[64] = {};
+        GetClassNameW(c, kind, 64);
+        const bool listBox = lstrcmpiW(kind, L"ListBox") == 0;
+        std::printf("%ld\n", static_cast<long>(SendMessageW(c, listBox ? LB_GETCOUNT : LVM_GETITEMCOUNT, 0, 0)));
+        return 0;
+    }
+    if (command == "items" && argc == 4) {
+        HWND c = control(argv[2], argv[3]);
+        if (!c) return 1;
+        const LRESULT n = SendMessageW(c, LB_GETCOUNT, 0, 0);
+        for (LRESULT i = 0; i < n; ++i) {
+            wchar_t text[512] = {};
+            if (SendMessageW(c, LB_GETTEXTLEN, i, 0) < 512) SendMessageW(c, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text));
+            std::printf("%s\n", narrow(text).c_str());
+        }
+        return 0;
+    }
+    if (command == "visible" && argc == 4) {
+        HWND c = control(argv[2], argv[3]);
+        if (!c) return 1;
+        std::printf("%d\n", IsWindowVisible(c) ? 1 : 0);
         return 0;
     }
     if ((command == "client" || command == "title") && argc == 3) {
@@ -129,7 +151,7 @@ int main(int argc, char** argv) {
         std::printf("%d\n", c.n);
         return 0;
     }
-    std::fprintf(stderr, "usage: tarvwinprobe rect|checked|enabled|text|rows TITLE ID | foreground | "
+    std::fprintf(stderr, "usage: tarvwinprobe rect|checked|enabled|text|rows|items|visible TITLE ID | foreground | "
                          "count|client|title TITLE\n");
     return 2;
 }
