@@ -13,6 +13,7 @@ namespace {
 // Width in pixels the library list scrolls to sideways.
 constexpr int kListExtent = 600;
 
+
 // ---- the selection dialog ------------------------------------------------------------
 
 struct SelectionState {
@@ -65,6 +66,9 @@ INT_PTR CALLBACK selectionProc(HWND dialog, UINT message, WPARAM wParam, LPARAM 
         for (const std::string& name : *state->names)
             SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(shownName(name).c_str()));
         SendMessageW(list, LB_SETHORIZONTALEXTENT, kListExtent, 0);
+        // Rows tall enough for the font's whole descent: names such as
+        // Resistors_ThroughHole keep their underscores.
+        SendMessageW(list, LB_SETITEMHEIGHT, 0, rowTextHeight(list) + 4);
         SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(state->selected), 0);
         state->listProc = reinterpret_cast<WNDPROC>(
             SetWindowLongPtrW(list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(listHook)));

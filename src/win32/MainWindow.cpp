@@ -67,16 +67,6 @@ INT_PTR answer(HWND dialog, LRESULT result) {
     return TRUE;
 }
 
-// The height of a row of text in the window's font.
-int textHeight(HWND window) {
-    HDC dc = GetDC(window);
-    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(window, WM_GETFONT, 0, 0)));
-    TEXTMETRICW tm{};
-    GetTextMetricsW(dc, &tm);
-    SelectObject(dc, old);
-    ReleaseDC(window, dc);
-    return tm.tmHeight;
-}
 
 bool sameMapping(const PreviewTransform& a, const PreviewTransform& b) {
     return a.width == b.width && a.height == b.height && a.scale == b.scale && a.ox == b.ox && a.oy == b.oy;
@@ -151,7 +141,7 @@ INT_PTR CALLBACK MainWindow::dialogProc(HWND dialog, UINT message, WPARAM wParam
         // Asked while the controls are made, before WM_INITDIALOG: the
         // combo's rows and field as tall as its font needs.
         auto* measure = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
-        measure->itemHeight = static_cast<UINT>(textHeight(dialog) + 2);
+        measure->itemHeight = static_cast<UINT>(rowTextHeight(dialog) + 2);
         return answer(dialog, TRUE);
     }
     auto* self = reinterpret_cast<MainWindow*>(GetWindowLongPtrW(dialog, DWLP_USER));
@@ -204,7 +194,7 @@ void MainWindow::initialise() {
     column.mask = LVCF_WIDTH;
     column.cx = kListExtent;
     ListView_InsertColumn(list, 0, &column);
-    rowHeight_ = ImageList_Create(1, textHeight(list) + 4, ILC_COLOR, 0, 0);
+    rowHeight_ = ImageList_Create(1, rowTextHeight(list) + 4, ILC_COLOR, 0, 0);
     ListView_SetImageList(list, rowHeight_, LVSIL_SMALL);
 
     // The window's smallest size is its defined one; the place it has now

@@ -47,4 +47,14 @@ std::string ansiText(const std::string& utf8, const std::string& englishUtf8) {
     return fromWide(CP_ACP, widen(englishUtf8), nullptr);
 }
 
+int rowTextHeight(HWND window) {
+    HDC dc = GetDC(window);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(window, WM_GETFONT, 0, 0)));
+    TEXTMETRICW tm{};
+    GetTextMetricsW(dc, &tm);
+    SelectObject(dc, old);
+    ReleaseDC(window, dc);
+    return tm.tmHeight;
+}
+
 }  // namespace tarv::win32

@@ -272,9 +272,8 @@ xwin=$(timeout 30 xdotool search --sync --onlyvisible --name '(^| - )TarvLibView
 [ -n "$xwin" ] || { echo "FAIL: the X11 viewer did not appear"; cat "$tmp/x11viewer.out"; exit 1; }
 sleep 1
 eval "$(xdotool getwindowgeometry --shell "$xwin")"   # WIDTH HEIGHT X Y
-px() { echo $((WIDTH * $1 / 414)); }
-py() { echo $((HEIGHT * $1 / 238)); }
-xdotool mousemove --sync --window "$xwin" "$(px 40)" $(( $(py 24) + 7 )) click 1
+# px and py (common.sh): dialog units of the window's defined layout in pixels.
+xdotool mousemove --sync --window "$xwin" "$(px 40)" $(( $(py 39) + 7 )) click 1   # the first row
 sleep 1
 x11_copy() {
     xdotool windowraise "$xwin" windowfocus "$xwin" 2>/dev/null
@@ -360,6 +359,9 @@ else
     [ "$(probe_win text TarvLibView 105)" = Settings ] && pass "--lang en: the buttons speak English" ||
         fail "--lang en: the settings button says '$(probe_win text TarvLibView 105)'"
     # Filtered, a part selected, zoomed twice around a point with pad numbers, mirrored.
+    # Without a window manager the new window gets the keyboard once X gives it the focus.
+    xdotool windowfocus "$win" 2>/dev/null
+    click_control 107
     click_control 107
     xdotool type --delay 80 smd
     sleep 1
@@ -367,11 +369,12 @@ else
     xdotool mousemove --sync $(($1 + 40)) $(($2 + 8)) click 1
     sleep 1
     r=$(probe_win rect TarvLibView 104); set -- $r
-    xdotool mousemove --sync $(($1 + $3 / 2 + 20)) $(($2 + $4 / 2 + 10)) click 4 click 4
+    mx=$(($1 + $3 / 2 + 20)) my=$(($2 + $4 / 2 + 10))
+    xdotool mousemove --sync $mx $my click 4 click 4
     sleep 0.5
-    xdotool click 3
-    sleep 0.5
-    xdotool key Down Return   # the preview menu's first entry: pad numbers
+    xdotool click 3   # the preview's menu opens at the mouse; its first entry: pad numbers
+    sleep 1
+    xdotool mousemove --sync $((mx + 30)) $((my + 9)) click 1
     sleep 0.5
     [ "$(probe_win checked TarvLibView 106)" = 1 ] || click_control 106
     sleep 1
