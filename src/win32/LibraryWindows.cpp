@@ -23,6 +23,7 @@ struct SelectionState {
     const std::function<void(int)>* onRightClick;
     WNDPROC listProc = nullptr;
     LibraryDialogAnswer answer;
+    HFONT nameFont = nullptr;
 };
 
 LRESULT CALLBACK listHook(HWND list, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -48,6 +49,8 @@ INT_PTR CALLBACK selectionProc(HWND dialog, UINT message, WPARAM wParam, LPARAM 
         SetDlgItemTextW(dialog, IDC_SELECT, widen(uiText(Text::LibrarySelect)).c_str());
         SetDlgItemTextW(dialog, IDC_CANCEL, widen(uiText(Text::Cancel)).c_str());
         HWND list = GetDlgItem(dialog, IDC_LIBRARY_LIST);
+        state->nameFont = makeNameFont(dialog);
+        if (state->nameFont) SendMessageW(list, WM_SETFONT, reinterpret_cast<WPARAM>(state->nameFont), FALSE);
         if (!state->note->empty()) {
             // The note takes the list's top; the list moves down below it.
             HWND note = GetDlgItem(dialog, IDC_LIBRARY_NOTE);
@@ -123,9 +126,10 @@ int LibraryWindows::runWithProgress(const std::string& title, const std::functio
 LibraryDialogAnswer LibraryWindows::showLibraryDialog(const std::vector<std::string>& names, int selected,
                                                       const std::string& note,
                                                       const std::function<void(int)>& onRightClick) {
-    SelectionState state{&names, selected, &note, &onRightClick, nullptr, {}};
+    SelectionState state{&names, selected, &note, &onRightClick, nullptr, {}, nullptr};
     DialogBoxParamW(instance_, MAKEINTRESOURCEW(IDD_LIBRARY), owner_, selectionProc,
                     reinterpret_cast<LPARAM>(&state));
+    if (state.nameFont) DeleteObject(state.nameFont);  // the dialog and its list are gone
     return state.answer;
 }
 

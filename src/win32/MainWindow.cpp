@@ -96,6 +96,7 @@ MainWindow::~MainWindow() {
         DestroyWindow(dialog_);
     }
     if (rowHeight_) ImageList_Destroy(rowHeight_);
+    if (nameFont_) DeleteObject(nameFont_);
 }
 
 bool MainWindow::create(HINSTANCE instance, int show) {
@@ -184,6 +185,11 @@ void MainWindow::initialise() {
     browseButtonProc_ = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrW(browse, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(browseButtonHook)));
     SendMessageW(item(IDC_LIBRARY), CB_LIMITTEXT, 256, 0);
+    // Part and library names in the unsmoothed font, so every underscore shows.
+    nameFont_ = makeNameFont(dialog_);
+    if (nameFont_)
+        for (int id : {IDC_LIBRARY, IDC_FILTER, IDC_PARTS})
+            SendMessageW(item(id), WM_SETFONT, reinterpret_cast<WPARAM>(nameFont_), FALSE);
 
     // The part list: one column as wide as the defined list's extent, rows
     // tall enough for the whole descent of the font (an empty image list of

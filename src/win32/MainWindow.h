@@ -126,6 +126,7 @@ private:
     std::wstring rowText_;     // the text of the row the list asked for last
     bool quietSelection_ = false;  // a selection made here is not reported back
     HIMAGELIST rowHeight_ = nullptr;  // an empty image list that makes the rows tall enough
+    HFONT nameFont_ = nullptr;        // names: the dialog font unsmoothed (makeNameFont)
     int firstRecent_ = 0;      // combo entries from here on are recent libraries
     // The preview.
     GdiCanvas canvas_;
