@@ -53,6 +53,7 @@ HFONT makeNameFont(HWND window) {
     if (!base) base = GetStockObject(DEFAULT_GUI_FONT);
     if (GetObjectW(base, sizeof font, &font) != sizeof font) return nullptr;
     font.lfQuality = NONANTIALIASED_QUALITY;
+    font.lfHeight = font.lfHeight < 0 ? font.lfHeight - 1 : font.lfHeight + 1;  // in either sign of height
     return CreateFontIndirectW(&font);
 }
 

@@ -23,9 +23,10 @@ std::string ansiPath(const std::wstring& text);
 // text when the one in force cannot be written in that code page.
 std::string ansiText(const std::string& utf8, const std::string& englishUtf8);
 
-// The window's font drawn without smoothing, for part and library names:
-// smoothed, the Japanese dialog font's underscore is a hairline below the
-// baseline that vanishes ("Resistors ThroughHole"). The caller deletes it
+// The window's font for part and library names: one pixel taller and drawn
+// without smoothing, since at the dialog font's own size the Japanese
+// font's underscore is a hairline below the baseline that vanishes
+// ("Resistors ThroughHole"). The caller deletes it
 // (DeleteObject) once no window uses it; null when it cannot be made.
 HFONT makeNameFont(HWND window);
 
