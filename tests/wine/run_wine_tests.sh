@@ -18,15 +18,15 @@
 #     with pad numbers and mirrored (the README's screenshot), and dialog 101
 #     from the local server: the pretty-printed list of two pages, with the
 #     note of a third page refused.
-#   run_wine_tests.sh WIN_BIN TARVLIB TARVLIBVIEW E2E_PROBE CORPUS OUTDIR
+#   run_wine_tests.sh WIN_BIN TARVLIB TARVLIBVIEW E2E_PROBE CORPUS OUTDIR [MAKE_TEST_JPEG]
 # Exit 0 passed, 1 failed, 77 skipped (no Wine, Xvfb, xdotool or xclip, or
 # no Windows build in WIN_BIN).
 set -u
-if [ $# -ne 6 ]; then
-    echo "usage: $0 WIN_BIN TARVLIB TARVLIBVIEW E2E_PROBE CORPUS OUTDIR" >&2
+if [ $# -ne 6 ] && [ $# -ne 7 ]; then
+    echo "usage: $0 WIN_BIN TARVLIB TARVLIBVIEW E2E_PROBE CORPUS OUTDIR [MAKE_TEST_JPEG]" >&2
     exit 2
 fi
-winbin=$1 tarvlib=$2 x11viewer=$3 probe=$4 corpus=$5 outdir=$6
+winbin=$1 tarvlib=$2 x11viewer=$3 probe=$4 corpus=$5 outdir=$6 make_jpeg=${7:-}
 here=$(cd "$(dirname "$0")" && pwd)
 e2e="$here/../e2e"
 support="$here/../support"
@@ -61,6 +61,14 @@ for f in kicad_mod/Resistors_ThroughHole.pretty kicad_mod/Diode_SMD.pretty zip/R
     [ -e "$corpus/$f" ] && files+=("$corpus/$f")
 done
 [ ${#files[@]} -gt 12 ] || echo "note: no corpus at $corpus; the samples alone are compared"
+# The corpus JPEG has no pure colour left after the reduction at 192; this
+# one keeps its colours pure, so the Windows Imaging Component and libjpeg
+# must give the same part.
+if [ -n "$make_jpeg" ] && "$make_jpeg" "$tmp/squares.jpg"; then
+    files+=("$tmp/squares.jpg")
+else
+    echo "note: no JPEG of pure colours made; WIC is compared on the corpus JPEG alone"
+fi
 total=0
 for f in "${files[@]}"; do
     name=$(basename "$f")
@@ -77,7 +85,8 @@ for f in "${files[@]}"; do
         n=$(ls "$tmp/cli/$name.$mode.linux" | wc -l)
         if [ "$n" -gt 0 ] && [ "$lrc" -eq "$wrc" ] && diff -r "$tmp/cli/$name.$mode.linux" "$tmp/cli/$name.$mode.win" >/dev/null; then
             total=$((total + n))
-        elif [ "$n" -eq 0 ] && [ "$lrc" -eq 1 ] && [ "$wrc" -eq 1 ] && [ -z "$(ls "$tmp/cli/$name.$mode.win")" ]; then
+        elif [ "$name" != squares.jpg ] && [ "$n" -eq 0 ] && [ "$lrc" -eq 1 ] && [ "$wrc" -eq 1 ] &&
+             [ -z "$(ls "$tmp/cli/$name.$mode.win")" ]; then
             # The corpus JPEG holds no pure colour: no part on either side.
             echo "note: $name gives no part on either system ($mode); nothing to compare"
         else
