@@ -1,6 +1,5 @@
 #include "win32/HandOver.h"
 
-#include <cstring>
 #include <memory>
 #include <vector>
 

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <vector>
+#include <iterator>
 
 #include "app/Controller.h"
 #include "app/PartFilter.h"

@@ -226,6 +226,12 @@ for _ in $(seq 50); do [ "$(probe_win title TarvLibView)" = "$eagle_name - TarvL
 foreground_is TarvLibView && pass "the hand-over raised the first viewer" ||
     fail "hand-over: foreground $(probe_win foreground)"
 [ "$(probe_win count TarvLibView)" = 1 ] || fail "more than one viewer window after the hand-over"
+# The same message from another program is refused: nothing opens.
+answer=$(probe_win handover TarvLibView "$(winpath "$host/e2e.lib")")
+sleep 1
+[ "$answer" = 0 ] && [ "$(probe_win title TarvLibView)" = "$eagle_name - TarvLibView" ] &&
+    pass "a hand-over from another program is refused" ||
+    fail "a hand-over from another program: answer '$answer', title '$(probe_win title TarvLibView)'"
 total=$("$tarvlib" --ini "$host/tarv.ini" list "$host/$eagle_name" 2>/dev/null | wc -l)
 [ "$(probe_win rows TarvLibView 103)" = "$total" ] || fail "the list shows $(probe_win rows TarvLibView 103) of $total parts"
 

@@ -11,6 +11,10 @@
 //   tarvwinprobe visible TITLE ID  1 when the control is visible, else 0
 //   tarvwinprobe client TITLE      "W H", the size of the window's inside
 //   tarvwinprobe title TITLE       the window's whole title
+//   tarvwinprobe handover TITLE FILE  sends FILE to the window as the viewer's
+//                                  second start does (WM_COPYDATA with its
+//                                  mark), from this other program; prints
+//                                  the answer, 1 taken, 0 refused
 // A TITLE names a top-level window titled TITLE or "... - TITLE" (the
 // viewer's title names the library on show). Titles are UTF-8. Exit status
 // 1 when the window or control is not there.
@@ -139,6 +143,21 @@ int main(int argc, char** argv) {
             std::printf("%s\n", textOf(top).c_str());
         return 0;
     }
+    if (command == "handover" && argc == 4) {
+        HWND top = topWindow(argv[2]);
+        if (!top) return 1;
+        HWND sender = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+        const std::string file = argv[3];
+        COPYDATASTRUCT data{};
+        data.dwData = 0x54415256;  // the viewer's mark, "TARV"
+        data.cbData = static_cast<DWORD>(file.size());
+        data.lpData = const_cast<char*>(file.data());
+        DWORD_PTR answer = 0;
+        SendMessageTimeoutW(top, WM_COPYDATA, reinterpret_cast<WPARAM>(sender), reinterpret_cast<LPARAM>(&data),
+                            SMTO_ABORTIFHUNG, 5000, &answer);
+        std::printf("%d\n", answer == TRUE ? 1 : 0);
+        return 0;
+    }
     if (command == "foreground" && argc == 2) {
         wchar_t text[256] = {};
         GetWindowTextW(GetForegroundWindow(), text, 256);
@@ -152,6 +171,6 @@ int main(int argc, char** argv) {
         return 0;
     }
     std::fprintf(stderr, "usage: tarvwinprobe rect|checked|enabled|text|rows|items|visible TITLE ID | foreground | "
-                         "count|client|title TITLE\n");
+                         "count|client|title TITLE | handover TITLE FILE\n");
     return 2;
 }
