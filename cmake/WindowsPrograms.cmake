@@ -40,10 +40,24 @@ file(GLOB TARV_WIN32_SOURCES CONFIGURE_DEPENDS src/win32/*.cpp)
 list(REMOVE_ITEM TARV_WIN32_SOURCES ${CMAKE_SOURCE_DIR}/src/win32/WinMain.cpp
      ${CMAKE_SOURCE_DIR}/src/win32/HandOffMain.cpp)
 add_library(tarvwin32 STATIC ${TARV_WIN32_SOURCES})
-target_link_libraries(tarvwin32 PUBLIC tarvcontrol user32 gdi32 comdlg32)
+target_link_libraries(tarvwin32 PUBLIC tarvcontrol user32 gdi32 comdlg32 comctl32 advapi32)
+
+# The program's icon, drawn on the build machine by tools/mkicon.cpp from
+# the shapes of packaging/tarvlibview.svg.
+set(TARV_MKICON ${CMAKE_BINARY_DIR}/build-tools/mkicon)
+set(TARV_ICON ${CMAKE_BINARY_DIR}/generated/tarvlibview.ico)
+add_custom_command(OUTPUT ${TARV_ICON}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/build-tools ${CMAKE_BINARY_DIR}/generated
+  COMMAND ${TARV_BUILD_CXX} -std=c++17 -O1 ${CMAKE_SOURCE_DIR}/tools/mkicon.cpp -o ${TARV_MKICON}
+  COMMAND ${TARV_MKICON} ${TARV_ICON}
+  DEPENDS ${CMAKE_SOURCE_DIR}/tools/mkicon.cpp)
+add_custom_target(programicon DEPENDS ${TARV_ICON})
+set_source_files_properties(src/win32/TarvLibView.rc PROPERTIES
+  OBJECT_DEPENDS "${TARV_ICON};${CMAKE_SOURCE_DIR}/src/win32/TarvLibView.manifest")
 
 add_executable(TarvLibView WIN32 src/win32/WinMain.cpp src/win32/TarvLibView.rc)
-target_include_directories(TarvLibView PRIVATE src/win32)
+add_dependencies(TarvLibView programicon)
+target_include_directories(TarvLibView PRIVATE src/win32 ${CMAKE_BINARY_DIR}/generated)
 target_link_libraries(TarvLibView PRIVATE tarvwin32)
 
 add_executable(tarvhandoff src/win32/HandOffMain.cpp src/win32/HostWindows.cpp)

@@ -592,12 +592,16 @@ std::vector<MenuItem> Controller::settingsMenu() const {
     MenuItem keys{0, uiText(Text::MenuTopmostKey), false, false, {}};
     for (int i = 0; i < kTopmostKeyCount; ++i)
         keys.submenu.push_back({kCommandKeyNone + i, kKeyLabels[i], true, i == app_.topmostKeyIndex, {}});
-    // X11 offers applications no window menu: the usage entry sits here.
-    return {{kCommandHostConfig, uiText(Text::MenuHostConfig), false, false, {}},
-            keys,
-            {kCommandClearCache, uiText(Text::MenuClearCache), false, false, {}},
-            {},
-            {kCommandUsage, uiText(Text::MenuUsage), false, false, {}}};
+    std::vector<MenuItem> menu{{kCommandHostConfig, uiText(Text::MenuHostConfig), false, false, {}},
+                               keys,
+                               {kCommandClearCache, uiText(Text::MenuClearCache), false, false, {}}};
+    // X11 offers applications no window menu: the usage entry sits here,
+    // unless the window's own menu has it.
+    if (!view_->hasUsageInWindowMenu()) {
+        menu.push_back({});
+        menu.push_back({kCommandUsage, uiText(Text::MenuUsage), false, false, {}});
+    }
+    return menu;
 }
 
 int Controller::showSettingsMenu() {

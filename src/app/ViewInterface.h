@@ -95,6 +95,9 @@ public:
     virtual void stopTimer() = 0;
     // Closes the window, which ends the program.
     virtual void closeWindow() = 0;
+    // True when the window's own menu (the Win32 system menu) carries the
+    // usage entry: the settings menu then leaves it out.
+    virtual bool hasUsageInWindowMenu() const { return false; }
     // The selection dialog and progress window of the online libraries;
     // none: a right click on "..." does nothing.
     virtual LibraryChooserView* libraryChooserView() { return nullptr; }

@@ -20,7 +20,6 @@ HWND topOwner(HWND w) {
 
 struct Search {
     const char* wanted;
-    bool byClass;
     HWND found;
 };
 
@@ -28,26 +27,20 @@ BOOL CALLBACK visit(HWND w, LPARAM param) {
     auto* search = reinterpret_cast<Search*>(param);
     HWND owner = topOwner(w);
     char text[32] = {};
-    // 32 bytes: a longer name or title is cut and can never be equal.
-    if (search->byClass)
-        GetClassNameA(owner, text, sizeof text);
-    else
-        GetWindowTextA(owner, text, sizeof text);
+    // 32 bytes: a longer name is cut and can never be equal.
+    GetClassNameA(owner, text, sizeof text);
     if (std::strcmp(text, search->wanted) != 0) return TRUE;
     search->found = owner;
     return FALSE;  // the first match ends the enumeration
 }
 
-HWND find(const char* wanted, bool byClass) {
-    Search search{wanted, byClass, nullptr};
+}  // namespace
+
+HWND findTopOwnerWithClass(const char* className) {
+    Search search{className, nullptr};
     EnumWindows(visit, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
-
-}  // namespace
-
-HWND findTopOwnerWithClass(const char* className) { return find(className, true); }
-HWND findTopOwnerWithTitle(const char* title) { return find(title, false); }
 
 void bringToFront(HWND window) {
     OpenIcon(window);

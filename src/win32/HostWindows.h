@@ -14,8 +14,6 @@ constexpr WPARAM kPasteCommand = 322;
 // window, in z-order, whose top owner's class name is exactly className;
 // null when none.
 HWND findTopOwnerWithClass(const char* className);
-// The same comparing the top owner's title (first 31 bytes) with title.
-HWND findTopOwnerWithTitle(const char* title);
 
 // Restores the window when minimised, makes it the foreground window and
 // puts it at the top of the z-order without moving or sizing it.

@@ -1,8 +1,8 @@
 #include "win32/LibraryWindows.h"
 
 #include <atomic>
-#include <thread>
 
+#include "win32/ProgressWindow.h"
 #include "win32/Resources.h"
 #include "win32/WinText.h"
 
@@ -12,18 +12,18 @@ namespace {
 
 // Width in pixels the library list scrolls to sideways.
 constexpr int kListExtent = 600;
-// How often the progress window looks at the request.
-constexpr UINT kPollMs = 50;
-constexpr UINT_PTR kPollTimer = 1;
+
 
 // ---- the selection dialog ------------------------------------------------------------
 
 struct SelectionState {
     const std::vector<std::string>* names;
     int selected;
+    const std::string* note;
     const std::function<void(int)>* onRightClick;
     WNDPROC listProc = nullptr;
     LibraryDialogAnswer answer;
+    HFONT nameFont = nullptr;
 };
 
 LRESULT CALLBACK listHook(HWND list, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -49,10 +49,29 @@ INT_PTR CALLBACK selectionProc(HWND dialog, UINT message, WPARAM wParam, LPARAM 
         SetDlgItemTextW(dialog, IDC_SELECT, widen(uiText(Text::LibrarySelect)).c_str());
         SetDlgItemTextW(dialog, IDC_CANCEL, widen(uiText(Text::Cancel)).c_str());
         HWND list = GetDlgItem(dialog, IDC_LIBRARY_LIST);
+        state->nameFont = makeNameFont(dialog);
+        if (state->nameFont) SendMessageW(list, WM_SETFONT, reinterpret_cast<WPARAM>(state->nameFont), FALSE);
+        if (!state->note->empty()) {
+            // The note takes the list's top; the list moves down below it.
+            HWND note = GetDlgItem(dialog, IDC_LIBRARY_NOTE);
+            SetWindowTextW(note, widen(*state->note).c_str());
+            RECT noteBox, listBox;
+            GetWindowRect(note, &noteBox);
+            GetWindowRect(list, &listBox);
+            MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&noteBox), 2);
+            MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&listBox), 2);
+            const int top = noteBox.bottom + (noteBox.top > 0 ? noteBox.top / 2 : 2);
+            SetWindowPos(list, nullptr, listBox.left, top, listBox.right - listBox.left, listBox.bottom - top,
+                         SWP_NOZORDER | SWP_NOACTIVATE);
+            ShowWindow(note, SW_SHOWNA);
+        }
         // In the chooser's order (it sorts); the box does not sort again.
         for (const std::string& name : *state->names)
             SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(shownName(name).c_str()));
         SendMessageW(list, LB_SETHORIZONTALEXTENT, kListExtent, 0);
+        // Rows tall enough for the font's whole descent: names such as
+        // Resistors_ThroughHole keep their underscores.
+        SendMessageW(list, LB_SETITEMHEIGHT, 0, rowTextHeight(list) + 4);
         SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(state->selected), 0);
         state->listProc = reinterpret_cast<WNDPROC>(
             SetWindowLongPtrW(list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(listHook)));
@@ -77,69 +96,40 @@ INT_PTR CALLBACK selectionProc(HWND dialog, UINT message, WPARAM wParam, LPARAM 
     }
 }
 
-// ---- the progress window ---------------------------------------------------------------
-
-struct ProgressState {
-    std::wstring title;
-    std::atomic<bool> cancel{false};
-    std::atomic<bool> done{false};
-    std::atomic<uint64_t> received{0};
-};
-
-INT_PTR CALLBACK progressProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto* state = reinterpret_cast<ProgressState*>(GetWindowLongPtrW(dialog, DWLP_USER));
-    switch (message) {
-    case WM_INITDIALOG:
-        state = reinterpret_cast<ProgressState*>(lParam);
-        SetWindowLongPtrW(dialog, DWLP_USER, lParam);
-        SetWindowTextW(dialog, widen(uiText(Text::Caption)).c_str());
-        SetDlgItemTextW(dialog, IDC_PROGRESS_TEXT, state->title.c_str());
-        SetDlgItemTextW(dialog, IDC_PROGRESS_CANCEL, widen(uiText(Text::Cancel)).c_str());
-        SetTimer(dialog, kPollTimer, kPollMs, nullptr);
-        return TRUE;
-    case WM_TIMER:
-        if (state->done) {
-            KillTimer(dialog, kPollTimer);
-            EndDialog(dialog, 0);
-        } else {
-            const std::wstring text = state->title + L"\n" +
-                                      widen(uiText(Text::BytesReceived, std::to_string(state->received.load())));
-            SetDlgItemTextW(dialog, IDC_PROGRESS_TEXT, text.c_str());
-        }
-        return TRUE;
-    case WM_COMMAND:
-        if (LOWORD(wParam) == IDC_PROGRESS_CANCEL) state->cancel = true;  // ends within one wait slice
-        return TRUE;
-    default:
-        return FALSE;
-    }
-}
-
 }  // namespace
 
 int LibraryWindows::runWithProgress(const std::string& title, const std::function<int(const FetchControl&)>& work) {
-    ProgressState state;
-    state.title = widen(title);
+    std::atomic<bool> cancel{false};
+    std::atomic<uint64_t> received{0}, total{0};
     FetchControl control;
-    control.cancel = &state.cancel;
-    control.progress = [&state](uint64_t bytes) { state.received = bytes; };
+    control.cancel = &cancel;
+    control.progress = [&received, &total](uint64_t bytes, uint64_t of) {
+        total = of;
+        received = bytes;
+    };
+    ProgressJob job;
+    job.title = title;
+    job.line = [&] { return receivedText(received.load(), total.load()); };
+    // A known total (Content-Length) shows as a share.
+    job.percent = [&] {
+        const uint64_t bytes = received.load(), of = total.load();
+        if (of == 0) return -1;
+        return static_cast<int>(bytes >= of ? 100 : bytes * 100 / of);
+    };
+    job.cancel = [&cancel] { cancel = true; };  // the request ends within one wait slice
     int result = 0;
-    std::thread worker([&] {
-        result = work(control);
-        state.done = true;
-    });
     // Modal over the main window until the request has ended, however it ends.
-    DialogBoxParamW(instance_, MAKEINTRESOURCEW(IDD_PROGRESS), owner_, progressProc,
-                    reinterpret_cast<LPARAM>(&state));
-    worker.join();
+    runWithProgressWindow(instance_, owner_, job, [&] { result = work(control); });
     return result;
 }
 
 LibraryDialogAnswer LibraryWindows::showLibraryDialog(const std::vector<std::string>& names, int selected,
+                                                      const std::string& note,
                                                       const std::function<void(int)>& onRightClick) {
-    SelectionState state{&names, selected, &onRightClick, nullptr, {}};
+    SelectionState state{&names, selected, &note, &onRightClick, nullptr, {}, nullptr};
     DialogBoxParamW(instance_, MAKEINTRESOURCEW(IDD_LIBRARY), owner_, selectionProc,
                     reinterpret_cast<LPARAM>(&state));
+    if (state.nameFont) DeleteObject(state.nameFont);  // the dialog and its list are gone
     return state.answer;
 }
 

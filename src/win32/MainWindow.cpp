@@ -1,11 +1,21 @@
 #include "win32/MainWindow.h"
 
-#include <vector>
+#include <commctrl.h>
+#include <windowsx.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <iterator>
 
 #include "app/Controller.h"
+#include "app/PartFilter.h"
 #include "preview/PreviewRenderer.h"
+#include "readers/Library.h"
 #include "win32/BitmapSettingsWindow.h"
+#include "win32/HandOver.h"
+#include "win32/ProgressWindow.h"
 #include "win32/Resources.h"
+#include "win32/Win32Services.h"
 #include "win32/WinText.h"
 
 namespace tarv::win32 {
@@ -14,6 +24,34 @@ namespace {
 
 // Width in pixels the part list scrolls to sideways.
 constexpr int kListExtent = 600;
+// How often a file handed over looks whether it may open.
+constexpr UINT kHandOverPollMs = 100;
+
+// The place of every control in dialog units at the defined size, and how it
+// follows a larger window: moved right by the list's growth, or widened by
+// it, or by the preview's; moved down or stretched by the height's growth.
+enum Grow { kStay, kMoveRight, kWiden, kPreview, kStatus };
+struct Place {
+    int id;
+    int x, y, w, h;
+    Grow horizontally;
+    bool tall;  // takes the extra height
+};
+constexpr Place kPlaces[] = {
+    {IDC_LIBRARY, 24, 4, 160, 120, kWiden, false},
+    {IDC_BROWSE, 188, 4, 16, 14, kMoveRight, false},
+    {IDC_MIRROR, 212, 5, 52, 12, kMoveRight, false},
+    {IDC_COPY, 272, 4, 36, 14, kMoveRight, false},
+    {IDC_SETTINGS, 320, 4, 36, 14, kMoveRight, false},
+    {IDC_EXIT, 368, 4, 36, 14, kMoveRight, false},
+    {IDC_FILTER, 2, 24, 134, 13, kWiden, false},
+    {IDC_FILTER_COUNT, 138, 26, 60, 9, kMoveRight, false},
+    {IDC_PARTS, 2, 39, 196, 197, kWiden, true},
+    {IDC_PREVIEW, 200, 24, 212, 212, kPreview, true},
+    {IDC_STATUS, 3, 239, 409, 10, kStatus, false},
+};
+// The inside of the window at the defined layout, in dialog units.
+constexpr int kClientWidth = 414, kClientHeight = 251;
 
 std::wstring windowText(HWND w) {
     const int n = GetWindowTextLengthW(w);
@@ -23,19 +61,69 @@ std::wstring windowText(HWND w) {
     return text;
 }
 
+// A dialog procedure's answer to a message that wants one.
+INT_PTR answer(HWND dialog, LRESULT result) {
+    SetWindowLongPtrW(dialog, DWLP_MSGRESULT, result);
+    return TRUE;
+}
+
+
+bool sameMapping(const PreviewTransform& a, const PreviewTransform& b) {
+    return a.width == b.width && a.height == b.height && a.scale == b.scale && a.ox == b.ox && a.oy == b.oy;
+}
+
+// True when the picture must be drawn again for the new state (not for the
+// corner texts alone).
+bool pictureChanges(const PreviewState* before, const PreviewState& after) {
+    return !before || before->fitted != after.fitted || before->options != after.options ||
+           (!after.fitted && !sameMapping(before->view, after.view));
+}
+
+std::string mebibytes(uint64_t bytes) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", static_cast<double>(bytes) / 1048576.0);
+    return text;
+}
+
 }  // namespace
 
-MainWindow::MainWindow(Controller& controller) : controller_(controller) {}
+MainWindow::MainWindow(Controller& controller, Win32Services& services)
+    : controller_(controller), services_(services) {}
 
 MainWindow::~MainWindow() {
     if (dialog_) {
         SetWindowLongPtrW(dialog_, DWLP_USER, 0);  // nothing reaches the controller any more
         DestroyWindow(dialog_);
     }
+    if (rowHeight_) ImageList_Destroy(rowHeight_);
+    if (nameFont_) DeleteObject(nameFont_);
 }
 
-bool MainWindow::create(HINSTANCE instance) {
+bool MainWindow::create(HINSTANCE instance, int show) {
     instance_ = instance;
+    showCommand_ = show;
+    // The dialog's own class: a dialog's, with the program's icon, so that a
+    // second start finds this window by class whatever its title says.
+    WNDCLASSEXW dialogClass{};
+    dialogClass.cbSize = sizeof dialogClass;
+    if (!GetClassInfoExW(nullptr, MAKEINTRESOURCEW(32770), &dialogClass)) return false;
+    dialogClass.hInstance = instance;
+    dialogClass.lpszClassName = L"" TARV_MAIN_CLASS;
+    dialogClass.hIcon = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(IDI_PROGRAM), IMAGE_ICON,
+                                                      GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), 0));
+    dialogClass.hIconSm =
+        static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(IDI_PROGRAM), IMAGE_ICON,
+                                      GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
+    if (!RegisterClassExW(&dialogClass)) return false;
+    // The preview: double clicks, and its own painting.
+    WNDCLASSEXW previewClass{};
+    previewClass.cbSize = sizeof previewClass;
+    previewClass.style = CS_DBLCLKS;
+    previewClass.lpfnWndProc = previewProc;
+    previewClass.hInstance = instance;
+    previewClass.lpszClassName = L"" TARV_PREVIEW_CLASS;
+    if (!RegisterClassExW(&previewClass)) return false;
+
     dialog_ = CreateDialogParamW(instance, MAKEINTRESOURCEW(IDD_MAIN), nullptr, dialogProc,
                                  reinterpret_cast<LPARAM>(this));
     libraryWindows_.setOwner(instance, dialog_);
@@ -49,6 +137,13 @@ INT_PTR CALLBACK MainWindow::dialogProc(HWND dialog, UINT message, WPARAM wParam
         self->dialog_ = dialog;
         self->initialise();
         return TRUE;
+    }
+    if (message == WM_MEASUREITEM && wParam == IDC_LIBRARY) {
+        // Asked while the controls are made, before WM_INITDIALOG: the
+        // combo's rows and field as tall as its font needs.
+        auto* measure = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
+        measure->itemHeight = static_cast<UINT>(rowTextHeight(dialog) + 2);
+        return answer(dialog, TRUE);
     }
     auto* self = reinterpret_cast<MainWindow*>(GetWindowLongPtrW(dialog, DWLP_USER));
     return self ? self->handle(message, wParam, lParam) : FALSE;
@@ -65,6 +160,13 @@ LRESULT CALLBACK MainWindow::browseButtonHook(HWND button, UINT message, WPARAM 
     return CallWindowProcW(self->browseButtonProc_, button, message, wParam, lParam);
 }
 
+LRESULT CALLBACK MainWindow::previewProc(HWND preview, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* self = reinterpret_cast<MainWindow*>(GetWindowLongPtrW(GetParent(preview), DWLP_USER));
+    // Messages of its making, before the dialog is ready, take their defaults.
+    if (!self || !self->dialog_) return DefWindowProcW(preview, message, wParam, lParam);
+    return self->previewMessage(preview, message, wParam, lParam);
+}
+
 void MainWindow::initialise() {
     SetWindowTextW(dialog_, widen(uiText(Text::Caption)).c_str());
     SetDlgItemTextW(dialog_, IDC_FILE_LABEL, widen(uiText(Text::FileLabel)).c_str());
@@ -72,30 +174,75 @@ void MainWindow::initialise() {
     SetDlgItemTextW(dialog_, IDC_COPY, widen(uiText(Text::CopyButton)).c_str());
     SetDlgItemTextW(dialog_, IDC_SETTINGS, widen(uiText(Text::SettingsButton)).c_str());
     SetDlgItemTextW(dialog_, IDC_EXIT, widen(uiText(Text::ExitButton)).c_str());
-    // The usage text in the window menu, after a separator.
+    SendMessageW(item(IDC_FILTER), EM_SETCUEBANNER, TRUE,
+                 reinterpret_cast<LPARAM>(widen(uiText(Text::FilterPlaceholder)).c_str()));
+    // The usage text in the window menu, after a separator (the settings
+    // menu leaves it out: hasUsageInWindowMenu).
     HMENU system = GetSystemMenu(dialog_, FALSE);
     InsertMenuW(system, 5, MF_BYPOSITION | MF_SEPARATOR, 0, nullptr);
     InsertMenuW(system, 6, MF_BYPOSITION | MF_STRING, IDM_USAGE, widen(uiText(Text::MenuUsage)).c_str());
-    HWND browse = GetDlgItem(dialog_, IDC_BROWSE);
+    HWND browse = item(IDC_BROWSE);
     browseButtonProc_ = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrW(browse, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(browseButtonHook)));
-    SendDlgItemMessageW(dialog_, IDC_PARTS, LB_SETHORIZONTALEXTENT, kListExtent, 0);
-    SendDlgItemMessageW(dialog_, IDC_LIBRARY, CB_LIMITTEXT, 256, 0);
+    SendMessageW(item(IDC_LIBRARY), CB_LIMITTEXT, 256, 0);
+    // Part and library names in the unsmoothed font, so every underscore shows.
+    nameFont_ = makeNameFont(dialog_);
+    if (nameFont_)
+        for (int id : {IDC_LIBRARY, IDC_FILTER, IDC_PARTS})
+            SendMessageW(item(id), WM_SETFONT, reinterpret_cast<WPARAM>(nameFont_), FALSE);
+
+    // The part list: one column as wide as the defined list's extent, rows
+    // tall enough for the whole descent of the font (an empty image list of
+    // that height sets it), so that an underscore stays inside its row.
+    HWND list = item(IDC_PARTS);
+    ListView_SetExtendedListViewStyle(list, LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
+    LVCOLUMNW column{};
+    column.mask = LVCF_WIDTH;
+    column.cx = kListExtent;
+    ListView_InsertColumn(list, 0, &column);
+    rowHeight_ = ImageList_Create(1, rowTextHeight(list) + 4, ILC_COLOR, 0, 0);
+    ListView_SetImageList(list, rowHeight_, LVSIL_SMALL);
+
+    // The window's smallest size is its defined one; the place it has now
+    // (centred) is its place until one is remembered.
+    rememberNormalGeometry();
+    layoutControls();
+    RECT previewBox;
+    GetClientRect(item(IDC_PREVIEW), &previewBox);
+    controller_.preview().resized(previewBox.right, previewBox.bottom);
 }
 
 HWND MainWindow::libraryEdit() const {
     COMBOBOXINFO info{};
     info.cbSize = sizeof info;
-    return GetComboBoxInfo(GetDlgItem(dialog_, IDC_LIBRARY), &info) ? info.hwndItem : nullptr;
+    return GetComboBoxInfo(item(IDC_LIBRARY), &info) ? info.hwndItem : nullptr;
 }
 
 bool MainWindow::translate(MSG& msg) {
     if (!dialog_) return false;
-    // Enter in the library field opens the typed library; it is not the
-    // dialog's default button (Copy).
-    if (msg.message == WM_KEYDOWN && msg.wParam == VK_RETURN && msg.hwnd == libraryEdit()) {
-        controller_.libraryTextEntered(ansiPath(windowText(msg.hwnd)));
-        return true;
+    if (msg.message == WM_KEYDOWN) {
+        // Enter in the library field opens the typed library; it is not the
+        // dialog's default button (Copy).
+        if (msg.wParam == VK_RETURN && msg.hwnd == libraryEdit()) {
+            controller_.libraryTextEntered(ansiPath(windowText(msg.hwnd)));
+            return true;
+        }
+        // Down (or Enter) in the filter box moves into the list.
+        if ((msg.wParam == VK_DOWN || msg.wParam == VK_RETURN) && msg.hwnd == item(IDC_FILTER)) {
+            controller_.partListEntered();
+            return true;
+        }
+    }
+    // The wheel zooms the preview under the mouse, whichever control has the
+    // keyboard focus (Windows gives the wheel to that one).
+    if (msg.message == WM_MOUSEWHEEL) {
+        POINT at{GET_X_LPARAM(msg.lParam), GET_Y_LPARAM(msg.lParam)};
+        HWND preview = item(IDC_PREVIEW);
+        if (WindowFromPoint(at) == preview) {
+            ScreenToClient(preview, &at);
+            controller_.preview().wheel(GET_WHEEL_DELTA_WPARAM(msg.wParam) / double(WHEEL_DELTA), at.x, at.y);
+            return true;
+        }
     }
     return IsDialogMessageW(dialog_, &msg) != FALSE;
 }
@@ -105,15 +252,49 @@ INT_PTR MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_COMMAND:
         command(LOWORD(wParam), HIWORD(wParam));
         return TRUE;
+    case WM_NOTIFY:
+        notify(*reinterpret_cast<const NMHDR*>(lParam));
+        return TRUE;
     case WM_DRAWITEM:
-        if (wParam == IDC_PREVIEW) {
-            drawPreview(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+        if (wParam == IDC_LIBRARY) {
+            drawLibraryEntry(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
             return TRUE;
         }
         return FALSE;
+    case WM_SIZE:
+        layoutControls();
+        rememberNormalGeometry();
+        return TRUE;
+    case WM_MOVE:
+        rememberNormalGeometry();
+        return TRUE;
+    case WM_GETMINMAXINFO: {
+        // The defined layout is the smallest size.
+        const SIZE frame = frameSizeFor(definedClientSize());
+        auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
+        info->ptMinTrackSize.x = frame.cx;
+        info->ptMinTrackSize.y = frame.cy;
+        return TRUE;
+    }
     case WM_TIMER:
         if (wParam == kTickTimer) controller_.timerTick();
+        if (wParam == kHandOverTimer) deliverHandOver();
         return TRUE;
+    case WM_COPYDATA: {
+        // A later start hands a file over; it opens once nothing modal is open.
+        const std::optional<std::string> file =
+            acceptHandOver(reinterpret_cast<HWND>(wParam), *reinterpret_cast<const COPYDATASTRUCT*>(lParam));
+        if (!file) return answer(dialog_, FALSE);
+        handedOver_ = *file;
+        SetTimer(dialog_, kHandOverTimer, kHandOverPollMs, nullptr);
+        return answer(dialog_, TRUE);
+    }
+    case WM_ENTERMENULOOP:
+        menuOpen_ = true;
+        return FALSE;
+    case WM_EXITMENULOOP:
+        menuOpen_ = false;
+        return FALSE;
     case WM_SYSCOMMAND:
         if (wParam == IDM_USAGE) controller_.usageRequested();
         return FALSE;  // every other system command keeps its default handling
@@ -150,14 +331,8 @@ void MainWindow::command(int id, int notification) {
             controller_.libraryChosen(index == CB_ERR ? -1 : static_cast<int>(index));
         }
         break;
-    case IDC_PARTS:
-        if (notification == LBN_SELCHANGE) {
-            const auto row = SendDlgItemMessageW(dialog_, IDC_PARTS, LB_GETCURSEL, 0, 0);
-            controller_.partSelected(row == LB_ERR ? -1 : static_cast<int>(row));
-        } else if (notification == LBN_DBLCLK) {
-            // The click selected the part first; the copy follows.
-            PostMessageW(dialog_, WM_COMMAND, MAKEWPARAM(IDC_COPY, BN_CLICKED), 0);
-        }
+    case IDC_FILTER:
+        if (notification == EN_CHANGE) controller_.filterChanged(narrow(windowText(item(IDC_FILTER))));
         break;
     case IDC_MIRROR:
         if (notification == BN_CLICKED)
@@ -171,21 +346,144 @@ void MainWindow::command(int id, int notification) {
     }
 }
 
-void MainWindow::drawPreview(const DRAWITEMSTRUCT& item) {
-    if (!(item.itemAction & ODA_DRAWENTIRE)) return;
-    const int w = item.rcItem.right - item.rcItem.left, h = item.rcItem.bottom - item.rcItem.top;
-    canvas_.prepare(w, h, nullptr);
-    if (part_)
-        tarv::drawPreview(canvas_, *part_);
-    else
-        canvas_.clear();
-    canvas_.copyTo(item.hDC);
+void MainWindow::notify(const NMHDR& header) {
+    if (header.idFrom != IDC_PARTS) return;
+    switch (header.code) {
+    case LVN_GETDISPINFOW: {
+        // A row is decoded only when the list draws it.
+        auto& info = reinterpret_cast<NMLVDISPINFOW&>(const_cast<NMHDR&>(header));
+        if (!(info.item.mask & LVIF_TEXT) || !parts_) return;
+        const int row = listRowOf(info.item.iItem);
+        rowText_ = row < 0 ? std::wstring()
+                           : shownName(partRowText(controller_.app().libraryKind, *parts_,
+                                                   static_cast<std::size_t>(row)));
+        info.item.pszText = rowText_.data();  // lives until the list asks again
+        return;
+    }
+    case LVN_ITEMCHANGED: {
+        const auto& change = reinterpret_cast<const NMLISTVIEW&>(header);
+        if (quietSelection_ || change.iItem < 0 || !(change.uChanged & LVIF_STATE)) return;
+        if ((change.uNewState & LVIS_SELECTED) && !(change.uOldState & LVIS_SELECTED))
+            controller_.partSelected(listRowOf(change.iItem));
+        return;
+    }
+    case NM_DBLCLK: {
+        // The click selected the part first; the copy follows.
+        const auto& click = reinterpret_cast<const NMITEMACTIVATE&>(header);
+        if (click.iItem >= 0) PostMessageW(dialog_, WM_COMMAND, MAKEWPARAM(IDC_COPY, BN_CLICKED), 0);
+        return;
+    }
+    default:
+        return;
+    }
 }
 
-// ---- what the controller shows ----------------------------------------------------
+// ---- layout, place and size -------------------------------------------------------
+
+SIZE MainWindow::definedClientSize() const {
+    RECT r{0, 0, kClientWidth, kClientHeight};
+    MapDialogRect(dialog_, &r);
+    return SIZE{r.right, r.bottom};
+}
+
+SIZE MainWindow::frameSizeFor(SIZE client) const {
+    RECT r{0, 0, client.cx, client.cy};
+    AdjustWindowRectEx(&r, static_cast<DWORD>(GetWindowLongPtrW(dialog_, GWL_STYLE)), FALSE,
+                       static_cast<DWORD>(GetWindowLongPtrW(dialog_, GWL_EXSTYLE)));
+    return SIZE{r.right - r.left, r.bottom - r.top};
+}
+
+void MainWindow::layoutControls() {
+    RECT client;
+    GetClientRect(dialog_, &client);
+    if (client.right <= 0 || client.bottom <= 0) return;  // minimised
+    const SIZE defined = definedClientSize();
+    // What the window has beyond its defined size: a third of the width goes
+    // to the list (and the library field above it), the rest to the preview;
+    // the height to both.
+    const int dw = std::max(0L, client.right - defined.cx), dh = std::max(0L, client.bottom - defined.cy);
+    const int lw = dw / 3;
+    HDWP moves = BeginDeferWindowPos(static_cast<int>(std::size(kPlaces)));
+    for (const Place& p : kPlaces) {
+        RECT r{p.x, p.y, p.x + p.w, p.y + p.h};
+        MapDialogRect(dialog_, &r);
+        int dx = 0, grow = 0;
+        switch (p.horizontally) {
+        case kStay: break;
+        case kMoveRight: dx = lw; break;
+        case kWiden: grow = lw; break;
+        case kPreview: dx = lw, grow = dw - lw; break;
+        case kStatus: grow = dw; break;
+        }
+        const int dy = p.horizontally == kStatus ? dh : 0;
+        const int taller = p.tall ? dh : 0;
+        if (moves)
+            moves = DeferWindowPos(moves, item(p.id), nullptr, r.left + dx, r.top + dy, r.right - r.left + grow,
+                                   r.bottom - r.top + taller, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOCOPYBITS);
+    }
+    if (moves) EndDeferWindowPos(moves);
+    // Every control drawn afresh at its new place: bits copied from the old
+    // places show buttons cut in half.
+    RedrawWindow(dialog_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+    // The list's column is never narrower than the list.
+    RECT listBox;
+    GetClientRect(item(IDC_PARTS), &listBox);
+    ListView_SetColumnWidth(item(IDC_PARTS), 0, std::max<int>(kListExtent, listBox.right));
+}
+
+void MainWindow::rememberNormalGeometry() {
+    if (IsZoomed(dialog_) || IsIconic(dialog_)) return;
+    RECT client;
+    GetWindowRect(dialog_, &normalFrame_);
+    GetClientRect(dialog_, &client);
+    normalClient_ = SIZE{client.right, client.bottom};
+}
+
+void MainWindow::setWindowGeometry(const WindowGeometry& g) {
+    maximiseOnShow_ = g.valid && g.maximised;
+    if (!g.valid) return;  // centred at the defined size, as made
+    const SIZE defined = definedClientSize();
+    const SIZE frame = frameSizeFor(SIZE{std::max<LONG>(g.width, defined.cx), std::max<LONG>(g.height, defined.cy)});
+    RECT place{g.x, g.y, g.x + frame.cx, g.y + frame.cy};
+    // A place off every screen (a screen since removed) is not used.
+    bool onScreen = false;
+    if (HMONITOR monitor = MonitorFromRect(&place, MONITOR_DEFAULTTONULL)) {
+        MONITORINFO info{};
+        info.cbSize = sizeof info;
+        RECT common;
+        onScreen = GetMonitorInfoW(monitor, &info) && IntersectRect(&common, &place, &info.rcWork) &&
+                   common.right - common.left >= 64 && common.bottom - common.top >= 16;
+    }
+    if (!onScreen) {
+        RECT work;
+        SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+        OffsetRect(&place, (work.left + work.right - frame.cx) / 2 - place.left,
+                   (work.top + work.bottom - frame.cy) / 2 - place.top);
+    }
+    SetWindowPos(dialog_, nullptr, place.left, place.top, frame.cx, frame.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+    rememberNormalGeometry();
+}
+
+WindowGeometry MainWindow::windowGeometry() {
+    WindowGeometry g;
+    g.x = normalFrame_.left;
+    g.y = normalFrame_.top;
+    g.width = normalClient_.cx;
+    g.height = normalClient_.cy;
+    g.maximised = dialog_ && IsZoomed(dialog_);
+    g.valid = g.width > 0 && g.height > 0;
+    return g;
+}
+
+void MainWindow::showWindow() {
+    ShowWindow(dialog_, maximiseOnShow_ ? SW_SHOWMAXIMIZED : showCommand_);
+    UpdateWindow(dialog_);
+}
+
+// ---- the library combo -------------------------------------------------------------
 
 void MainWindow::fillLibraryCombo(const std::vector<std::string>& entries, int selected) {
-    HWND combo = GetDlgItem(dialog_, IDC_LIBRARY);
+    HWND combo = item(IDC_LIBRARY);
     SendMessageW(combo, CB_RESETCONTENT, 0, 0);
     for (const std::string& entry : entries)
         SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(shownName(entry).c_str()));
@@ -193,37 +491,306 @@ void MainWindow::fillLibraryCombo(const std::vector<std::string>& entries, int s
 }
 
 void MainWindow::setLibrarySelection(int index, const std::string& editText) {
-    HWND combo = GetDlgItem(dialog_, IDC_LIBRARY);
+    HWND combo = item(IDC_LIBRARY);
     SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
     if (index < 0) SetWindowTextW(combo, shownPath(editText).c_str());
 }
 
-void MainWindow::fillPartList(const PartList& entries) {
-    HWND list = GetDlgItem(dialog_, IDC_PARTS);
-    SendMessageW(list, WM_SETREDRAW, FALSE, 0);
-    SendMessageW(list, LB_RESETCONTENT, 0, 0);
-    // The controller's order is the list's: the box itself does not sort.
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        const std::wstring text = shownName(partRowText(controller_.app().libraryKind, entries, i));
-        SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+void MainWindow::markRecentLibraries(int firstRecent) {
+    firstRecent_ = firstRecent;
+    InvalidateRect(item(IDC_LIBRARY), nullptr, FALSE);
+}
+
+void MainWindow::updateLibraryEntries(const std::vector<std::string>& entries, int firstRecent, int selected,
+                                      const std::string& editText) {
+    fillLibraryCombo(entries, selected);
+    markRecentLibraries(firstRecent);
+    if (selected < 0) setLibrarySelection(-1, editText);
+}
+
+void MainWindow::drawLibraryEntry(const DRAWITEMSTRUCT& draw) {
+    if (draw.itemID == static_cast<UINT>(-1)) return;
+    const bool selected = (draw.itemState & ODS_SELECTED) != 0;
+    FillRect(draw.hDC, &draw.rcItem, GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+    const auto length = SendMessageW(draw.hwndItem, CB_GETLBTEXTLEN, draw.itemID, 0);
+    std::wstring text(static_cast<std::size_t>(length > 0 ? length : 0) + 1, L'\0');
+    if (length > 0) SendMessageW(draw.hwndItem, CB_GETLBTEXT, draw.itemID, reinterpret_cast<LPARAM>(text.data()));
+    text.resize(static_cast<std::size_t>(length > 0 ? length : 0));
+    SetBkMode(draw.hDC, TRANSPARENT);
+    SetTextColor(draw.hDC, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+    RECT box = draw.rcItem;
+    box.left += 2;
+    box.right -= 4;
+    // Recent libraries, below the favourites, carry a mark at their right
+    // end, in the list only (the field shows the path alone).
+    const bool inList = !(draw.itemState & ODS_COMBOBOXEDIT);
+    if (inList && static_cast<int>(draw.itemID) >= firstRecent_) {
+        const std::wstring mark = widen(uiText(Text::RecentMark));
+        RECT markBox = box;
+        DrawTextW(draw.hDC, mark.c_str(), static_cast<int>(mark.size()), &markBox,
+                  DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+        const int markWidth = markBox.right - markBox.left;
+        markBox = box;
+        SetTextColor(draw.hDC, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_GRAYTEXT));
+        DrawTextW(draw.hDC, mark.c_str(), static_cast<int>(mark.size()), &markBox,
+                  DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+        SetTextColor(draw.hDC, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+        box.right -= markWidth + 6;
     }
-    SendMessageW(list, WM_SETREDRAW, TRUE, 0);
+    DrawTextW(draw.hDC, text.c_str(), static_cast<int>(text.size()), &box,
+              DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_PATH_ELLIPSIS);
+    if (draw.itemState & ODS_FOCUS) DrawFocusRect(draw.hDC, &draw.rcItem);
+}
+
+// ---- the part list -------------------------------------------------------------------
+
+std::size_t MainWindow::shownRowCount() const {
+    if (!parts_) return 0;
+    return filter_ ? filter_->count() : parts_->size();
+}
+
+int MainWindow::listRowOf(int shownRow) const {
+    if (shownRow < 0 || static_cast<std::size_t>(shownRow) >= shownRowCount()) return -1;
+    return filter_ ? filter_->listRowAt(static_cast<std::size_t>(shownRow)) : shownRow;
+}
+
+int MainWindow::shownRowOf(int listRow) const {
+    if (!parts_ || listRow < 0 || static_cast<std::size_t>(listRow) >= parts_->size()) return -1;
+    return filter_ ? filter_->visibleIndexOf(listRow) : listRow;
+}
+
+void MainWindow::fillPartList(const PartList& entries) {
+    HWND list = item(IDC_PARTS);
+    parts_ = &entries;
+    filter_ = nullptr;
+    quietSelection_ = true;
+    ListView_SetItemState(list, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
+    ListView_SetItemCountEx(list, static_cast<int>(entries.size()), 0);
+    quietSelection_ = false;
+    // A newly listed library opens at its top.
+    if (!entries.empty()) ListView_EnsureVisible(list, 0, FALSE);
+    ListView_Scroll(list, -GetScrollPos(list, SB_HORZ) - kListExtent, 0);
     InvalidateRect(list, nullptr, TRUE);
 }
 
-void MainWindow::selectPart(int row) { SendDlgItemMessageW(dialog_, IDC_PARTS, LB_SETCURSEL, static_cast<WPARAM>(row), 0); }
+void MainWindow::showFilteredParts(const PartFilter& filter, const std::string& countText) {
+    HWND list = item(IDC_PARTS);
+    filter_ = &filter;
+    quietSelection_ = true;
+    ListView_SetItemState(list, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
+    ListView_SetItemCountEx(list, static_cast<int>(shownRowCount()), 0);
+    quietSelection_ = false;
+    InvalidateRect(list, nullptr, TRUE);
+    SetDlgItemTextW(dialog_, IDC_FILTER_COUNT, widen(countText).c_str());
+    // The part shown stays selected while the filter lets it through.
+    const int selected = controller_.window().partSelection;
+    setShownRow(shownRowOf(selected));
+    if (selected < 0 && shownRowCount() > 0) ListView_EnsureVisible(list, 0, FALSE);
+}
+
+void MainWindow::setShownRow(int shownRow) {
+    HWND list = item(IDC_PARTS);
+    quietSelection_ = true;
+    if (shownRow < 0) {
+        ListView_SetItemState(list, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
+    } else {
+        ListView_SetItemState(list, shownRow, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+        ListView_EnsureVisible(list, shownRow, FALSE);
+    }
+    quietSelection_ = false;
+}
+
+void MainWindow::selectPart(int row) { setShownRow(shownRowOf(row)); }
+
+void MainWindow::focusPartList() { SendMessageW(dialog_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(item(IDC_PARTS)), TRUE); }
+
+// ---- status line, title, buttons ------------------------------------------------------
+
+void MainWindow::showStatus(const std::string& text) { SetDlgItemTextW(dialog_, IDC_STATUS, widen(text).c_str()); }
+
+void MainWindow::showTitle(const std::string& title) { SetWindowTextW(dialog_, widen(title).c_str()); }
 
 void MainWindow::setCopyEnabled(bool enabled) {
-    EnableWindow(GetDlgItem(dialog_, IDC_COPY), enabled);
-    EnableWindow(GetDlgItem(dialog_, IDC_MIRROR), enabled);
+    EnableWindow(item(IDC_COPY), enabled);
+    EnableWindow(item(IDC_MIRROR), enabled);
 }
+
+// ---- the preview -----------------------------------------------------------------------
 
 void MainWindow::showPart(const GroupShape* part) {
     part_ = part;
-    HWND preview = GetDlgItem(dialog_, IDC_PREVIEW);
+    pictureStale_ = true;
+    HWND preview = item(IDC_PREVIEW);
     InvalidateRect(preview, nullptr, FALSE);
     UpdateWindow(preview);
 }
+
+void MainWindow::showPreviewState(const PreviewState& state) {
+    if (pictureChanges(previewState_.get(), state)) pictureStale_ = true;
+    previewState_ = std::make_unique<PreviewState>(state);
+    InvalidateRect(item(IDC_PREVIEW), nullptr, FALSE);
+}
+
+void MainWindow::paintPreview(HWND preview) {
+    PAINTSTRUCT paint;
+    HDC dc = BeginPaint(preview, &paint);
+    RECT box;
+    GetClientRect(preview, &box);
+    if (!part_) {
+        FillRect(dc, &box, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+        EndPaint(preview, &paint);
+        return;
+    }
+    if (pictureStale_ || canvas_.width() != box.right || canvas_.height() != box.bottom) {
+        canvas_.prepare(box.right, box.bottom, nullptr);
+        // Fitted, the canvas fits the part itself: the defined picture.
+        const bool fitted = !previewState_ || previewState_->fitted;
+        drawPreview(canvas_, *part_, fitted ? nullptr : &previewState_->view,
+                    previewState_ ? previewState_->options : PreviewOptions());
+        pictureStale_ = false;
+    }
+    // The picture and the corner texts go to the window in one copy.
+    HDC memory = CreateCompatibleDC(dc);
+    HBITMAP surface = CreateCompatibleBitmap(dc, box.right, box.bottom);
+    HGDIOBJ oldSurface = SelectObject(memory, surface);
+    canvas_.copyTo(memory);
+    if (previewState_) {
+        // The part's size and the cursor's place on a dark ground, so lines
+        // beneath cannot garble them, in the dialog's font.
+        HGDIOBJ oldFont = SelectObject(memory, reinterpret_cast<HFONT>(SendMessageW(dialog_, WM_GETFONT, 0, 0)));
+        SetBkMode(memory, TRANSPARENT);
+        SetTextColor(memory, RGB(200, 200, 200));
+        const int margin = 3;
+        auto corner = [&](const std::string& utf8, bool right) {
+            if (utf8.empty()) return;
+            const std::wstring text = widen(utf8);
+            RECT size{0, 0, 0, 0};
+            DrawTextW(memory, text.c_str(), static_cast<int>(text.size()), &size,
+                      DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+            const int w = size.right + 2 * margin, h = size.bottom + margin;
+            RECT back{right ? box.right - w : 0, box.bottom - h, right ? box.right : w, box.bottom};
+            FillRect(memory, &back, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+            DrawTextW(memory, text.c_str(), static_cast<int>(text.size()), &back,
+                      DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+        };
+        corner(previewState_->sizeText, false);
+        corner(previewState_->cursorText, true);
+        SelectObject(memory, oldFont);
+    }
+    BitBlt(dc, 0, 0, box.right, box.bottom, memory, 0, 0, SRCCOPY);
+    SelectObject(memory, oldSurface);
+    DeleteObject(surface);
+    DeleteDC(memory);
+    EndPaint(preview, &paint);
+}
+
+LRESULT MainWindow::previewMessage(HWND preview, UINT message, WPARAM wParam, LPARAM lParam) {
+    PreviewController& view = controller_.preview();
+    const int x = GET_X_LPARAM(lParam), y = GET_Y_LPARAM(lParam);
+    switch (message) {
+    case WM_PAINT:
+        paintPreview(preview);
+        return 0;
+    case WM_ERASEBKGND:
+        return 1;  // the paint covers every pixel
+    case WM_SIZE:
+        pictureStale_ = true;
+        view.resized(LOWORD(lParam), HIWORD(lParam));
+        return 0;
+    case WM_LBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+        // A click gives the keys (Home, + and -) to the preview.
+        SetFocus(preview);
+        SetCapture(preview);
+        view.pressed(x, y);
+        return 0;
+    case WM_MOUSEMOVE:
+        if (!trackingMouse_) {
+            TRACKMOUSEEVENT track{sizeof track, TME_LEAVE, preview, 0};
+            trackingMouse_ = TrackMouseEvent(&track) != FALSE;
+        }
+        view.moved(x, y);
+        return 0;
+    case WM_LBUTTONUP:
+    case WM_MBUTTONUP:
+        if (GetCapture() == preview) ReleaseCapture();
+        view.released();
+        return 0;
+    case WM_MOUSELEAVE:
+        trackingMouse_ = false;
+        view.left();
+        return 0;
+    case WM_LBUTTONDBLCLK:
+        view.fit();
+        return 0;
+    case WM_RBUTTONUP:
+        view.contextMenu();
+        return 0;
+    case WM_MOUSEWHEEL: {
+        POINT at{x, y};  // screen coordinates here
+        ScreenToClient(preview, &at);
+        view.wheel(GET_WHEEL_DELTA_WPARAM(wParam) / double(WHEEL_DELTA), at.x, at.y);
+        return 0;
+    }
+    case WM_SETCURSOR:
+        if (LOWORD(lParam) == HTCLIENT) {
+            const bool dragging = previewState_ && previewState_->dragging;
+            const bool hasPart = previewState_ && previewState_->hasPart;
+            SetCursor(LoadCursorA(nullptr, dragging ? IDC_SIZEALL : hasPart ? IDC_CROSS : IDC_ARROW));
+            return TRUE;
+        }
+        break;
+    case WM_GETDLGCODE:
+        return DLGC_WANTCHARS;
+    case WM_KEYDOWN:
+        switch (wParam) {
+        case VK_HOME: view.fit(); return 0;
+        case VK_ADD:
+        case VK_OEM_PLUS: view.zoomKey(1); return 0;
+        case VK_SUBTRACT:
+        case VK_OEM_MINUS: view.zoomKey(-1); return 0;
+        default: break;
+        }
+        break;
+    default:
+        break;
+    }
+    return DefWindowProcW(preview, message, wParam, lParam);
+}
+
+// ---- background work, a file handed over ------------------------------------------------
+
+bool MainWindow::runInBackground(const std::string& title, uint64_t totalBytes, int showAfterMs,
+                                 const std::function<void(ReadControl& control)>& work) {
+    ReadControl control;
+    ProgressJob job;
+    job.title = title;
+    job.showAfterMs = showAfterMs;
+    if (totalBytes > 0) {
+        job.line = [&control, totalBytes] {
+            return uiText(Text::ListingBytes, mebibytes(control.bytesRead.load()), mebibytes(totalBytes));
+        };
+        job.percent = [&control, totalBytes] {
+            const uint64_t read = control.bytesRead.load();
+            return static_cast<int>(read >= totalBytes ? 100 : read * 100 / totalBytes);
+        };
+    }
+    job.cancel = [&control] { control.cancel = true; };
+    runWithProgressWindow(instance_, dialog_, job, [&] { work(control); });
+    return !control.cancel.load();
+}
+
+void MainWindow::deliverHandOver() {
+    // A modal window (a message box, a dialog, the progress window) disables
+    // this one; a menu runs its own loop. The file waits for both to close.
+    if (!handedOver_ || !IsWindowEnabled(dialog_) || menuOpen_) return;
+    KillTimer(dialog_, kHandOverTimer);
+    const std::string file = std::move(*handedOver_);
+    handedOver_.reset();
+    services_.handOverArrived(file);
+}
+
+// ---- the window as a whole ----------------------------------------------------------------
 
 bool MainWindow::isForeground() { return GetForegroundWindow() == dialog_; }
 
@@ -243,7 +810,7 @@ void MainWindow::closeWindow() { DestroyWindow(dialog_); }
 
 void MainWindow::runBitmapSettings(BitmapSettingsController& dialog) {
     // The part list shows the picture's name before the dialog covers it.
-    UpdateWindow(GetDlgItem(dialog_, IDC_PARTS));
+    UpdateWindow(item(IDC_PARTS));
     runBitmapSettingsWindow(dialog, instance_, dialog_);
 }
 

@@ -3,8 +3,12 @@
 // The resource script only places the controls; every text is set from the
 // interface text table when a dialog opens.
 
-// The main dialog.
+// The main dialog, of a window class of its own (a dialog's, with the
+// program's icon) by which a second start finds the running viewer whatever
+// its title says, and the preview's control class.
 #define IDD_MAIN 100
+#define TARV_MAIN_CLASS "TarvLibViewMain"
+#define TARV_PREVIEW_CLASS "TarvLibViewPreview"
 #define IDC_FILE_LABEL 0
 #define IDC_COPY 1
 #define IDC_EXIT 2
@@ -14,6 +18,11 @@
 #define IDC_PREVIEW 104
 #define IDC_SETTINGS 105
 #define IDC_MIRROR 106
+// Beside the defined controls: the filter box and its count over the part
+// list, the status line under everything.
+#define IDC_FILTER 107
+#define IDC_FILTER_COUNT 108
+#define IDC_STATUS 109
 // The system menu's usage entry.
 #define IDM_USAGE 106
 
@@ -22,6 +31,8 @@
 #define IDC_LIBRARY_LIST 101
 #define IDC_SELECT 1
 #define IDC_CANCEL 2
+// The note over the list when the list may be incomplete.
+#define IDC_LIBRARY_NOTE 102
 
 // The picture settings dialog: swatches 101..107 (colour row 0..6) and 100
 // (black, row 7: 108 is the fill list), layer boxes 10 * row + 110 + layer,
@@ -45,3 +56,7 @@
 #define IDD_PROGRESS 103
 #define IDC_PROGRESS_TEXT 110
 #define IDC_PROGRESS_CANCEL 2
+#define IDC_PROGRESS_BAR 111
+
+// The program's icon (the class icon of the main window).
+#define IDI_PROGRAM 101

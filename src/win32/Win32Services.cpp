@@ -6,7 +6,9 @@
 #include <map>
 
 #include "model/ClipboardWriter.h"
+#include "win32/HandOver.h"
 #include "win32/HostWindows.h"
+#include "win32/Resources.h"
 #include "win32/WinText.h"
 
 namespace tarv::win32 {
@@ -14,7 +16,6 @@ namespace tarv::win32 {
 namespace {
 
 constexpr const char* kMutexName = "TarvListViewMutex";
-constexpr const char* kViewerTitle = "TarvLibView";
 
 // ---- message boxes whose buttons speak the interface's language -----------------
 
@@ -178,7 +179,18 @@ bool Win32Services::acquireSingleInstance() {
 }
 
 void Win32Services::activateRunningInstance() {
-    if (HWND running = findTopOwnerWithTitle(kViewerTitle)) bringToFront(running);
+    // By its window class: the title names the library on show.
+    if (HWND running = findTopOwnerWithClass(TARV_MAIN_CLASS)) bringToFront(running);
+}
+
+bool Win32Services::handOverToRunningInstance(const std::string& file) { return handOverToViewer(file); }
+
+void Win32Services::listenForHandOver(std::function<void(const std::string& file)> onFile) {
+    handOverListener_ = std::move(onFile);
+}
+
+void Win32Services::handOverArrived(const std::string& file) {
+    if (handOverListener_) handOverListener_(file);
 }
 
 }  // namespace tarv::win32

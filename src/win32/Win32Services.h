@@ -2,7 +2,8 @@
 // The Win32 realisations of the controller's platform services and
 // questions: the clipboard under the registered format "TarvClip_t02",
 // the hand-off to the host editor, the key state, timers, the named mutex
-// "TarvListViewMutex", message boxes, the open-file dialog and menus.
+// "TarvListViewMutex", the hand-over of a file to the running viewer
+// (HandOver.h), message boxes, the open-file dialog and menus.
 #include <windows.h>
 
 #include "app/ViewInterface.h"
@@ -37,9 +38,16 @@ public:
     void runAfter(int delayMs, std::function<void()> action) override;
     bool acquireSingleInstance() override;
     void activateRunningInstance() override;
+    bool handOverToRunningInstance(const std::string& file) override;
+    void listenForHandOver(std::function<void(const std::string& file)> onFile) override;
+
+    // The main window received a hand-over it accepted: passes it on to the
+    // listener (none yet: dropped).
+    void handOverArrived(const std::string& file);
 
 private:
     HWND clipboardOwner_ = nullptr;
+    std::function<void(const std::string&)> handOverListener_;
 };
 
 }  // namespace tarv::win32

@@ -47,4 +47,24 @@ std::string ansiText(const std::string& utf8, const std::string& englishUtf8) {
     return fromWide(CP_ACP, widen(englishUtf8), nullptr);
 }
 
+HFONT makeNameFont(HWND window) {
+    LOGFONTW font{};
+    HGDIOBJ base = reinterpret_cast<HGDIOBJ>(SendMessageW(window, WM_GETFONT, 0, 0));
+    if (!base) base = GetStockObject(DEFAULT_GUI_FONT);
+    if (GetObjectW(base, sizeof font, &font) != sizeof font) return nullptr;
+    font.lfQuality = NONANTIALIASED_QUALITY;
+    font.lfHeight = font.lfHeight < 0 ? font.lfHeight - 1 : font.lfHeight + 1;  // in either sign of height
+    return CreateFontIndirectW(&font);
+}
+
+int rowTextHeight(HWND window) {
+    HDC dc = GetDC(window);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(window, WM_GETFONT, 0, 0)));
+    TEXTMETRICW tm{};
+    GetTextMetricsW(dc, &tm);
+    SelectObject(dc, old);
+    ReleaseDC(window, dc);
+    return tm.tmHeight;
+}
+
 }  // namespace tarv::win32

@@ -3,6 +3,8 @@
 // sources and become UTF-16 so they show on any Windows; library bytes and
 // part names are shown decoded as everywhere (valid UTF-8, else CP932);
 // paths are bytes of the ANSI code page, as the A functions take them.
+#include <windows.h>
+
 #include <string>
 
 namespace tarv::win32 {
@@ -20,5 +22,16 @@ std::string ansiPath(const std::wstring& text);
 // An interface text in the ANSI code page for an A function; the English
 // text when the one in force cannot be written in that code page.
 std::string ansiText(const std::string& utf8, const std::string& englishUtf8);
+
+// The window's font for part and library names: one pixel taller and drawn
+// without smoothing, since at the dialog font's own size the Japanese
+// font's underscore is a hairline below the baseline that vanishes
+// ("Resistors ThroughHole"). The caller deletes it
+// (DeleteObject) once no window uses it; null when it cannot be made.
+HFONT makeNameFont(HWND window);
+
+// The height in pixels of a line of text in the window's font (ascent and
+// descent, without leading).
+int rowTextHeight(HWND window);
 
 }  // namespace tarv::win32

@@ -139,6 +139,8 @@ public:
     tarv::WindowGeometry placed;       // as the controller placed the window
     tarv::WindowGeometry geometry;     // as the window reports itself
     bool cancelListing = false;        // the user cancels the next listing at once
+    bool usageInWindowMenu = false;    // the window's menu has the usage entry (Win32)
+    bool hasUsageInWindowMenu() const override { return usageInWindowMenu; }
     std::function<void()> duringListing;  // runs while the next listing runs
     int backgroundRuns = 0;
     uint64_t listedBytes = 0;          // the total of the last listing

@@ -11,6 +11,7 @@
 #include "app/PartFilter.h"
 #include "app/Startup.h"
 #include "base/LineReader.h"
+#include "base/TextUtil.h"
 #include "config/HostConfig.h"
 #include "config/ProfileFile.h"
 #include "model/ClipboardWriter.h"
@@ -235,6 +236,11 @@ TEST_F(ControllerTest, SettingsMenuOffersItsCommandsWithTheKeyChecked) {
     EXPECT_EQ(keys, (std::vector<std::string>{"11:NONE", "12:F2", "13:F3", "14:F4", "15:F5", "16:F6", "17:F7",
                                               "18:F8", "19:F9", "20:F10", "21:F11", "22:F12"}));
     EXPECT_EQ(checked, "F9");
+    // A window whose own menu has the usage entry (Win32) does not get it twice.
+    view.usageInWindowMenu = true;
+    titles.clear();
+    for (const MenuItem& m : controller.settingsMenu()) titles.push_back(m.text.empty() ? "-" : m.text);
+    EXPECT_EQ(titles, (std::vector<std::string>{"tarv.iniファイル設定", "最前面表示キー", "ライブラリキャッシュクリア"}));
 }
 
 TEST_F(ControllerTest, SettingsMenuResults) {
@@ -587,6 +593,23 @@ TEST(PartFilter, MatchesTheRowsAsShownIgnoringCase) {
     EXPECT_EQ(filter.count(), 1u);
     filter.setText("quot");
     EXPECT_EQ(filter.count(), 0u);
+}
+
+// The portable search the Windows build filters with (MinGW has no memmem)
+// finds what memmem finds: first places, the ends, near misses, zero bytes.
+TEST(PartFilter, ThePortableSearchFindsWhatMemmemFinds) {
+    const std::string hay("r_0603\nab\0cd\nxxab\nrr_0", 22);
+    const std::pair<std::string, long> cases[] = {
+        {"r_0", 0}, {"603\n", 3}, {std::string("b\0c", 3), 8}, {"ab\n", 15}, {"rr_0", 18}, {"r_0 ", -1},
+        {"rr_00", -1}, {"", 0}, {"x", 13}, {hay, 0}, {hay + "!", -1},
+    };
+    for (const auto& [needle, at] : cases) {
+        const char* found = findBytesScan(hay.data(), hay.size(), needle);
+        EXPECT_EQ(found ? found - hay.data() : -1, at) << needle;
+        const char* viaLibrary = findBytes(hay.data(), hay.size(), needle);
+        EXPECT_EQ(viaLibrary ? viaLibrary - hay.data() : -1, at) << needle;
+    }
+    EXPECT_EQ(findBytesScan(hay.data(), 0, "r"), nullptr);
 }
 
 // ---- listing off the interface thread ------------------------------------------------

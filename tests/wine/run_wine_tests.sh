@@ -13,16 +13,20 @@
 #     tarvhandoff.exe ([Config] WineHandOff auto, off, and a command);
 #  4. tarvlib.exe fetches the library list over Schannel from the local TLS
 #     test server, trusting the test authority through [Online] CaFile, and
-#     refuses a self-signed server and a wrong host name.
-#   run_wine_tests.sh WIN_BIN TARVLIB TARVLIBVIEW E2E_PROBE CORPUS OUTDIR
+#     refuses a self-signed server and a wrong host name;
+#  5. the Win32 viewer in English: a filtered Eagle library, its part zoomed
+#     with pad numbers and mirrored (the README's screenshot), and dialog 101
+#     from the local server: the pretty-printed list of two pages, with the
+#     note of a third page refused.
+#   run_wine_tests.sh WIN_BIN TARVLIB TARVLIBVIEW E2E_PROBE CORPUS OUTDIR [MAKE_TEST_JPEG]
 # Exit 0 passed, 1 failed, 77 skipped (no Wine, Xvfb, xdotool or xclip, or
 # no Windows build in WIN_BIN).
 set -u
-if [ $# -ne 6 ]; then
-    echo "usage: $0 WIN_BIN TARVLIB TARVLIBVIEW E2E_PROBE CORPUS OUTDIR" >&2
+if [ $# -ne 6 ] && [ $# -ne 7 ]; then
+    echo "usage: $0 WIN_BIN TARVLIB TARVLIBVIEW E2E_PROBE CORPUS OUTDIR [MAKE_TEST_JPEG]" >&2
     exit 2
 fi
-winbin=$1 tarvlib=$2 x11viewer=$3 probe=$4 corpus=$5 outdir=$6
+winbin=$1 tarvlib=$2 x11viewer=$3 probe=$4 corpus=$5 outdir=$6 make_jpeg=${7:-}
 here=$(cd "$(dirname "$0")" && pwd)
 e2e="$here/../e2e"
 support="$here/../support"
@@ -57,6 +61,14 @@ for f in kicad_mod/Resistors_ThroughHole.pretty kicad_mod/Diode_SMD.pretty zip/R
     [ -e "$corpus/$f" ] && files+=("$corpus/$f")
 done
 [ ${#files[@]} -gt 12 ] || echo "note: no corpus at $corpus; the samples alone are compared"
+# The corpus JPEG has no pure colour left after the reduction at 192; this
+# one keeps its colours pure, so the Windows Imaging Component and libjpeg
+# must give the same part.
+if [ -n "$make_jpeg" ] && "$make_jpeg" "$tmp/squares.jpg"; then
+    files+=("$tmp/squares.jpg")
+else
+    echo "note: no JPEG of pure colours made; WIC is compared on the corpus JPEG alone"
+fi
 total=0
 for f in "${files[@]}"; do
     name=$(basename "$f")
@@ -73,7 +85,8 @@ for f in "${files[@]}"; do
         n=$(ls "$tmp/cli/$name.$mode.linux" | wc -l)
         if [ "$n" -gt 0 ] && [ "$lrc" -eq "$wrc" ] && diff -r "$tmp/cli/$name.$mode.linux" "$tmp/cli/$name.$mode.win" >/dev/null; then
             total=$((total + n))
-        elif [ "$n" -eq 0 ] && [ "$lrc" -eq 1 ] && [ "$wrc" -eq 1 ] && [ -z "$(ls "$tmp/cli/$name.$mode.win")" ]; then
+        elif [ "$name" != squares.jpg ] && [ "$n" -eq 0 ] && [ "$lrc" -eq 1 ] && [ "$wrc" -eq 1 ] &&
+             [ -z "$(ls "$tmp/cli/$name.$mode.win")" ]; then
             # The corpus JPEG holds no pure colour: no part on either side.
             echo "note: $name gives no part on either system ($mode); nothing to compare"
         else
@@ -92,6 +105,8 @@ sed -e '/^FileName:/d' -e 's/^\[LibraryFiles\].*/[LibraryFiles]\nFileName:e2e.li
 bmp_hdr='\x42\x4d\x4e\x00\x00\x00\x00\x00\x00\x00\x36\x00\x00\x00\x28\x00\x00\x00\x04\x00\x00\x00\x02\x00\x00\x00\x01\x00\x18\x00\x00\x00\x00\x00\x18\x00\x00\x00\x13\x0b\x00\x00\x13\x0b\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00'
 red='\x00\x00\xff' white='\xff\xff\xff'
 printf "$bmp_hdr$red$red$white$white$red$white$red$red" >"$host/pic.bmp"
+# The interface in Japanese, as the settings file may ask.
+printf '[Config]\r\nLanguage=ja\r\n' >"$host/TarvLibView.ini"
 hostlog="$tmp/host.log"
 wine "$winbin/tarvfakehost.exe" "$(winpath "$hostlog")" >/dev/null 2>&1 &
 pids+=($!)
@@ -106,7 +121,8 @@ wait_paste() {  # count: wait until that many pastes were logged
 (cd "$host" && exec wine TarvLibView.exe >"$tmp/viewer.out" 2>&1) &
 viewer_pid=$!
 pids+=($viewer_pid)
-win=$(timeout 60 xdotool search --sync --onlyvisible --name '^TarvLibView$' | head -n1)
+# The title names the library on show: "FILE - TarvLibView".
+win=$(timeout 60 xdotool search --sync --onlyvisible --name '(^| - )TarvLibView$' | head -n1)
 [ -n "$win" ] || { echo "FAIL: the Win32 main dialog did not appear"; cat "$tmp/viewer.out"; exit 1; }
 sleep 1
 click_control() {  # the middle of control $1 of the window titled $2 (default the viewer)
@@ -116,8 +132,13 @@ click_control() {  # the middle of control $1 of the window titled $2 (default t
     xdotool mousemove --sync $(($1 + $3 / 2)) $(($2 + $4 / 2)) click 1
     sleep 0.5
 }
-foreground_is() {  # wait until the foreground window is titled $1
-    for _ in $(seq 40); do [ "$(probe_win foreground)" = "$1" ] && return 0; sleep 0.2; done
+foreground_is() {  # wait until the foreground window is titled $1 (or "... - $1")
+    local t
+    for _ in $(seq 40); do
+        t=$(probe_win foreground)
+        [ "$t" = "$1" ] || [ "${t% - $1}" != "$t" ] && return 0
+        sleep 0.2
+    done
     return 1
 }
 
@@ -188,6 +209,69 @@ else
     fi
 fi
 
+# A second start with a file hands it to the first, which opens it and comes
+# to the front; the second ends at once with 0.
+eagle="$corpus/eagle/SparkFun-LED.lbr"
+[ -f "$eagle" ] || eagle="$winbin/sample.lbr"
+cp "$eagle" "$host/"
+eagle_name=$(basename "$eagle")
+xdotool mousemove --sync 1500 1110 click 1   # the host in front
+foreground_is fakehost || fail "could not bring the host to the front"
+(cd "$host" && timeout 60 wine TarvLibView.exe "$eagle_name" >"$tmp/handover.out" 2>&1)
+rc=$?
+[ "$rc" -eq 0 ] && pass "second start with a file exited 0" || fail "second start with a file: exit status $rc"
+for _ in $(seq 50); do [ "$(probe_win title TarvLibView)" = "$eagle_name - TarvLibView" ] && break; sleep 0.2; done
+[ "$(probe_win title TarvLibView)" = "$eagle_name - TarvLibView" ] && pass "the first viewer opened the file handed over" ||
+    fail "hand-over: title '$(probe_win title TarvLibView)'"
+foreground_is TarvLibView && pass "the hand-over raised the first viewer" ||
+    fail "hand-over: foreground $(probe_win foreground)"
+[ "$(probe_win count TarvLibView)" = 1 ] || fail "more than one viewer window after the hand-over"
+# The same message from another program is refused: nothing opens.
+answer=$(probe_win handover TarvLibView "$(winpath "$host/e2e.lib")")
+sleep 1
+[ "$answer" = 0 ] && [ "$(probe_win title TarvLibView)" = "$eagle_name - TarvLibView" ] &&
+    pass "a hand-over from another program is refused" ||
+    fail "a hand-over from another program: answer '$answer', title '$(probe_win title TarvLibView)'"
+total=$("$tarvlib" --ini "$host/tarv.ini" list "$host/$eagle_name" 2>/dev/null | wc -l)
+[ "$(probe_win rows TarvLibView 103)" = "$total" ] || fail "the list shows $(probe_win rows TarvLibView 103) of $total parts"
+
+# The filter box: typed text narrows the list and its count, case ignored;
+# Down moves into the list and selects its first row.
+want=$("$tarvlib" --ini "$host/tarv.ini" list "$host/$eagle_name" 2>/dev/null | grep -ci smd)
+click_control 107
+xdotool type --delay 80 SmD
+sleep 1
+count=$(probe_win text TarvLibView 108) rows=$(probe_win rows TarvLibView 103)
+if [ "$want" -gt 0 ] && [ "$want" -lt "$total" ] && [ "$count" = "$want / $total" ] && [ "$rows" = "$want" ]; then
+    pass "the filter narrowed the list to $rows of $total rows ('$count')"
+else
+    fail "filter: count '$count', $rows rows, want $want of $total"
+fi
+xdotool key Down
+sleep 1
+[ "$(probe_win enabled TarvLibView 1)" = 1 ] && pass "Down in the filter box selected the first row shown" ||
+    fail "Down in the filter box selected no part"
+
+# A larger window grows the list (a third of the extra width, all the extra
+# height) and the preview. Maximising is not shown: without a window
+# manager Wine maximises the Win32 window but not its X11 window, so the
+# size is set as a window manager sets it.
+read -r cw0 ch0 <<<"$(probe_win client TarvLibView)"
+read -r _ _ lw0 lh0 <<<"$(probe_win rect TarvLibView 103)"
+read -r _ _ pw0 ph0 <<<"$(probe_win rect TarvLibView 104)"
+xdotool windowsize "$win" $((cw0 + 300)) $((ch0 + 200))
+sleep 1.5
+read -r cw ch <<<"$(probe_win client TarvLibView)"
+read -r _ _ lw lh <<<"$(probe_win rect TarvLibView 103)"
+read -r _ _ pw ph <<<"$(probe_win rect TarvLibView 104)"
+dw=$((cw - cw0)) dh=$((ch - ch0))
+if [ "$dw" -gt 0 ] && [ "$dh" -gt 0 ] && [ "$lw" -eq $((lw0 + dw / 3)) ] && [ "$lh" -eq $((lh0 + dh)) ] &&
+   [ "$pw" -eq $((pw0 + dw - dw / 3)) ] && [ "$ph" -eq $((ph0 + dh)) ]; then
+    pass "the window grew by ${dw}x$dh: list ${lw0}x$lh0 -> ${lw}x$lh, preview ${pw0}x$ph0 -> ${pw}x$ph"
+else
+    fail "resize by ${dw}x$dh: list ${lw0}x$lh0 -> ${lw}x$lh, preview ${pw0}x$ph0 -> ${pw}x$ph"
+fi
+
 click_control 2   # Exit
 for _ in $(seq 100); do kill -0 "$viewer_pid" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$viewer_pid" 2>/dev/null && fail "the Win32 viewer did not end on Exit" || pass "Exit ended the Win32 viewer"
@@ -199,13 +283,12 @@ cp "$x11viewer" "$x11/TarvLibView"
 cp "$winbin/tarvhandoff.exe" "$winbin/tarvfont.dat" "$e2e/e2e.lib" "$host/tarv.ini" "$x11/"
 (cd "$x11" && exec ./TarvLibView >"$tmp/x11viewer.out" 2>&1) &
 pids+=($!)
-xwin=$(timeout 30 xdotool search --sync --onlyvisible --name '^TarvLibView$' | head -n1)
+xwin=$(timeout 30 xdotool search --sync --onlyvisible --name '(^| - )TarvLibView$' | head -n1)
 [ -n "$xwin" ] || { echo "FAIL: the X11 viewer did not appear"; cat "$tmp/x11viewer.out"; exit 1; }
 sleep 1
 eval "$(xdotool getwindowgeometry --shell "$xwin")"   # WIDTH HEIGHT X Y
-px() { echo $((WIDTH * $1 / 414)); }
-py() { echo $((HEIGHT * $1 / 238)); }
-xdotool mousemove --sync --window "$xwin" "$(px 40)" $(( $(py 24) + 7 )) click 1
+# px and py (common.sh): dialog units of the window's defined layout in pixels.
+xdotool mousemove --sync --window "$xwin" "$(px 40)" $(( $(py 39) + 7 )) click 1   # the first row
 sleep 1
 x11_copy() {
     xdotool windowraise "$xwin" windowfocus "$xwin" 2>/dev/null
@@ -257,6 +340,91 @@ start_server "$tmp/certs/self.pem" "$tmp/certs/self.key" "$tmp/self"
 got=$(online localhost self.ini)
 [ $? -eq 4 ] && [ -z "$got" ] && pass "Schannel: a self-signed server is refused" ||
     fail "Schannel: a self-signed server was accepted ('$got')"
+
+# ---- 5. the Win32 viewer in English: the browser and dialog 101 ---------------------------
+# The list as the service serves it: pretty-printed, two pages joined by a
+# Link field, names of nested objects beside the repositories' own; a third
+# page refused for the rate limit makes the list possibly incomplete.
+repo() {  # name id
+    printf '  {\n    "id": %s,\n    "name": "%s",\n    "owner": {\n      "login": "KiCad"\n    },\n    "license": {\n      "name": "Other.pretty"\n    }\n  }' "$2" "$1"
+}
+link() { printf 'Link: <https://api.github.com/organizations/3374914/repos?per_page=100&page=%s>; rel="next"\r\n' "$1"; }
+{
+    printf 'HTTP/1.1 200 OK\r\nContent-Type: application/json; charset=utf-8\r\n'; link 2; printf '\r\n[\n'
+    repo Resistors_ThroughHole.pretty 1; printf ',\n'; repo kicad-footprints 2; printf ',\n'; repo AB.pretty 3
+    printf '\n]\n'
+} >"$tmp/server/route-_orgs_KiCad_repos_per_page_100_page_1"
+{
+    printf 'HTTP/1.1 200 OK\r\nContent-Type: application/json; charset=utf-8\r\n'; link 3; printf '\r\n[\n'
+    repo Slow.pretty 101
+    printf '\n]\n'
+} >"$tmp/server/route-_orgs_KiCad_repos_per_page_100_page_2"
+printf 'HTTP/1.1 403 Forbidden\r\nX-RateLimit-Remaining: 0\r\nContent-Type: application/json\r\n\r\n{"message": "API rate limit exceeded"}\n' \
+    >"$tmp/server/route-_orgs_KiCad_repos_per_page_100_page_3"
+printf '[Config]\r\nLanguage=ja\r\n[Online]\r\nApiHost=localhost\r\nArchiveHost=localhost\r\nPort=%s\r\nCaFile=%s\r\nTimeout=10\r\n' \
+    "$(cat "$tmp/server/port")" "$(winpath "$tmp/certs/ca.pem")" >"$host/TarvLibView.ini"
+(cd "$host" && exec wine TarvLibView.exe --lang en "$eagle_name" >"$tmp/viewer2.out" 2>&1) &
+viewer_pid=$!
+pids+=($viewer_pid)
+win=$(timeout 60 xdotool search --sync --onlyvisible --name "^$eagle_name - TarvLibView\$" | head -n1)
+if [ -z "$win" ]; then
+    fail "the Win32 viewer did not open $eagle_name given on its command line"
+else
+    sleep 1
+    [ "$(probe_win text TarvLibView 105)" = Settings ] && pass "--lang en: the buttons speak English" ||
+        fail "--lang en: the settings button says '$(probe_win text TarvLibView 105)'"
+    # Filtered, a part selected, zoomed twice around a point with pad numbers, mirrored.
+    # Without a window manager the new window gets the keyboard once X gives it the focus.
+    xdotool windowfocus "$win" 2>/dev/null
+    click_control 107
+    click_control 107
+    xdotool type --delay 80 smd
+    sleep 1
+    r=$(probe_win rect TarvLibView 103); set -- $r
+    xdotool mousemove --sync $(($1 + 40)) $(($2 + 8)) click 1
+    sleep 1
+    r=$(probe_win rect TarvLibView 104); set -- $r
+    mx=$(($1 + $3 / 2 + 20)) my=$(($2 + $4 / 2 + 10))
+    xdotool mousemove --sync $mx $my click 4 click 4
+    sleep 0.5
+    xdotool click 3   # the preview's menu opens at the mouse; its first entry: pad numbers
+    sleep 1
+    xdotool mousemove --sync $((mx + 30)) $((my + 9)) click 1
+    sleep 0.5
+    [ "$(probe_win checked TarvLibView 106)" = 1 ] || click_control 106
+    sleep 1
+    grep -q '^PadNumbers=1' "$host/TarvLibView.ini" && pass "the preview menu turned pad numbers on (remembered)" ||
+        fail "pad numbers were not turned on"
+    "$probe" grab "$win" "$outdir/wine-screenshot-browser.png" &&
+        pass "screenshot saved to $outdir/wine-screenshot-browser.png" || fail "screenshot of the browser"
+
+    # Dialog 101 from the local server.
+    r=$(probe_win rect TarvLibView 101); set -- $r
+    xdotool mousemove --sync $(($1 + $3 / 2)) $(($2 + $4 / 2)) click 3
+    dlg=$(timeout 60 xdotool search --sync --onlyvisible --name '^Choose a library$' | head -n1)
+    if [ -z "$dlg" ]; then
+        fail "dialog 101 did not appear"
+    else
+        sleep 1
+        items=$(probe_win items 'Choose a library' 101 | tr '\n' ' ')
+        [ "$items" = "AB Resistors_ThroughHole Slow " ] && pass "dialog 101 lists both pages of the pretty-printed list" ||
+            fail "dialog 101 lists '$items'"
+        note=$(probe_win text 'Choose a library' 102)
+        if [ "$(probe_win visible 'Choose a library' 102)" = 1 ] &&
+           [ "$note" = "Part of the list could not be fetched: it may not show every library" ]; then
+            pass "dialog 101 notes that the list may be incomplete"
+        else
+            fail "dialog 101's note: '$note' (visible $(probe_win visible 'Choose a library' 102))"
+        fi
+        "$probe" grab "$dlg" "$outdir/wine-screenshot-library-dialog.png" &&
+            pass "screenshot saved to $outdir/wine-screenshot-library-dialog.png"
+        xdotool key Escape
+        sleep 0.5
+    fi
+    click_control 2   # Exit
+    for _ in $(seq 100); do kill -0 "$viewer_pid" 2>/dev/null || break; sleep 0.1; done
+    kill -0 "$viewer_pid" 2>/dev/null && fail "the English viewer did not end on Exit"
+fi
 
 if [ "$failures" -ne 0 ]; then echo "$failures check(s) failed"; exit 1; fi
 echo "all Wine checks passed"
