@@ -71,6 +71,11 @@ void PartList::add(std::string_view name, std::string_view label, uint32_t occur
 
 bool PartList::start(std::size_t i, PartStart& at) const { return unpackStart(entries_[i].start, at); }
 
+void PartList::dropStarts() {
+    for (Entry& e : entries_) e.start = 0;
+    context_ = 0;
+}
+
 void PartList::shadow(std::string_view key, uint64_t offset, bool foldCase) {
     if (offset != LineReader::kNoOffset) shadows_.emplace_back(keyHash(key, foldCase), offset);
 }

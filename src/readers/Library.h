@@ -64,6 +64,8 @@ public:
     // no row (a nested group, a prefix in another case), at offset: a row of
     // the same key after it is found there by the lookup, so it keeps no start.
     void shadow(std::string_view key, uint64_t offset, bool foldCase);
+    // Every row forgets its start: each load looks its part up from the top.
+    void dropStarts();
     // Rows added from now on keep no start (a file the index cannot follow).
     void closeIndex() { indexClosed_ = true; }
     bool indexClosed() const { return indexClosed_; }
