@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <vector>
 
 #include "TestUtil.h"
@@ -199,6 +200,62 @@ TEST_F(PartIndex, RowsStartAtTheirHeaderLines) {
             ASSERT_TRUE(rows.start(i, at));
             EXPECT_EQ(at.offset, c.offsets[i]);
             EXPECT_EQ(at.state, c.states[i]);
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A board's layer table, read before its footprints, renames the copper
+// layers; a row loaded at its place still reads its pads on them. (Each
+// part has a silk line too, so that it is a part even with its pad lost.)
+TEST_F(PartIndex, ABoardsLayerTableStillNamesTheLayers) {
+    const struct {
+        const char* file;
+        const char* text;
+    } boards[] = {
+        {"five.kicad_pcb",
+         "(kicad_pcb (version 20171130) (host pcbnew 5.1.6)\n"
+         "  (layers\n    (0 Top signal)\n    (31 Bottom signal)\n  )\n"
+         "  (module Lib:A (layer Top) (tedit 1) (tstamp 1)\n    (at 10 10)\n"
+         "    (fp_line (start 0 0) (end 1 0) (layer F.SilkS) (width 0.1))\n"
+         "    (pad 1 smd circle (at 0 0) (size 1 1) (layers Top))\n  )\n"
+         "  (module Lib:B (layer Bottom) (tedit 1) (tstamp 2)\n    (at 20 10)\n"
+         "    (fp_line (start 0 0) (end 1 0) (layer F.SilkS) (width 0.1))\n"
+         "    (pad 1 smd circle (at 0 0) (size 1 1) (layers Bottom))\n  )\n)\n"},
+        {"eight.kicad_pcb",
+         "(kicad_pcb\n\t(version 20240108)\n\t(generator \"pcbnew\")\n"
+         "\t(layers\n\t\t(0 \"F.Cu\" signal \"Top\")\n\t\t(31 \"B.Cu\" signal \"Bottom\")\n\t)\n"
+         "\t(footprint \"Lib:A\"\n\t\t(layer \"Top\")\n\t\t(at 10 10)\n"
+         "\t\t(fp_line (start 0 0) (end 1 0) (stroke (width 0.1) (type solid)) (layer \"F.SilkS\"))\n"
+         "\t\t(pad \"1\" smd circle (at 0 0) (size 1 1) (layers \"Top\"))\n\t)\n"
+         "\t(footprint \"Lib:B\"\n\t\t(layer \"Bottom\")\n\t\t(at 20 10)\n"
+         "\t\t(fp_line (start 0 0) (end 1 0) (stroke (width 0.1) (type solid)) (layer \"F.SilkS\"))\n"
+         "\t\t(pad \"1\" smd circle (at 0 0) (size 1 1) (layers \"Bottom\"))\n\t)\n)\n"},
+    };
+    for (const auto& b : boards) {
+        SCOPED_TRACE(b.file);
+        const std::string path = dir.write(b.file, b.text);
+        PartList rows, scanned;
+        const ListedLibrary library = listParts(path, "", rows);
+        listParts(path, "", scanned);
+        scanned.dropStarts();
+        ASSERT_EQ(rows.size(), 2u);
+        PartStart at, table;
+        ASSERT_TRUE(rows.context(table));
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            ASSERT_TRUE(rows.start(i, at));
+            EXPECT_GT(at.offset, table.offset);
+            auto part = loadListedPart(library, rows, i);
+            ASSERT_TRUE(part);
+            std::set<int32_t> layers;
+            walkShapes(*part, [&](const Shape& s, bool) {
+                if (s.kind != Group) layers.insert(static_cast<const PrimitiveShape&>(s).layer);
+            });
+            EXPECT_TRUE(layers.count(i == 0 ? TopCopper : BottomCopper)) << rows[i];
+            EXPECT_TRUE(loadRow(library, rows, i) == loadRow(library, scanned, i));
         }
     }
 }
