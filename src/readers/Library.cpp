@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include "base/TextUtil.h"
 #include "model/PartBudget.h"
@@ -76,19 +77,16 @@ void PartList::dropStarts() {
     context_ = 0;
 }
 
-void PartList::shadow(std::string_view key, uint64_t offset, bool foldCase) {
-    if (offset != LineReader::kNoOffset) shadows_.emplace_back(keyHash(key, foldCase), offset);
-}
-
 void PartList::setContext(const PartStart& at) { context_ = packStart(&at); }
 
 bool PartList::context(PartStart& at) const { return unpackStart(context_, at); }
 
 uint64_t PartList::keyHash(std::string_view name, bool foldCase) {
-    // FNV-1a: a collision only costs a row its start, never a wrong part.
-    uint64_t h = 1469598103934665603ull;
+    // A collision only costs a row its start, never a wrong part.
+    if (!foldCase) return std::hash<std::string_view>()(name);
+    uint64_t h = 1469598103934665603ull;  // FNV-1a over the folded bytes
     for (char c : name) {
-        h ^= static_cast<unsigned char>(foldCase ? lowerAscii(c) : c);
+        h ^= static_cast<unsigned char>(lowerAscii(c));
         h *= 1099511628211ull;
     }
     return h;
@@ -119,17 +117,35 @@ void PartList::settleStarts(bool foldCase) {
         }
         i = j;
     }
-    if (!shadows_.empty()) {
-        std::sort(shadows_.begin(), shadows_.end());
-        for (Entry& e : entries_) {
-            if ((e.start & kOffsetBits) == 0) continue;
-            const uint64_t h = keyHash(e.name, foldCase);
-            auto it = std::lower_bound(shadows_.begin(), shadows_.end(), std::make_pair(h, uint64_t(0)));
-            // The earliest header of that key lies before the row's own.
-            if (it != shadows_.end() && it->first == h && it->second + 1 < (e.start & kOffsetBits)) e.start = 0;
-        }
-    }
-    std::vector<std::pair<uint64_t, uint64_t>>().swap(shadows_);
+    if (blankShadows_)
+        for (Entry& e : entries_)
+            if (!e.name.empty() && e.name[0] == ' ') e.start = 0;
+    if (!shadows_.empty()) dropShadowedStarts(foldCase);
+    std::vector<uint64_t>().swap(shadows_);
+}
+
+void PartList::dropShadowedStarts(bool foldCase) {
+    // A library's text groups or odd headers are many and rows rarely share
+    // their keys: a bit table of the rows' keys leaves the few shadows that
+    // may match, and a bit table of those the few rows to look up exactly.
+    std::size_t bits = 1 << 16;
+    while (bits < 64 * entries_.size() && bits < (std::size_t(1) << 24)) bits <<= 1;
+    const uint64_t mask = bits - 1;
+    std::vector<uint64_t> table(bits / 64);
+    auto set = [&](uint64_t h) { table[(h & mask) >> 6] |= uint64_t(1) << (h & 63); };
+    auto has = [&](uint64_t h) { return (table[(h & mask) >> 6] >> (h & 63)) & 1; };
+    std::vector<uint64_t> rowKeys(entries_.size());
+    for (std::size_t i = 0; i < entries_.size(); ++i) set(rowKeys[i] = keyHash(entries_[i].name, foldCase));
+    std::vector<uint64_t> candidates;
+    for (uint64_t h : shadows_)
+        if (has(h)) candidates.push_back(h);
+    if (candidates.empty()) return;
+    std::sort(candidates.begin(), candidates.end());
+    std::fill(table.begin(), table.end(), 0);
+    for (uint64_t h : candidates) set(h);
+    for (std::size_t i = 0; i < entries_.size(); ++i)
+        if (has(rowKeys[i]) && std::binary_search(candidates.begin(), candidates.end(), rowKeys[i]))
+            entries_[i].start = 0;
 }
 
 void PartList::sort() {

@@ -61,9 +61,13 @@ public:
 
     // ---- for the listers: what the loader's lookup sees besides the rows ----
     // A header the loader's lookup compares with the wanted name but that is
-    // no row (a nested group, a prefix in another case), at offset: a row of
-    // the same key after it is found there by the lookup, so it keeps no start.
-    void shadow(std::string_view key, uint64_t offset, bool foldCase);
+    // no row (a nested group, a prefix in another case): a row of the same
+    // key may be found there by the lookup, so it keeps no start.
+    void shadow(std::string_view key, bool foldCase) { shadows_.push_back(keyHash(key, foldCase)); }
+    // The same for every header whose key begins with a blank (the host's
+    // special groups, " TEXT" and its kin, which are many): rows whose key
+    // begins with one keep no start.
+    void shadowBlankKeys() { blankShadows_ = true; }
     // Every row forgets its start: each load looks its part up from the top.
     void dropStarts();
     // Rows added from now on keep no start (a file the index cannot follow).
@@ -76,7 +80,7 @@ public:
     // After sort: entries of the same key (the name, folded when the format
     // matches names ignoring case) and occurrence all start where the first
     // of them in the file does, since the lookup finds that one; a row with
-    // a shadow of its key before it keeps no start. Forgets the shadows.
+    // a shadow of its key keeps no start. Forgets the shadows.
     void settleStarts(bool foldCase);
     // The key hash of a name as shadow and settleStarts compare it.
     static uint64_t keyHash(std::string_view name, bool foldCase);
@@ -89,14 +93,16 @@ private:
         uint64_t start = 0;  // packed PartStart: offset + 1, state in the top 16 bits; 0: none
     };
     std::string_view keep(std::string_view bytes);
+    void dropShadowedStarts(bool foldCase);
 
     std::vector<std::unique_ptr<char[]>> blocks_;
     std::size_t blockUsed_ = 0;
     std::size_t blockSize_ = 0;
     std::deque<Entry> entries_;
-    std::vector<std::pair<uint64_t, uint64_t>> shadows_;  // key hash, offset
+    std::vector<uint64_t> shadows_;  // key hashes
     uint64_t context_ = 0;  // packed like Entry::start
     bool indexClosed_ = false;
+    bool blankShadows_ = false;
 };
 
 // Counts a board's placements by name in file order, so that a listed row

@@ -681,7 +681,7 @@ void listKicadLegacyModules(LineReader& file, PartList& out) {
                 if (listed)
                     out.add(found, {}, 0, &here);
                 else  // the lookup finds it all the same
-                    out.shadow(found, at, false);
+                    out.shadow(found, false);
                 continue;
             }
             const uint32_t k = placements.next(found);

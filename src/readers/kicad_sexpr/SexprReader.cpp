@@ -552,7 +552,7 @@ void listSexprModules(LineReader& file, PartList& out, ReadDiagnostics* diag) {
             if (listable)
                 out.add(listed, {}, 0, &start);
             else  // the lookup, ignoring case, finds it all the same
-                out.shadow(loaded, at, true);
+                out.shadow(loaded, true);
             return false;
         }
         folded.assign(loaded);

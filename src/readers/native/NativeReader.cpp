@@ -304,7 +304,7 @@ void listNativeParts(LineReader& in, PartList& out) {
     while (!inSection) {
         if (!in.nextPiece(line, kBodyBuffer)) return;
         inSection = startsWith(line, "[Libraries]");
-        if (isHeader(line)) out.shadow(listedHeaderText(line), at, false);
+        if (isHeader(line)) out.shadow(listedHeaderText(line), false);
         at = in.tell();
     }
     int depth = 0;
@@ -315,7 +315,13 @@ void listNativeParts(LineReader& in, PartList& out) {
                 const PartStart start{at, 0};
                 out.add(listedHeaderText(line), {}, 0, &start);
             } else {
-                out.shadow(listedHeaderText(line), at, false);
+                // The lookup meets nested groups too; text groups are many and
+                // their names all begin with a blank, as no part's does.
+                const std::string_view text = listedHeaderText(line);
+                if (!text.empty() && text[0] == ' ')
+                    out.shadowBlankKeys();
+                else
+                    out.shadow(text, false);
             }
             ++depth;
         } else if (startsWith(line, "ENDGR:")) {
