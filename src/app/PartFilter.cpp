@@ -1,9 +1,9 @@
 #include "app/PartFilter.h"
 
 #include <algorithm>
-#include <string.h>
 
 #include "base/DisplayText.h"
+#include "base/FindBytes.h"
 #include "base/TextUtil.h"
 #include "readers/Library.h"
 
@@ -81,7 +81,7 @@ void PartFilter::apply(bool narrow) {
         std::size_t kept = 0;
         for (uint32_t row : rows_) {
             const std::string_view text = rowText(row);
-            if (::memmem(text.data(), text.size(), folded_.data(), folded_.size())) rows_[kept++] = row;
+            if (findBytes(text.data(), text.size(), folded_.data(), folded_.size())) rows_[kept++] = row;
         }
         rows_.resize(kept);
         return;
@@ -92,11 +92,11 @@ void PartFilter::apply(bool narrow) {
     rows_.reserve(list_->size());
     std::size_t at = 0, row = 0;
     for (;;) {
-        // memmem: the C library's substring search, many times faster than
-        // a search character by character.
-        const void* hit = ::memmem(whole.data() + at, whole.size() - at, folded_.data(), folded_.size());
+        // The C library's substring search where there is one, many times
+        // faster than a search character by character.
+        const char* hit = findBytes(whole.data() + at, whole.size() - at, folded_.data(), folded_.size());
         if (!hit) break;
-        at = static_cast<std::size_t>(static_cast<const char*>(hit) - whole.data());
+        at = static_cast<std::size_t>(hit - whole.data());
         // Finds only move on: the row is found by walking, not searching.
         while (starts_[row + 1] <= at) ++row;
         if (at + folded_.size() < starts_[row + 1]) {

@@ -98,6 +98,15 @@ TEST_F(PartIndex, EveryRowLoadsAsTheLookupFromTheTopLoadsIt) {
             const Loaded byIndex = loadRow(library, indexed, i);
             EXPECT_FALSE(byIndex.plain.empty());
             EXPECT_TRUE(byIndex == loadRow(library, scanned, i));
+            // The reader itself, through the start alone (no lookup from the top to fall back on).
+            const std::string entry(indexed[i]);
+            PartStart context;
+            PartRequest request{library.path, entry, indexed.occurrence(i), &at,
+                                indexed.context(context) ? &context : nullptr};
+            ReadDiagnostics diag;
+            auto part = row->load(request, diag);
+            ASSERT_TRUE(part) << describeReadProblem(diag);
+            EXPECT_EQ(clipboardBlock(*part, false), byIndex.plain);
         }
         ++streamed;
     }

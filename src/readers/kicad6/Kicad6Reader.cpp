@@ -58,6 +58,8 @@ public:
     // Layer tables met so far, and where the last one starts.
     int layerTables() const { return layerTables_; }
     bool layersStart(PartStart& at) const { return encode(layersAt_, layersDepth_, true, at); }
+    // Lists met by nextFootprint since the walker began or resumed.
+    uint64_t listsOpened() const { return listsOpened_; }
     // Goes to the footprint at at (the file sought), the layer table at
     // layersAt read first when at says it applies; then nextFootprint
     // finds that footprint. False when either cannot be reached.
@@ -87,6 +89,7 @@ private:
     uint64_t layersAt_ = LineReader::kNoOffset;
     long layersDepth_ = 0;
     int layerTables_ = 0;
+    uint64_t listsOpened_ = 0;
 };
 
 bool FootprintWalker::readLayers(long depth) {
@@ -111,6 +114,7 @@ bool FootprintWalker::resume(LineReader& in, const PartStart& at, const PartStar
     s_.restart(depth - 1);
     inBoard_ = (at.state & kOnBoard) != 0;
     boardDepth_ = depth - 1;
+    listsOpened_ = 0;
     return true;
 }
 
@@ -123,6 +127,7 @@ bool FootprintWalker::nextFootprint() {
             continue;
         }
         if (t == SexprStream::Atom) continue;
+        ++listsOpened_;
         const long depth = s_.depth();
         const uint64_t open = s_.offset();
         t = s_.next();
@@ -271,12 +276,12 @@ std::unique_ptr<GroupShape> loadKicad6Footprint(LineReader& file, const std::str
         if (diag) diag->fail(ReadProblem::NoSuchPart);
         return nullptr;
     }
-    PartStart found;
     while (walker.nextFootprint()) {
         const std::string_view listed = kicad6::listedName(walker.name());
         const bool named = walker.nameWhole() && kicad6::listable(listed) && listed == name;
-        // Sought: the footprint met first must be the listed one, where it was.
-        if (at && (!named || !walker.start(found) || found.offset != at->offset)) break;
+        // Sought: the listed footprint must open right there (the reader is
+        // in text mode, where offsets are not the file's).
+        if (at && (!named || walker.listsOpened() != 1)) break;
         if (!named || occurrence > 0) {
             if (named) --occurrence;
             if (!walker.skipFootprint()) break;
