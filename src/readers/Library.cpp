@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <limits>
 
 #include "base/TextUtil.h"
 #include "model/PartBudget.h"
@@ -52,7 +53,8 @@ namespace {
 constexpr uint64_t kOffsetBits = (uint64_t(1) << 48) - 1;
 
 uint64_t packStart(const PartStart* at) {
-    if (!at || at->offset >= kOffsetBits - 1) return 0;
+    // LineReader::seek takes a long, 32 bits on Windows: a start past it is not kept.
+    if (!at || at->offset >= kOffsetBits - 1 || at->offset > uint64_t(std::numeric_limits<long>::max())) return 0;
     return (at->offset + 1) | (uint64_t(at->state) << 48);
 }
 

@@ -42,7 +42,8 @@ public:
         add(name, label, occurrence, nullptr);
     }
     // The same with where the part starts (at may be null: not known; an
-    // offset of LineReader::kNoOffset or past 2^48 is not kept either).
+    // offset of LineReader::kNoOffset, past 2^48 or past what a long holds
+    // is not kept either).
     void add(std::string_view name, std::string_view label, uint32_t occurrence, const PartStart* at);
     std::size_t size() const { return entries_.size(); }
     bool empty() const { return entries_.empty(); }
