@@ -3,7 +3,8 @@
 // clipboard blocks plain and mirrored, and the preview (fitted; zoomed with
 // its options, plain and mirrored) on a canvas that draws nothing. A row
 // that does not load must say why, and never that the part it lists is not
-// there.
+// there. Rows load through their starts, and must give the very blocks the
+// lookup from the top of the file gives.
 #include <cstdint>
 #include <string>
 
@@ -69,11 +70,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     std::size_t picks[6] = {0, entries.size() - 1};
     std::size_t count = entries.size() > 1 ? 2 : 1;
     for (std::size_t k = 1; k <= 4 && count < entries.size(); ++k) picks[count++] = entries.size() * k / 5;
+    tarv::PartList scanned;
+    tarv::listParts(path, "", scanned);
+    if (scanned.size() != entries.size()) __builtin_trap();
+    scanned.dropStarts();
     for (std::size_t i = 0; i < count; ++i) {
-        tarv::ReadDiagnostics diag;
+        tarv::ReadDiagnostics diag, scanDiag;
         auto part = tarv::loadListedPart(library, entries, picks[i], &diag);
         if (part ? diag.failed() : !diag.failed() || diag.problem == tarv::ReadProblem::NoSuchPart)
             __builtin_trap();
+        auto fromTop = tarv::loadListedPart(library, scanned, picks[i], &scanDiag);
+        if (!part != !fromTop || diag.problem != scanDiag.problem || diag.skipped != scanDiag.skipped) __builtin_trap();
+        if (part && tarv::clipboardBlock(*part, false) != tarv::clipboardBlock(*fromTop, false)) __builtin_trap();
         (void)tarv::describeReadProblem(diag);
         if (part) exercise(*part);
     }

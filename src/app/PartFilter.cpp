@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/DisplayText.h"
+#include "base/FindBytes.h"
 #include "base/TextUtil.h"
 #include "readers/Library.h"
 
@@ -80,7 +81,7 @@ void PartFilter::apply(bool narrow) {
         std::size_t kept = 0;
         for (uint32_t row : rows_) {
             const std::string_view text = rowText(row);
-            if (findBytes(text.data(), text.size(), folded_)) rows_[kept++] = row;
+            if (findBytes(text.data(), text.size(), folded_.data(), folded_.size())) rows_[kept++] = row;
         }
         rows_.resize(kept);
         return;
@@ -91,7 +92,9 @@ void PartFilter::apply(bool narrow) {
     rows_.reserve(list_->size());
     std::size_t at = 0, row = 0;
     for (;;) {
-        const char* hit = findBytes(whole.data() + at, whole.size() - at, folded_);
+        // The C library's substring search where there is one, many times
+        // faster than a search character by character.
+        const char* hit = findBytes(whole.data() + at, whole.size() - at, folded_.data(), folded_.size());
         if (!hit) break;
         at = static_cast<std::size_t>(hit - whole.data());
         // Finds only move on: the row is found by walking, not searching.

@@ -252,12 +252,12 @@ bool LineReader::seek(long offset) {
     if (offset < 0) return false;
     pushed_ = -1;
     if (memory_) {
-        if (static_cast<std::size_t>(offset) > end_) return false;
+        if (mode_ != Mode::Raw || static_cast<std::size_t>(offset) > end_) return false;
         pos_ = static_cast<std::size_t>(offset);
         resetLines();
         return true;
     }
-    if (fd_ < 0 || mode_ != Mode::Raw) return false;
+    if (fd_ < 0) return false;
     if (bufMapsFile_ && offset >= bufStart_ && offset <= bufStart_ + static_cast<long>(end_)) {
         pos_ = static_cast<std::size_t>(offset - bufStart_);  // already buffered
         resetLines();
@@ -266,11 +266,20 @@ bool LineReader::seek(long offset) {
     if (::lseek(fd_, offset, SEEK_SET) != offset) return false;
     pos_ = end_ = 0;
     bufStart_ = offset;
-    bufMapsFile_ = true;
+    bufMapsFile_ = mode_ == Mode::Raw;
     heldCr_ = false;
     atEof_ = false;
     resetLines();
     return true;
+}
+
+uint64_t LineReader::tell() const {
+    if (mode_ != Mode::Raw) return kNoOffset;
+    const uint64_t behind = pushed_ >= 0 ? 1 : 0;  // a pushed-back byte is unread
+    if (memory_) return pos_ >= behind ? pos_ - behind : kNoOffset;
+    if (fd_ < 0 || !bufMapsFile_) return kNoOffset;
+    const uint64_t at = static_cast<uint64_t>(bufStart_) + pos_;
+    return at >= behind ? at - behind : kNoOffset;
 }
 
 std::size_t LineReader::readBytes(void* dest, std::size_t n) {

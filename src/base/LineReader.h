@@ -87,9 +87,15 @@ public:
 
     // Back to the start of the input; false when that is impossible.
     bool rewind();
-    // Raw byte offset positioning, for binary files (Raw mode only). Line
-    // numbers count from the position sought.
+    // Raw byte offset positioning. Line numbers count from the position
+    // sought. A file in text mode may be sought too, to a line start that a
+    // raw reading of it found (tell): a CR LF pair is dropped from there on
+    // as from the start; text read from memory cannot be sought.
     bool seek(long offset);
+    // The raw byte offset of the next unread byte, for a file or memory read
+    // in Raw mode; kNoOffset in text mode, where offsets are not the file's.
+    static constexpr uint64_t kNoOffset = ~uint64_t(0);
+    uint64_t tell() const;
 
     // The 1-based number of the line the next unread byte lies in: one more
     // than the line feeds read by pieces, blocks and characters since the

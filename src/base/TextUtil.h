@@ -38,30 +38,4 @@ inline bool startsWithNoCase(std::string_view s, std::string_view prefix) {
     return true;
 }
 
-// The first place of needle in the size bytes at hay, or null; an empty
-// needle is found at hay. memchr finds each candidate first byte, memcmp
-// checks the rest: the portable search.
-inline const char* findBytesScan(const char* hay, std::size_t size, std::string_view needle) {
-    if (needle.empty()) return hay;
-    if (needle.size() > size) return nullptr;
-    const char* const last = hay + (size - needle.size());  // the last place a find can start
-    for (const char* at = hay; at <= last; ++at) {
-        at = static_cast<const char*>(std::memchr(at, needle[0], static_cast<std::size_t>(last - at) + 1));
-        if (!at) return nullptr;
-        if (std::memcmp(at + 1, needle.data() + 1, needle.size() - 1) == 0) return at;
-    }
-    return nullptr;
-}
-
-// The same with the C library's memmem where it has one: glibc's is many
-// times faster on long texts. MinGW has none.
-inline const char* findBytes(const char* hay, std::size_t size, std::string_view needle) {
-#if defined(__GLIBC__)
-    if (needle.empty()) return hay;
-    return static_cast<const char*>(::memmem(hay, size, needle.data(), needle.size()));
-#else
-    return findBytesScan(hay, size, needle);
-#endif
-}
-
 }  // namespace tarv

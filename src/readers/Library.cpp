@@ -2,83 +2,16 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <limits>
 
 #include "base/TextUtil.h"
-#include "bitmap/BitmapConversion.h"
-#include "config/HostConfig.h"
 #include "model/PartBudget.h"
-#include "readers/eagle/EagleReaderInternal.h"
+#include "readers/LibraryKinds.h"
 #include "readers/eagle/EagleReader.h"
-#include "readers/kicad6/Kicad6Reader.h"
-#include "readers/kicad_legacy/KicadLegacyReader.h"
-#include "readers/kicad_sexpr/SexprInternal.h"
-#include "readers/kicad_sexpr/SexprReader.h"
 #include "readers/kicad_sexpr/PrettyFolder.h"
-#include "readers/native/NativeReader.h"
-#include "readers/zip/ZipArchive.h"
 
 namespace tarv {
-
-namespace {
-
-constexpr std::size_t kListBuffer = 256;
-
-void listNative(LineReader& in, PartList& out) {
-    std::string_view line;
-    bool inSection = false;
-    while (!inSection) {
-        if (!in.nextPiece(line, kListBuffer)) return;
-        inSection = startsWith(line, "[Libraries]");
-    }
-    int depth = 0;
-    while (in.nextPiece(line, kListBuffer)) {
-        if (!line.empty() && line[0] == '[') break;
-        if (startsWith(line, "GROUP:")) {
-            if (depth == 0) {
-                std::string_view name = withoutLineEnd(line.substr(6));
-                // a C string ends at its first zero byte
-                name = name.substr(0, std::min(name.find('\0'), std::size_t(127)));
-                out.add(name);
-            }
-            ++depth;
-        } else if (startsWith(line, "ENDGR:")) {
-            if (depth > 0) --depth;
-        }
-    }
-}
-
-// Eagle packages. A board embeds the libraries its elements use, and two of
-// them may hold packages of the same name: on a board each row carries which
-// of those it is, so that it loads its own. (An element only points at a
-// package, without shapes of its own, so the packages are the rows.)
-void listEagle(LineReader& in, PartList& out, ReadDiagnostics* diag) {
-    static const std::string_view tag = "<package name=\"";
-    std::string_view line;
-    // A board says so before its first package; a library's packages are
-    // not counted (its names are unique, and a repeated one loads its first).
-    bool board = false, packagesMet = false;
-    PlacementCounter placements;
-    // The pieces of the loader: a long line is cut at the same places, so
-    // that every piece listed as a package is found again when it loads.
-    while (in.nextPiece(line, eagle::kLineBuffer)) {
-        if (!startsWith(line, tag)) {
-            if (!packagesMet && (startsWith(line, "<board>") || startsWith(line, "<board ")))
-                board = true;
-            continue;
-        }
-        packagesMet = true;
-        std::string_view rest = line.substr(tag.size());
-        std::size_t quote = rest.find('"');
-        if (quote == std::string_view::npos) {
-            if (diag) ++diag->skipped;
-            continue;
-        }
-        const std::string_view name = rest.substr(0, quote);
-        out.add(name, std::string_view(), board ? placements.next(name) : 0);
-    }
-}
-
-}  // namespace
 
 bool isPictureFile(const std::string& path) {
     if (path.size() < 4) return false;
@@ -86,99 +19,6 @@ bool isPictureFile(const std::string& path) {
     return equalNoCase(tail, ".bmp") || equalNoCase(tail, ".gif") || equalNoCase(tail, ".jpg") ||
            equalNoCase(tail, ".ico") || equalNoCase(tail, ".png") ||
            (path.size() >= 5 && equalNoCase(std::string_view(path).substr(path.size() - 5), ".jpeg"));
-}
-
-namespace {
-
-// A keyword at the start of line that the next character ends (white space,
-// a quote or the end of the piece).
-bool startsWithWord(std::string_view line, std::string_view word) {
-    if (!startsWithNoCase(line, word)) return false;
-    if (line.size() == word.size()) return true;
-    const char c = line[word.size()];
-    return c == ' ' || c == '"' || (c >= '\t' && c <= '\r');
-}
-
-// The board format version of "(version N" in line, or -1.
-long boardVersion(std::string_view line) {
-    const std::size_t at = line.find("(version ");
-    if (at == std::string_view::npos) return -1;
-    long v = 0;
-    std::size_t p = at + 9;
-    while (p < line.size() && line[p] == ' ') ++p;
-    const std::size_t digits = p;
-    while (p < line.size() && line[p] >= '0' && line[p] <= '9' && v < 100000000)
-        v = v * 10 + (line[p++] - '0');
-    return p == digits ? -1 : v;
-}
-
-// KiCad 6 boards are version 20211014; the format changed in 2021.
-constexpr long kFirstFootprintBoard = 20210000;
-
-LibraryKind kindOfLine(std::string_view line) {
-    if (startsWithNoCase(line, "[Libraries]")) return NativeLibrary;
-    if (startsWithNoCase(line, "<eagle ")) return EagleLibrary;
-    if (startsWithNoCase(line, "PCBNEW-BOARD ") || startsWithNoCase(line, "PCBNEW-LibModule"))
-        return KicadLegacyLibrary;
-    if (startsWithWord(line, "(footprint")) return KicadFootprintLibrary;
-    if (startsWithNoCase(line, "(kicad_pcb ") && boardVersion(line) >= kFirstFootprintBoard)
-        return KicadFootprintLibrary;
-    if (startsWithNoCase(line, "(module ") || startsWithNoCase(line, "(kicad_pcb ") ||
-        (startsWithNoCase(line, "(module") && isBareModuleLine(line)))
-        return KicadSexprLibrary;
-    return NoLibrary;
-}
-
-}  // namespace
-
-LibraryKind detectLibraryKind(LineReader& stream, const std::string& path) {
-    if (isPictureFile(path)) return PictureFile;
-    std::string_view line;
-    for (int i = 0; i < 1000 && stream.nextPiece(line, 128); ++i) {
-        if (i == 0 && startsWith(line, std::string_view("PK\x03\x04", 4))) return KicadZipLibrary;
-        LibraryKind kind = kindOfLine(line);
-        if (kind != NoLibrary) return kind;
-        // KiCad 9 writes "(kicad_pcb" alone and its version on the next line.
-        if (startsWithWord(line, "(kicad_pcb") && i + 1 < 1000 && stream.nextPiece(line, 128)) {
-            ++i;
-            if (boardVersion(line) >= kFirstFootprintBoard) return KicadFootprintLibrary;
-            kind = kindOfLine(line);
-            if (kind != NoLibrary) return kind;
-        }
-    }
-    return NoLibrary;
-}
-
-const char* libraryKindName(int kind) {
-    switch (kind) {
-    case NativeLibrary: return "NativeLibrary";
-    case EagleLibrary: return "EagleLibrary";
-    case KicadLegacyLibrary: return "KicadLegacyLibrary";
-    case KicadSexprLibrary: return "KicadSexprLibrary";
-    case OnlineLibrary: return "OnlineLibrary";
-    case PictureFile: return "PictureFile";
-    case KicadFootprintLibrary: return "KicadFootprintLibrary";
-    case KicadZipLibrary: return "KicadZipLibrary";
-    case KicadPrettyFolder: return "KicadPrettyFolder";
-    default: return "NoLibrary";
-    }
-}
-
-void listPartsOfKind(LibraryKind kind, LineReader& stream, const std::string& path, PartList& out,
-                     ReadDiagnostics* diag) {
-    switch (kind) {
-    case NativeLibrary: listNative(stream, out); break;
-    case EagleLibrary: listEagle(stream, out, diag); break;
-    case KicadLegacyLibrary: listKicadLegacyModules(stream, out); break;
-    case KicadSexprLibrary: listSexprModules(stream, out, diag); break;
-    case KicadFootprintLibrary: listKicad6Footprints(stream, out, diag); break;
-    case PictureFile: out.add(listPicture(stream, path)); break;
-    case KicadZipLibrary:
-        if (listArchiveParts(path, out) != 0 && diag) diag->fail(ReadProblem::CannotOpen, openFailure(path));
-        break;
-    case KicadPrettyFolder: listPrettyFolder(path, out, diag); break;
-    default: break;
-    }
 }
 
 uint32_t PlacementCounter::next(std::string_view name) {
@@ -207,11 +47,107 @@ std::string_view PartList::keep(std::string_view bytes) {
     return std::string_view(at, bytes.size());
 }
 
-void PartList::add(std::string_view name) { entries_.push_back(Entry{keep(name), {}, 0}); }
+namespace {
 
-void PartList::add(std::string_view name, std::string_view label, uint32_t occurrence) {
+// A start in one word: offset + 1 in the low 48 bits (0: none), the state above.
+constexpr uint64_t kOffsetBits = (uint64_t(1) << 48) - 1;
+
+uint64_t packStart(const PartStart* at) {
+    // LineReader::seek takes a long, 32 bits on Windows: a start past it is not kept.
+    if (!at || at->offset >= kOffsetBits - 1 || at->offset > uint64_t(std::numeric_limits<long>::max())) return 0;
+    return (at->offset + 1) | (uint64_t(at->state) << 48);
+}
+
+bool unpackStart(uint64_t packed, PartStart& at) {
+    if ((packed & kOffsetBits) == 0) return false;
+    at.offset = (packed & kOffsetBits) - 1;
+    at.state = static_cast<uint16_t>(packed >> 48);
+    return true;
+}
+
+}  // namespace
+
+void PartList::add(std::string_view name, std::string_view label, uint32_t occurrence, const PartStart* at) {
     std::string_view kept = keep(name);
-    entries_.push_back(Entry{kept, keep(label), occurrence});
+    entries_.push_back(Entry{kept, keep(label), occurrence, indexClosed_ ? 0 : packStart(at)});
+}
+
+bool PartList::start(std::size_t i, PartStart& at) const { return unpackStart(entries_[i].start, at); }
+
+void PartList::dropStarts() {
+    for (Entry& e : entries_) e.start = 0;
+    context_ = 0;
+}
+
+void PartList::setContext(const PartStart& at) { context_ = packStart(&at); }
+
+bool PartList::context(PartStart& at) const { return unpackStart(context_, at); }
+
+uint64_t PartList::keyHash(std::string_view name, bool foldCase) {
+    // A collision only costs a row its start, never a wrong part.
+    if (!foldCase) return std::hash<std::string_view>()(name);
+    uint64_t h = 1469598103934665603ull;  // FNV-1a over the folded bytes
+    for (char c : name) {
+        h ^= static_cast<unsigned char>(lowerAscii(c));
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+void PartList::settleStarts(bool foldCase) {
+    auto sameKey = [foldCase](std::string_view a, std::string_view b) {
+        return foldCase ? equalNoCase(a, b) : a == b;
+    };
+    // Rows of one key and occurrence stand together in list order: a
+    // library's by name (folded names compare equal first), and a board's
+    // occurrences tell its rows apart.
+    for (std::size_t i = 0; i < entries_.size();) {
+        std::size_t j = i + 1;
+        while (j < entries_.size() && entries_[j].occurrence == entries_[i].occurrence &&
+               sameKey(entries_[j].name, entries_[i].name))
+            ++j;
+        if (j - i > 1) {
+            uint64_t first = 0;
+            bool all = true;
+            for (std::size_t k = i; k < j; ++k) {
+                const uint64_t at = entries_[k].start;
+                if ((at & kOffsetBits) == 0) all = false;
+                else if (first == 0 || (at & kOffsetBits) < (first & kOffsetBits)) first = at;
+            }
+            // Without the start of every one, the first in the file is unknown.
+            for (std::size_t k = i; k < j; ++k) entries_[k].start = all ? first : 0;
+        }
+        i = j;
+    }
+    if (blankShadows_)
+        for (Entry& e : entries_)
+            if (!e.name.empty() && e.name[0] == ' ') e.start = 0;
+    if (!shadows_.empty()) dropShadowedStarts(foldCase);
+    std::vector<uint64_t>().swap(shadows_);
+}
+
+void PartList::dropShadowedStarts(bool foldCase) {
+    // A library's text groups or odd headers are many and rows rarely share
+    // their keys: a bit table of the rows' keys leaves the few shadows that
+    // may match, and a bit table of those the few rows to look up exactly.
+    std::size_t bits = 1 << 16;
+    while (bits < 64 * entries_.size() && bits < (std::size_t(1) << 24)) bits <<= 1;
+    const uint64_t mask = bits - 1;
+    std::vector<uint64_t> table(bits / 64);
+    auto set = [&](uint64_t h) { table[(h & mask) >> 6] |= uint64_t(1) << (h & 63); };
+    auto has = [&](uint64_t h) { return (table[(h & mask) >> 6] >> (h & 63)) & 1; };
+    std::vector<uint64_t> rowKeys(entries_.size());
+    for (std::size_t i = 0; i < entries_.size(); ++i) set(rowKeys[i] = keyHash(entries_[i].name, foldCase));
+    std::vector<uint64_t> candidates;
+    for (uint64_t h : shadows_)
+        if (has(h)) candidates.push_back(h);
+    if (candidates.empty()) return;
+    std::sort(candidates.begin(), candidates.end());
+    std::fill(table.begin(), table.end(), 0);
+    for (uint64_t h : candidates) set(h);
+    for (std::size_t i = 0; i < entries_.size(); ++i)
+        if (has(rowKeys[i]) && std::binary_search(candidates.begin(), candidates.end(), rowKeys[i]))
+            entries_[i].start = 0;
 }
 
 void PartList::sort() {
@@ -351,6 +287,8 @@ ListedLibrary listParts(const std::string& libraryText, const std::string& hostF
         in.rewind();
         listPartsOfKind(listed.kind, in, listed.path, entries, &found);
         entries.sort();
+        const LibraryKindRow* row = libraryKindRow(listed.kind);
+        entries.settleStarts(row && row->foldsNames);
         // A reason is why the list is empty; a listed library keeps its counts only.
         if (!entries.empty()) found.problem = ReadProblem::None;
         else if (!found.failed()) found.fail(ReadProblem::NoParts);
@@ -378,54 +316,17 @@ std::string partRowText(int kind, const PartList& list, std::size_t i) {
 
 namespace {
 
-// A picture with the process-wide settings. When it gives no part, a
-// second look tells a picture that does not decode from one with nothing
-// painted in a colour that goes to a layer.
-std::unique_ptr<GroupShape> readPicturePart(LineReader& in, const std::string& path,
-                                            const std::string& entry, ReadDiagnostics& d) {
-    ReadDiagnostics picture;
-    std::unique_ptr<GroupShape> part = loadPicturePart(in, entry, &picture);
-    if (part) return part;
-    if (path.size() >= 4 && equalNoCase(std::string_view(path).substr(path.size() - 4), ".ico"))
-        d.fail(ReadProblem::PictureUnreadable, "icons are not read");
-    else if (picture.failed())
-        d.merge(picture);
-    else
-        d.fail(ReadProblem::NothingForHost, "no area of the picture is painted in a colour that goes to a layer");
-    return nullptr;
-}
-
-std::unique_ptr<GroupShape> readPart(int kind, const std::string& path, const std::string& entry,
-                                     uint32_t occurrence, ReadDiagnostics& d) {
-    if (kind == NativeLibrary) return loadNativePart(path, entry, &d);
-    if (kind == OnlineLibrary || kind == KicadZipLibrary) return readArchiveFootprint(path, entry, &d);
-    if (kind == KicadPrettyFolder) return loadPrettyFolderPart(path, entry, &d);
-    if (kind == NoLibrary) {
-        d.fail(ReadProblem::NotALibrary);
-        return nullptr;
-    }
-    LineReader in;
-    if (!in.open(path, LineReader::Mode::Text)) {
-        d.fail(ReadProblem::CannotOpen, openFailure(path));
-        return nullptr;
-    }
-    switch (kind) {
-    case EagleLibrary: return loadEaglePart(in, entry, occurrence, &d);
-    case KicadLegacyLibrary: return loadKicadLegacyPart(in, entry, occurrence, &d);
-    case KicadSexprLibrary: return readSexprModule(in, entry, occurrence, &d);
-    case KicadFootprintLibrary: return loadKicad6Footprint(in, entry, occurrence, &d);
-    case PictureFile: return readPicturePart(in, path, entry, d);
-    default: d.fail(ReadProblem::NotALibrary); return nullptr;
-    }
-}
-
 // Every load passes here: the reader runs inside a part budget, and a part
 // that goes over a bound is no part, whatever the reader made of it.
-std::unique_ptr<GroupShape> loadPartAt(int kind, const std::string& path, const std::string& entry,
-                                       uint32_t occurrence, ReadDiagnostics& d, std::string* why) {
+std::unique_ptr<GroupShape> loadPartAt(int kind, const PartRequest& request, ReadDiagnostics& d,
+                                       std::string* why) {
     PartBudget budget;
     ReadDiagnostics read;
-    std::unique_ptr<GroupShape> part = readPart(kind, path, entry, occurrence, read);
+    std::unique_ptr<GroupShape> part;
+    if (const LibraryKindRow* row = libraryKindRow(kind))
+        part = row->load(request, read);
+    else
+        read.fail(ReadProblem::NotALibrary);
     if (budget.exceeded()) {
         if (why) *why = budget.reason();
         // What the reader counted of a part cut short says nothing.
@@ -446,7 +347,7 @@ std::unique_ptr<GroupShape> loadPartAt(int kind, const std::string& path, const 
 std::unique_ptr<GroupShape> loadPart(int kind, const std::string& path, const std::string& entry,
                                      std::string* why, bool* crcError, ReadDiagnostics* diag) {
     ReadDiagnostics d;
-    std::unique_ptr<GroupShape> part = loadPartAt(kind, path, entry, 0, d, why);
+    std::unique_ptr<GroupShape> part = loadPartAt(kind, PartRequest{path, entry}, d, why);
     if (crcError) *crcError = d.problem == ReadProblem::CrcError;
     if (diag) diag->merge(d);
     return part;
@@ -456,10 +357,26 @@ std::unique_ptr<GroupShape> loadListedPart(const ListedLibrary& library, const P
                                            ReadDiagnostics* diag) {
     ReadDiagnostics d;
     std::unique_ptr<GroupShape> part;
-    if (i >= list.size())
+    if (i >= list.size()) {
         d.fail(ReadProblem::NoSuchPart);
-    else
-        part = loadPartAt(library.kind, library.path, std::string(list[i]), list.occurrence(i), d, nullptr);
+    } else {
+        const std::string entry(list[i]);
+        PartRequest request{library.path, entry, list.occurrence(i)};
+        PartStart at, context;
+        if (list.start(i, at)) {
+            // Straight to where the listing found the part. A load that gives
+            // nothing there is done again from the top, as the format's lookup
+            // defines it, so that a failure says what it says without the index.
+            request.at = &at;
+            request.context = list.context(context) ? &context : nullptr;
+            part = loadPartAt(library.kind, request, d, nullptr);
+            request.at = request.context = nullptr;
+        }
+        if (!part) {
+            d = ReadDiagnostics();
+            part = loadPartAt(library.kind, request, d, nullptr);
+        }
+    }
     if (diag) diag->merge(d);
     return part;
 }

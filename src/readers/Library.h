@@ -11,6 +11,7 @@
 #include "base/LineReader.h"
 #include "model/Shape.h"
 #include "readers/LibraryKind.h"
+#include "readers/PartStart.h"
 #include "readers/ReadDiagnostics.h"
 
 namespace tarv {
@@ -29,18 +30,29 @@ const char* libraryKindName(int kind);
 // memory than the names themselves. An entry is the name the reader looks
 // up; a board's placement also carries its label (the reference designator,
 // empty when the board gives none) and which placement of that name it is,
-// so that loading the row loads that very placement.
+// so that loading the row loads that very placement. A lister that reads
+// a file from its start also gives each entry where it starts (one word
+// per entry), so that loading the row seeks there.
 class PartList {
 public:
-    void add(std::string_view name);
+    void add(std::string_view name) { add(name, {}, 0, nullptr); }
     // A board placement: label shown before the name, occurrence counting
     // the earlier placements of the same name in file order (0: the first).
-    void add(std::string_view name, std::string_view label, uint32_t occurrence);
+    void add(std::string_view name, std::string_view label, uint32_t occurrence) {
+        add(name, label, occurrence, nullptr);
+    }
+    // The same with where the part starts (at may be null: not known; an
+    // offset of LineReader::kNoOffset, past 2^48 or past what a long holds
+    // is not kept either).
+    void add(std::string_view name, std::string_view label, uint32_t occurrence, const PartStart* at);
     std::size_t size() const { return entries_.size(); }
     bool empty() const { return entries_.empty(); }
     std::string_view operator[](std::size_t i) const { return entries_[i].name; }
     std::string_view label(std::size_t i) const { return entries_[i].label; }
     uint32_t occurrence(std::size_t i) const { return entries_[i].occurrence; }
+    // Where entry i starts; false when that is not known, or when the
+    // format's own lookup of the entry would find another part there.
+    bool start(std::size_t i, PartStart& at) const;
     // Puts the entries in list order: by label where there is one, else by
     // name, then by name (partListLess) and occurrence. Labels and names are
     // compared by naturalLess when any entry has a label (a board), by
@@ -48,18 +60,50 @@ public:
     void sort();
     std::vector<std::string> toStrings() const;
 
+    // ---- for the listers: what the loader's lookup sees besides the rows ----
+    // A header the loader's lookup compares with the wanted name but that is
+    // no row (a nested group, a prefix in another case): a row of the same
+    // key may be found there by the lookup, so it keeps no start.
+    void shadow(std::string_view key, bool foldCase) { shadows_.push_back(keyHash(key, foldCase)); }
+    // The same for every header whose key begins with a blank (the host's
+    // special groups, " TEXT" and its kin, which are many): rows whose key
+    // begins with one keep no start.
+    void shadowBlankKeys() { blankShadows_ = true; }
+    // Every row forgets its start: each load looks its part up from the top.
+    void dropStarts();
+    // Rows added from now on keep no start (a file the index cannot follow).
+    void closeIndex() { indexClosed_ = true; }
+    bool indexClosed() const { return indexClosed_; }
+    // One text the loads of this list need from before their parts (a board's
+    // layer table): where it starts; rows say in their state whether it applies.
+    void setContext(const PartStart& at);
+    bool context(PartStart& at) const;
+    // After sort: entries of the same key (the name, folded when the format
+    // matches names ignoring case) and occurrence all start where the first
+    // of them in the file does, since the lookup finds that one; a row with
+    // a shadow of its key keeps no start. Forgets the shadows.
+    void settleStarts(bool foldCase);
+    // The key hash of a name as shadow and settleStarts compare it.
+    static uint64_t keyHash(std::string_view name, bool foldCase);
+
 private:
     struct Entry {
         std::string_view name;
         std::string_view label;
         uint32_t occurrence = 0;
+        uint64_t start = 0;  // packed PartStart: offset + 1, state in the top 16 bits; 0: none
     };
     std::string_view keep(std::string_view bytes);
+    void dropShadowedStarts(bool foldCase);
 
     std::vector<std::unique_ptr<char[]>> blocks_;
     std::size_t blockUsed_ = 0;
     std::size_t blockSize_ = 0;
     std::deque<Entry> entries_;
+    std::vector<uint64_t> shadows_;  // key hashes
+    uint64_t context_ = 0;  // packed like Entry::start
+    bool indexClosed_ = false;
+    bool blankShadows_ = false;
 };
 
 // Counts a board's placements by name in file order, so that a listed row

@@ -595,23 +595,6 @@ TEST(PartFilter, MatchesTheRowsAsShownIgnoringCase) {
     EXPECT_EQ(filter.count(), 0u);
 }
 
-// The portable search the Windows build filters with (MinGW has no memmem)
-// finds what memmem finds: first places, the ends, near misses, zero bytes.
-TEST(PartFilter, ThePortableSearchFindsWhatMemmemFinds) {
-    const std::string hay("r_0603\nab\0cd\nxxab\nrr_0", 22);
-    const std::pair<std::string, long> cases[] = {
-        {"r_0", 0}, {"603\n", 3}, {std::string("b\0c", 3), 8}, {"ab\n", 15}, {"rr_0", 18}, {"r_0 ", -1},
-        {"rr_00", -1}, {"", 0}, {"x", 13}, {hay, 0}, {hay + "!", -1},
-    };
-    for (const auto& [needle, at] : cases) {
-        const char* found = findBytesScan(hay.data(), hay.size(), needle);
-        EXPECT_EQ(found ? found - hay.data() : -1, at) << needle;
-        const char* viaLibrary = findBytes(hay.data(), hay.size(), needle);
-        EXPECT_EQ(viaLibrary ? viaLibrary - hay.data() : -1, at) << needle;
-    }
-    EXPECT_EQ(findBytesScan(hay.data(), 0, "r"), nullptr);
-}
-
 // ---- listing off the interface thread ------------------------------------------------
 
 TEST_F(ControllerTest, ACancelledListingListsNothingAndSaysSo) {

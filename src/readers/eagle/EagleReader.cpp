@@ -6,6 +6,7 @@
 #include "base/Numbers.h"
 #include "base/TextUtil.h"
 #include "config/HostConfig.h"
+#include "readers/Library.h"
 #include "readers/PaintedArea.h"
 #include "readers/eagle/EagleReaderInternal.h"
 
@@ -645,35 +646,71 @@ std::string decodeXmlEntities(std::string_view text) {
     return out;
 }
 
+namespace {
+
+constexpr std::string_view kPackageTag = "<package name=\"";
+
+}  // namespace
+
 std::unique_ptr<GroupShape> loadEaglePart(LineReader& file, const std::string& partName,
-                                          uint32_t occurrence, ReadDiagnostics* diag) {
-    static const char kTag[] = "<package name=\"";
-    constexpr std::size_t kTagLength = sizeof kTag - 1;
+                                          uint32_t occurrence, ReadDiagnostics* diag, const PartStart* at) {
     char buf[eagle::kLineBuffer];
     long n;
+    if (at && !file.seek(static_cast<long>(at->offset))) {
+        if (diag) diag->fail(ReadProblem::NoSuchPart);
+        return nullptr;
+    }
     while ((n = file.readPiece(buf, sizeof buf)) >= 0) {
         // A board holds one packages section per library it embeds: the
         // search goes on to the end of the file.
         std::string_view line(buf, static_cast<std::size_t>(n));
-        if (line.substr(0, kTagLength) != kTag) continue;
-        std::string_view rest = line.substr(kTagLength);
-        if (rest.size() > partName.size() && rest.substr(0, partName.size()) == partName &&
-            rest[partName.size()] == '"') {
-            // A board may embed packages of the same name from several libraries.
-            if (occurrence > 0) {
-                --occurrence;
-                continue;
-            }
-            auto group = std::make_unique<GroupShape>(decodeXmlEntities(partName), std::nullopt);
-            ItemTally tally;
-            const bool empty = eagle::readEaglePackage(*group, file, buf, &tally) != 0;
-            tally.settle(diag, empty);
-            if (empty) return nullptr;
-            return group;
+        std::string_view rest = line.substr(0, kPackageTag.size()) == kPackageTag
+                                    ? line.substr(kPackageTag.size()) : std::string_view();
+        const bool named = rest.size() > partName.size() && rest.substr(0, partName.size()) == partName &&
+                           rest[partName.size()] == '"';
+        if (at && !named) break;  // the listed package is not where it was
+        if (!named) continue;
+        // A board may embed packages of the same name from several libraries.
+        if (!at && occurrence > 0) {
+            --occurrence;
+            continue;
         }
+        auto group = std::make_unique<GroupShape>(decodeXmlEntities(partName), std::nullopt);
+        ItemTally tally;
+        const bool empty = eagle::readEaglePackage(*group, file, buf, &tally) != 0;
+        tally.settle(diag, empty);
+        if (empty) return nullptr;
+        return group;
     }
     if (diag) diag->fail(ReadProblem::NoSuchPart);
     return nullptr;
+}
+
+void listEaglePackages(LineReader& in, PartList& out, ReadDiagnostics* diag) {
+    std::string_view line;
+    // A board says so before its first package; a library's packages are
+    // not counted (its names are unique, and a repeated one loads its first).
+    bool board = false, packagesMet = false;
+    PlacementCounter placements;
+    // The pieces of the loader: a long line is cut at the same places, so
+    // that every piece listed as a package is found again when it loads.
+    for (uint64_t at = in.tell(); in.nextPiece(line, eagle::kLineBuffer); at = in.tell()) {
+        if (!startsWith(line, kPackageTag)) {
+            if (!packagesMet && (startsWith(line, "<board>") || startsWith(line, "<board ")))
+                board = true;
+            continue;
+        }
+        packagesMet = true;
+        std::string_view rest = line.substr(kPackageTag.size());
+        std::size_t quote = rest.find('"');
+        if (quote == std::string_view::npos) {
+            if (diag) ++diag->skipped;
+            continue;
+        }
+        const std::string_view name = rest.substr(0, quote);
+        const PartStart start{at, 0};
+        out.add(name, std::string_view(), board ? placements.next(name) : 0, &start);
+    }
 }
 
 }  // namespace tarv

@@ -52,7 +52,32 @@ public:
     SexprStream& stream() { return s_; }
     const BoardLayers& layers() const { return layers_; }
 
+    // Where the current footprint starts, as a row keeps it: its "(" and the
+    // walker's state there; false when that cannot be kept.
+    bool start(PartStart& at) const { return encode(headerAt_, footprintDepth_, inBoard_, at); }
+    // Layer tables met so far, and where the last one starts.
+    int layerTables() const { return layerTables_; }
+    bool layersStart(PartStart& at) const { return encode(layersAt_, layersDepth_, true, at); }
+    // Lists met by nextFootprint since the walker began or resumed.
+    uint64_t listsOpened() const { return listsOpened_; }
+    // Goes to the footprint at at (the file sought), the layer table at
+    // layersAt read first when at says it applies; then nextFootprint
+    // finds that footprint. False when either cannot be reached.
+    bool resume(LineReader& in, const PartStart& at, const PartStart* layersAt);
+
 private:
+    static constexpr uint16_t kLayersApply = 1, kOnBoard = 2;
+    static constexpr long kDepthBias = 8192;
+    bool encode(uint64_t offset, long depth, bool onBoard, PartStart& at) const {
+        if (offset == LineReader::kNoOffset || depth < 1 - kDepthBias || depth > kDepthBias - 1) return false;
+        at.offset = offset;
+        at.state = static_cast<uint16_t>(((depth + kDepthBias) << 2) | (onBoard ? kOnBoard : 0) |
+                                         (layerTables_ > 0 ? kLayersApply : 0));
+        return true;
+    }
+    static long depthOf(const PartStart& at) { return static_cast<long>(at.state >> 2) - kDepthBias; }
+    bool readLayers(long depth);
+
     SexprStream s_;
     bool inBoard_ = false;
     long boardDepth_ = 0;
@@ -60,7 +85,38 @@ private:
     std::string name_;
     bool nameWhole_ = false;
     BoardLayers layers_;
+    uint64_t headerAt_ = LineReader::kNoOffset;
+    uint64_t layersAt_ = LineReader::kNoOffset;
+    long layersDepth_ = 0;
+    int layerTables_ = 0;
+    uint64_t listsOpened_ = 0;
 };
+
+bool FootprintWalker::readLayers(long depth) {
+    SexprTree table;
+    if (!table.readList(s_, {"layers"})) return false;
+    layers_.read(table.root());
+    layersDepth_ = depth;
+    ++layerTables_;
+    return true;
+}
+
+bool FootprintWalker::resume(LineReader& in, const PartStart& at, const PartStart* layersAt) {
+    if (at.state & kLayersApply) {
+        if (!layersAt || !in.seek(static_cast<long>(layersAt->offset))) return false;
+        s_.restart(depthOf(*layersAt) - 1);
+        if (s_.next() != SexprStream::Open || s_.next() != SexprStream::Atom || s_.atom() != "layers" ||
+            !readLayers(depthOf(*layersAt)))
+            return false;
+    }
+    if (!in.seek(static_cast<long>(at.offset))) return false;
+    const long depth = depthOf(at);
+    s_.restart(depth - 1);
+    inBoard_ = (at.state & kOnBoard) != 0;
+    boardDepth_ = depth - 1;
+    listsOpened_ = 0;
+    return true;
+}
 
 bool FootprintWalker::nextFootprint() {
     for (;;) {
@@ -71,7 +127,9 @@ bool FootprintWalker::nextFootprint() {
             continue;
         }
         if (t == SexprStream::Atom) continue;
+        ++listsOpened_;
         const long depth = s_.depth();
+        const uint64_t open = s_.offset();
         t = s_.next();
         if (t != SexprStream::Atom) {
             // A list without a head word: pass it over.
@@ -92,6 +150,7 @@ bool FootprintWalker::nextFootprint() {
                 name_.assign(s_.atom());
                 nameWhole_ = !s_.truncated();
                 footprintDepth_ = depth;
+                headerAt_ = open == LineReader::kNoOffset ? open : open - 1;
                 return true;
             }
             if (t == SexprStream::Close) continue;
@@ -99,9 +158,8 @@ bool FootprintWalker::nextFootprint() {
             continue;
         }
         if (inBoard_ && depth == boardDepth_ + 1 && head == "layers") {
-            SexprTree table;
-            if (!table.readList(s_, {"layers"})) return false;
-            layers_.read(table.root());
+            layersAt_ = open == LineReader::kNoOffset ? open : open - 1;
+            if (!readLayers(depth)) return false;
             continue;
         }
         if (!s_.skipTo(depth - 1)) return false;
@@ -182,16 +240,21 @@ void listKicad6Footprints(LineReader& file, PartList& out, ReadDiagnostics* diag
     // (a footprint outside the board, before it, counts as the loader counts it).
     PlacementCounter placements;
     std::string name, reference;
+    PartStart start;
     while (walker.nextFootprint()) {
         const std::string_view listed = kicad6::listedName(walker.name());
         const bool usable = walker.nameWhole() && kicad6::listable(listed);
         if (usable) name.assign(listed);
         const bool board = walker.onBoard();
+        // The one layer table a load reads again on its way is the list's context.
+        if (walker.layerTables() > 1) out.closeIndex();
+        if (walker.layerTables() == 1 && !out.context(start) && walker.layersStart(start)) out.setContext(start);
+        const bool known = walker.start(start);
         // Only a listing that stays empty tells where it broke off.
-        const uint64_t start = diag && out.empty() ? walker.stream().line() : 0;
+        const uint64_t line = diag && out.empty() ? walker.stream().line() : 0;
         // A footprint whose end is missing is damaged and not offered.
         if (!(board ? walker.skipFootprint(reference) : walker.skipFootprint())) {
-            if (out.empty()) reportUnclosed(diag, walker.name(), start);
+            if (out.empty()) reportUnclosed(diag, walker.name(), line);
             return;
         }
         if (!usable) {
@@ -199,21 +262,28 @@ void listKicad6Footprints(LineReader& file, PartList& out, ReadDiagnostics* diag
             continue;
         }
         const uint32_t k = placements.next(name);
-        if (board)
-            out.add(name, reference, k);
-        else
-            out.add(name);
+        out.add(name, board ? std::string_view(reference) : std::string_view(), board ? k : 0,
+                known ? &start : nullptr);
     }
 }
 
 std::unique_ptr<GroupShape> loadKicad6Footprint(LineReader& file, const std::string& name,
-                                                uint32_t occurrence, ReadDiagnostics* diag) {
+                                                uint32_t occurrence, ReadDiagnostics* diag,
+                                                const PartStart* at, const PartStart* layersAt) {
     kicad6::treeBytes = 0;
     kicad6::FootprintWalker walker(file);
+    if (at && !walker.resume(file, *at, layersAt)) {
+        if (diag) diag->fail(ReadProblem::NoSuchPart);
+        return nullptr;
+    }
     while (walker.nextFootprint()) {
         const std::string_view listed = kicad6::listedName(walker.name());
-        if (!walker.nameWhole() || !kicad6::listable(listed) || listed != name || occurrence > 0) {
-            if (walker.nameWhole() && kicad6::listable(listed) && listed == name) --occurrence;
+        const bool named = walker.nameWhole() && kicad6::listable(listed) && listed == name;
+        // Sought: the listed footprint must open right there (the reader is
+        // in text mode, where offsets are not the file's).
+        if (at && (!named || walker.listsOpened() != 1)) break;
+        if (!named || occurrence > 0) {
+            if (named) --occurrence;
             if (!walker.skipFootprint()) break;
             continue;
         }

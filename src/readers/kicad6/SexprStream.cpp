@@ -41,11 +41,15 @@ char escaped(char c) {
 bool SexprStream::refill() {
     if (atEnd_) return false;
     std::string_view piece;
+    const uint64_t at = in_.tell();
     if (!in_.nextBlock(piece, kPiece)) {
         atEnd_ = true;
-        p_ = end_ = nullptr;
+        p_ = end_ = block_ = nullptr;
+        blockAt_ = LineReader::kNoOffset;
         return false;
     }
+    block_ = piece.data();
+    blockAt_ = at;
     p_ = piece.data();
     end_ = p_ + piece.size();
     return true;
@@ -137,6 +141,15 @@ void SexprStream::readBare() {
         if (p_ < end_) return;
         if (!refill()) return;
     }
+}
+
+void SexprStream::restart(long depth) {
+    p_ = end_ = block_ = nullptr;
+    blockAt_ = LineReader::kNoOffset;
+    atEnd_ = broken_ = false;
+    atom_.clear();
+    quoted_ = truncated_ = false;
+    depth_ = depth;
 }
 
 uint64_t SexprStream::line() {

@@ -39,6 +39,15 @@ public:
     // target. False when the input ends first.
     bool skipTo(long target);
 
+    // The raw offset of the next unread byte (LineReader::tell), or
+    // LineReader::kNoOffset when the reader cannot tell it.
+    uint64_t offset() const {
+        return blockAt_ == LineReader::kNoOffset ? blockAt_ : blockAt_ + static_cast<uint64_t>(p_ - block_);
+    }
+    // Reads from the reader's position on, as if depth lists were open there
+    // (after the reader was sought).
+    void restart(long depth);
+
 private:
     bool refill();
     Token readQuoted();
@@ -48,6 +57,8 @@ private:
     LineReader& in_;
     const char* p_ = nullptr;
     const char* end_ = nullptr;
+    const char* block_ = nullptr;          // start of the block p_ lies in
+    uint64_t blockAt_ = LineReader::kNoOffset;  // its raw offset
     bool atEnd_ = false;
     bool broken_ = false;
     std::string atom_;

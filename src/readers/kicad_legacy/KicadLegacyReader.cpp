@@ -443,19 +443,39 @@ bool legacyModuleName(const char* line, std::string& name) {
     return true;
 }
 
+namespace {
+
+// The units a "Units" line sets, as a row's start state keeps them.
+enum LegacyUnit : uint16_t { DeciMils = 0, Millimetres = 1, Inches = 2 };
+
+double unitScale(uint16_t unit) {
+    return unit == Millimetres ? 1.0 : unit == Inches ? 25.4 : kDeciMilScale;
+}
+
+// True for a "Units" line (any case); unit is then the one it names, or
+// stays as it was when it names none.
+bool readUnitsLine(const char* line, uint16_t& unit) {
+    if (!startsWithNoCase(line, "Units")) return false;
+    const char* word = from(line, 6);
+    if (startsWithNoCase(word, "mm"))
+        unit = Millimetres;
+    else if (startsWithNoCase(word, "in"))
+        unit = Inches;
+    else if (startsWithNoCase(word, "deci-mils"))
+        unit = DeciMils;
+    return true;
+}
+
+}  // namespace
+
 bool findLegacyModule(LineReader& file, const std::string& partName, LegacyReaderState& state,
                       uint32_t occurrence) {
     char line[kLegacyLineBuffer];
     std::string name;
+    uint16_t unit = DeciMils;
     while (file.readPiece(line, sizeof line) >= 0) {
-        if (startsWithNoCase(line, "Units")) {
-            const char* unit = from(line, 6);
-            if (startsWithNoCase(unit, "mm"))
-                state.scale = 1.0;
-            else if (startsWithNoCase(unit, "in"))
-                state.scale = 25.4;
-            else if (startsWithNoCase(unit, "deci-mils"))
-                state.scale = kDeciMilScale;
+        if (readUnitsLine(line, unit)) {
+            state.scale = unitScale(unit);
         } else if (legacyModuleName(line, name) && name == partName) {
             // A board places a module as often as it is used; earlier ones are passed.
             if (occurrence == 0) return true;
@@ -561,10 +581,27 @@ std::unique_ptr<Shape> readLegacyLine(const char* line, LegacyReaderState& state
     return nullptr;
 }
 
+namespace {
+
+// The module line at at, with the units in force there; false when it is
+// not the module line of partName.
+bool arriveAtModule(LineReader& file, const std::string& partName, const PartStart& at,
+                    LegacyReaderState& state) {
+    char line[kLegacyLineBuffer];
+    std::string name;
+    state.scale = unitScale(at.state);
+    return file.seek(static_cast<long>(at.offset)) && file.readPiece(line, sizeof line) >= 0 &&
+           legacyModuleName(line, name) && name == partName;
+}
+
+}  // namespace
+
 std::unique_ptr<GroupShape> loadKicadLegacyPart(LineReader& file, const std::string& partName,
-                                                uint32_t occurrence, ReadDiagnostics* diag) {
+                                                uint32_t occurrence, ReadDiagnostics* diag,
+                                                const PartStart* at) {
     LegacyReaderState state;
-    if (!findLegacyModule(file, partName, state, occurrence)) {
+    if (at ? !arriveAtModule(file, partName, *at, state)
+           : !findLegacyModule(file, partName, state, occurrence)) {
         if (diag) diag->fail(ReadProblem::NoSuchPart);
         return nullptr;
     }
@@ -625,19 +662,26 @@ void listKicadLegacyModules(LineReader& file, PartList& out) {
     uint32_t occurrence = 0;
     bool open = false;       // a board module whose row is still to be added
     bool labelled = false;   // its "T0" line was met
+    PartStart start;         // where the open module starts, with the units in force
+    uint16_t unit = DeciMils;
     auto addOpen = [&] {
-        if (open) out.add(name, label, occurrence);
+        if (open) out.add(name, label, occurrence, &start);
         open = false;
     };
     char line[kLegacyLineBuffer];
-    while (file.readPiece(line, sizeof line) >= 0) {
+    for (uint64_t at = file.tell(); file.readPiece(line, sizeof line) >= 0; at = file.tell()) {
+        if (readUnitsLine(line, unit)) continue;
         if (legacyModuleName(line, found)) {
             addOpen();
             modulesMet = true;
             // Listed only with the prefix in capitals, as KiCad writes it.
             const bool listed = startsWith(line, "$MODULE ");
             if (!board) {
-                if (listed) out.add(found);
+                const PartStart here{at, unit};
+                if (listed)
+                    out.add(found, {}, 0, &here);
+                else  // the lookup finds it all the same
+                    out.shadow(found, false);
                 continue;
             }
             const uint32_t k = placements.next(found);
@@ -645,6 +689,7 @@ void listKicadLegacyModules(LineReader& file, PartList& out) {
             name = found;
             label.clear();
             occurrence = k;
+            start = PartStart{at, unit};
             open = true;
             labelled = false;
         } else if (open && !labelled && line[0] == 'T' && line[1] == '0' && isBlank(line[2])) {

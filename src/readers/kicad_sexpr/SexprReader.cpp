@@ -14,6 +14,9 @@ namespace tarv {
 
 namespace {
 
+// A row's start state: the list's layer table stands before the module.
+constexpr uint16_t kLayerTableApplies = 1;
+
 // The one item buffer: handlers work on it in place.
 char itemBuffer[kSexprItemChars + 1];
 
@@ -204,41 +207,79 @@ std::string joinedModuleLine(std::string_view nextLine) {
 
 namespace {
 // Reads header pieces, joining a bare "(module" line with the line after it.
-// visit(name, line) returns true to stop; every other line goes to other(line).
+// visit(name, line, at) returns true to stop; every other line goes to
+// other(line, at); at is where the line (or the bare pair) starts.
 template <typename Visit, typename Other>
 bool scanModuleLines(LineReader& file, Visit visit, Other other) {
     std::string_view line;
-    while (file.nextPiece(line, kModuleLineBuffer)) {
+    for (uint64_t at = file.tell(); file.nextPiece(line, kModuleLineBuffer); at = file.tell()) {
         std::string_view found;
         if (isBareModuleLine(line)) {
             if (!file.nextPiece(line, kModuleLineBuffer)) return false;
             const std::string joined = joinedModuleLine(line);
-            if (moduleNameOfLine(joined, found) && visit(found, std::string_view(joined))) return true;
+            if (moduleNameOfLine(joined, found) && visit(found, std::string_view(joined), at)) return true;
             continue;
         }
-        if (moduleNameOfLine(line, found) && visit(found, line)) return true;
-        other(line);
+        if (moduleNameOfLine(line, found) && visit(found, line, at)) return true;
+        other(line, at);
     }
     return false;
 }
+
+// A board's layer table as the lookup meets it: "(layers" alone on its
+// line, one layer a line, up to an empty line or one beginning with ")".
+class LayerTableScan {
+public:
+    enum Step { Outside, Starts, Inside };
+    Step feed(std::string_view line, SexprModuleContext* context) {
+        const std::string_view t = trimmed(line);
+        if (t == "(layers") {
+            inTable_ = true;
+            return Starts;
+        }
+        if (!inTable_) return Outside;
+        if (t.empty() || t[0] == ')') {
+            inTable_ = false;
+            return Outside;
+        }
+        if (context) readLayerTableLine(t, *context);
+        return Inside;
+    }
+    bool inTable() const { return inTable_; }
+
+private:
+    bool inTable_ = false;
+};
+
+// The header line (or bare pair) that starts at the reader's position, read
+// as the lookup reads it: true when it is the header of name.
+bool headerHere(LineReader& file, const std::string& name) {
+    std::string_view line, found;
+    if (!file.nextPiece(line, kModuleLineBuffer)) return false;
+    if (!isBareModuleLine(line)) return moduleNameOfLine(line, found) && equalNoCase(found, name);
+    if (!file.nextPiece(line, kModuleLineBuffer)) return false;
+    const std::string joined = joinedModuleLine(line);
+    return moduleNameOfLine(joined, found) && equalNoCase(found, name);
+}
+
+// Reads the layer table that starts at the reader's position into context.
+void readLayerTable(LineReader& file, SexprModuleContext& context) {
+    LayerTableScan table;
+    std::string_view line;
+    while (file.nextPiece(line, kModuleLineBuffer))
+        if (table.feed(line, &context) == LayerTableScan::Outside) return;
+}
+
 }  // namespace
 
 int findModuleLine(LineReader& file, const std::string& name, SexprModuleContext* context,
                    uint32_t occurrence) {
-    bool inLayerTable = false;
-    auto layerTable = [&](std::string_view line) {
-        if (!context) return;
-        // A board's layer table: "(layers" alone on its line, one layer a line.
-        std::string_view t = trimmed(line);
-        if (t == "(layers")
-            inLayerTable = true;
-        else if (inLayerTable && (t.empty() || t[0] == ')'))
-            inLayerTable = false;
-        else if (inLayerTable)
-            readLayerTableLine(t, *context);
+    LayerTableScan table;
+    auto layerTable = [&](std::string_view line, uint64_t) {
+        if (context) table.feed(line, context);
     };
     // A board places a module as often as it is used; earlier ones are passed.
-    auto wanted = [&](std::string_view found, std::string_view) {
+    auto wanted = [&](std::string_view found, std::string_view, uint64_t) {
         if (!equalNoCase(found, name)) return false;
         if (occurrence == 0) return true;
         --occurrence;
@@ -248,11 +289,11 @@ int findModuleLine(LineReader& file, const std::string& name, SexprModuleContext
 }
 
 int firstModuleName(LineReader& file, std::string& buffer) {
-    auto take = [&](std::string_view found, std::string_view) {
+    auto take = [&](std::string_view found, std::string_view, uint64_t) {
         buffer.assign(found);
         return true;
     };
-    return scanModuleLines(file, take, [](std::string_view) {}) ? 0 : 1;
+    return scanModuleLines(file, take, [](std::string_view, uint64_t) {}) ? 0 : 1;
 }
 
 char* nextSexprItem(LineReader& file, uint64_t* line) {
@@ -382,10 +423,20 @@ bool sexprItemForeign(const char* item, bool pad) {
 }  // namespace
 
 std::unique_ptr<GroupShape> readSexprModule(LineReader& file, const std::string& name,
-                                            uint32_t occurrence, ReadDiagnostics* diag) {
+                                            uint32_t occurrence, ReadDiagnostics* diag,
+                                            const PartStart* at, const PartStart* tableAt) {
     ModuleContextScope scope;
     SexprModuleContext& context = sexprModuleContext();
-    if (findModuleLine(file, name, &context, occurrence) != 0) {
+    bool found;
+    if (at) {
+        // The layer table the lookup would have met on its way, then the header.
+        const bool table = at->state & kLayerTableApplies;
+        if (table && tableAt && file.seek(static_cast<long>(tableAt->offset))) readLayerTable(file, context);
+        found = (!table || tableAt) && file.seek(static_cast<long>(at->offset)) && headerHere(file, name);
+    } else {
+        found = findModuleLine(file, name, &context, occurrence) == 0;
+    }
+    if (!found) {
         if (diag) diag->fail(ReadProblem::NoSuchPart);
         return nullptr;
     }
@@ -477,20 +528,31 @@ void listSexprModules(LineReader& file, PartList& out, ReadDiagnostics* diag) {
     std::string name, label;
     uint32_t occurrence = 0;
     bool open = false, labelled = false;
+    PartStart start;
+    // The layer table the lookup reads on its way: one is kept as the list's
+    // context; a second, or one the lookup could read otherwise than a
+    // line at a time, ends the index for the rows after it.
+    LayerTableScan table;
+    bool tableMet = false;
     auto addOpen = [&] {
-        if (open) out.add(name, label, occurrence);
+        if (open) out.add(name, label, occurrence, &start);
         open = false;
     };
-    auto header = [&](std::string_view loaded, std::string_view line) {
+    auto header = [&](std::string_view loaded, std::string_view line, uint64_t at) {
         addOpen();
         modulesMet = true;
+        if (table.inTable()) out.closeIndex();
         std::string_view listed;
         // A name the loader reads otherwise (a control character in it, a
         // blank first) would be listed and never load: it is not listed.
         const bool listable = listedModuleName(line, listed) && listed == loaded;
         if (!listable && diag) ++diag->skipped;
+        start = PartStart{at, tableMet ? kLayerTableApplies : uint16_t(0)};
         if (!board) {
-            if (listable) out.add(listed);
+            if (listable)
+                out.add(listed, {}, 0, &start);
+            else  // the lookup, ignoring case, finds it all the same
+                out.shadow(loaded, true);
             return false;
         }
         folded.assign(loaded);
@@ -504,7 +566,18 @@ void listSexprModules(LineReader& file, PartList& out, ReadDiagnostics* diag) {
         labelled = false;
         return false;
     };
-    auto other = [&](std::string_view line) {
+    auto other = [&](std::string_view line, uint64_t at) {
+        switch (table.feed(line, nullptr)) {
+        case LayerTableScan::Starts:
+            if (tableMet || at == LineReader::kNoOffset) out.closeIndex();
+            out.setContext(PartStart{at, 0});
+            tableMet = true;
+            break;
+        case LayerTableScan::Inside:
+            if (line.empty() || line.back() != '\n') out.closeIndex();  // a line cut into pieces
+            break;
+        default: break;
+        }
         if (open && !labelled) {
             labelled = referenceOfLine(line, label);
         } else if (!modulesMet && startsWithNoCase(trimmed(line), "(kicad_pcb")) {

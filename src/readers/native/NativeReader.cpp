@@ -8,6 +8,7 @@
 #include "base/Numbers.h"
 #include "base/TextUtil.h"
 #include "config/HostConfig.h"
+#include "readers/Library.h"
 
 namespace tarv {
 
@@ -257,21 +258,35 @@ std::unique_ptr<GroupShape> readGroup(LineReader& in, const std::string& header,
     return result;
 }
 
+namespace {
+
+// The text of a header piece as the list keeps it and the lookup compares
+// it: after "GROUP:", without its line end, up to a zero byte, at most 127
+// characters (a longer header is found by those, so every listed part loads).
+std::string_view listedHeaderText(std::string_view piece) {
+    std::string_view text = withoutLineEnd(piece.substr(6));
+    return text.substr(0, std::min(text.find('\0'), std::size_t(127)));
+}
+
+bool isHeader(std::string_view piece) { return piece.size() >= 6 && std::memcmp(piece.data(), "GROUP:", 6) == 0; }
+
+}  // namespace
+
 std::unique_ptr<GroupShape> loadNativePart(const std::string& path, const std::string& listedText,
-                                           ReadDiagnostics* diag) {
+                                           ReadDiagnostics* diag, const PartStart* at) {
     LineReader in;
     if (!in.open(path, LineReader::Mode::Text)) {
         if (diag) diag->fail(ReadProblem::CannotOpen, openFailure(path));
         return nullptr;
     }
-    // The list keeps at most 127 characters of a header; a longer header is
-    // found by those, so that every listed part can be loaded.
     std::string_view line;
-    while (in.nextPiece(line, kBodyBuffer)) {
-        if (line.size() < 6 || std::memcmp(line.data(), "GROUP:", 6) != 0) continue;
-        std::string_view text = withoutLineEnd(line.substr(6));
-        text = text.substr(0, std::min(text.find('\0'), std::size_t(127)));
-        if (text == listedText) {
+    if (at && (!in.seek(static_cast<long>(at->offset)) || !in.nextPiece(line, kBodyBuffer) ||
+               !isHeader(line) || listedHeaderText(line) != listedText)) {
+        if (diag) diag->fail(ReadProblem::NoSuchPart);
+        return nullptr;
+    }
+    while (at || in.nextPiece(line, kBodyBuffer)) {
+        if (at || (isHeader(line) && listedHeaderText(line) == listedText)) {
             ItemTally tally;
             std::unique_ptr<GroupShape> part = readGroup(in, std::string(line), &tally);
             tally.settle(diag, !part);
@@ -280,6 +295,39 @@ std::unique_ptr<GroupShape> loadNativePart(const std::string& path, const std::s
     }
     if (diag) diag->fail(ReadProblem::NoSuchPart);
     return nullptr;
+}
+
+void listNativeParts(LineReader& in, PartList& out) {
+    std::string_view line;
+    bool inSection = false;
+    uint64_t at = in.tell();
+    while (!inSection) {
+        if (!in.nextPiece(line, kBodyBuffer)) return;
+        inSection = startsWith(line, "[Libraries]");
+        if (isHeader(line)) out.shadow(listedHeaderText(line), false);
+        at = in.tell();
+    }
+    int depth = 0;
+    for (; in.nextPiece(line, kBodyBuffer); at = in.tell()) {
+        if (!line.empty() && line[0] == '[') break;
+        if (isHeader(line)) {
+            if (depth == 0) {
+                const PartStart start{at, 0};
+                out.add(listedHeaderText(line), {}, 0, &start);
+            } else {
+                // The lookup meets nested groups too; text groups are many and
+                // their names all begin with a blank, as no part's does.
+                const std::string_view text = listedHeaderText(line);
+                if (!text.empty() && text[0] == ' ')
+                    out.shadowBlankKeys();
+                else
+                    out.shadow(text, false);
+            }
+            ++depth;
+        } else if (startsWith(line, "ENDGR:")) {
+            if (depth > 0) --depth;
+        }
+    }
 }
 
 }  // namespace tarv

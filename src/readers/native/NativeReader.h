@@ -6,15 +6,25 @@
 
 #include "base/LineReader.h"
 #include "model/Shape.h"
+#include "readers/PartStart.h"
 #include "readers/ReadDiagnostics.h"
 
 namespace tarv {
 
+class PartList;
+
 // Finds the line "GROUP:" + listedText and reads that part; none when the
 // file does not open, the line does not occur or the part holds nothing.
 // diag (may be null) says which, and counts the records that were dropped.
+// With at (from the listing), the header line is taken at that offset;
+// when it is not there, the result is none with NoSuchPart.
 std::unique_ptr<GroupShape> loadNativePart(const std::string& path, const std::string& listedText,
-                                           ReadDiagnostics* diag = nullptr);
+                                           ReadDiagnostics* diag = nullptr, const PartStart* at = nullptr);
+
+// Lists the top-level groups of the part section of in (at its start), in
+// file order, each with where its header line starts; the other "GROUP:"
+// lines are told to out as shadows, since the lookup finds them too.
+void listNativeParts(LineReader& in, PartList& out);
 
 // Reads a group whose header line (line end removed) was just read. tally
 // (may be null) counts the records dropped, with the line of the first.
