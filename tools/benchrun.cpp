@@ -1,6 +1,6 @@
 // Runs a command several times and prints the median wall time and the
 // largest peak resident memory of its runs, for the benchmark script.
-// usage: benchrun RUNS OUTFILE COMMAND [ARGS...]
+// usage: [BENCHRUN_STATUS=N] benchrun RUNS OUTFILE COMMAND [ARGS...]
 // The command's standard output goes to OUTFILE (use /dev/null).
 #include <algorithm>
 #include <chrono>
@@ -34,7 +34,11 @@ int main(int argc, char** argv) {
         struct rusage usage {};
         if (wait4(pid, &status, 0, &usage) < 0) return 1;
         auto end = std::chrono::steady_clock::now();
-        if (!WIFEXITED(status) || (WEXITSTATUS(status) != 0 && WEXITSTATUS(status) != 1)) {
+        // 0 and 1 (some part gave none) count; BENCHRUN_STATUS names one more
+        // expected status (tarvlib kind of a file that is no library exits 3).
+        const char* extra = std::getenv("BENCHRUN_STATUS");
+        const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        if (code != 0 && code != 1 && !(extra && code == std::atoi(extra))) {
             std::fprintf(stderr, "benchrun: %s failed\n", argv[3]);
             return 1;
         }

@@ -320,7 +320,9 @@ MainDialog::MainDialog(Controller& controller, QWidget* parent) : QDialog(parent
     name(filterEdit_, kPartFilter);
     filterEdit_->setFont(nameFont());
     filterEdit_->setPlaceholderText(QString::fromUtf8(uiText(Text::FilterPlaceholder)));
-    filterEdit_->setClearButtonEnabled(true);
+    // The clear button is enabled once the field has been painted (eventFilter):
+    // finding its icon searches the icon theme, file by file where the theme
+    // lacks it, which took 30 to 90 ms before the window could be shown.
     filterEdit_->installEventFilter(this);
 
     filterCount_ = new QLabel(this);
@@ -574,6 +576,11 @@ void MainDialog::runBitmapSettings(BitmapSettingsController& dialog) {
 // ---- events ---------------------------------------------------------------------
 
 bool MainDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == filterEdit_ && event->type() == QEvent::Paint && !clearButtonQueued_) {
+        clearButtonQueued_ = true;
+        QMetaObject::invokeMethod(
+            this, [this] { filterEdit_->setClearButtonEnabled(true); }, Qt::QueuedConnection);
+    }
     if (watched == browseButton_ && event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
         QMetaObject::invokeMethod(this, [this] { controller_.onlineLibraryRequest(); }, Qt::QueuedConnection);

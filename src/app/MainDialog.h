@@ -136,6 +136,7 @@ private:
     QPushButton* settingsButton_ = nullptr;
     QPushButton* exitButton_ = nullptr;
     QLineEdit* filterEdit_ = nullptr;
+    bool clearButtonQueued_ = false;  // the filter's clear button, after its first paint
     QLabel* filterCount_ = nullptr;
     QListView* partList_ = nullptr;
     PartListModel* partModel_ = nullptr;

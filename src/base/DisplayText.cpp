@@ -39,9 +39,31 @@ bool isValidUtf8(std::string_view s) {
 }
 
 
+namespace {
+// Every byte of a sequence that is not well-formed UTF-8 as U+FFFD.
+std::string replaceMalformed(const std::string& s) {
+    std::string out;
+    for (std::size_t i = 0; i < s.size();) {
+        std::size_t len = 1;
+        while (len <= 4 && i + len <= s.size() && !isValidUtf8(std::string_view(s).substr(i, len))) ++len;
+        if (len <= 4 && i + len <= s.size()) {
+            out.append(s, i, len);
+            i += len;
+        } else {
+            out += "\xEF\xBF\xBD";
+            ++i;
+        }
+    }
+    return out;
+}
+}  // namespace
+
 std::string displayText(const std::string& bytes) {
     if (isValidUtf8(bytes)) return bytes;
-    return cp932ToUtf8(bytes);
+    std::string shown = cp932ToUtf8(bytes);
+    // Without a converter the bytes come back as they were: what is shown is
+    // still UTF-8.
+    return isValidUtf8(shown) ? shown : replaceMalformed(shown);
 }
 
 }  // namespace tarv

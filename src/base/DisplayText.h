@@ -7,6 +7,7 @@
 namespace tarv {
 
 bool isValidUtf8(std::string_view bytes);
+// Always well-formed UTF-8: a byte that decodes as neither shows as U+FFFD.
 std::string displayText(const std::string& bytes);
 // UTF-8 to CP932, for texts the user types that must match file bytes;
 // returns the input unchanged when it cannot be converted.

@@ -8,8 +8,11 @@
 
 #include "base/DisplayText.h"
 #include "base/Paths.h"
+#include "config/HostConfig.h"
+#include "config/Settings.h"
 #include "bitmap/BitmapConversion.h"
 #include "bitmap/BitmapSettings.h"
+#include "cli/AllParts.h"
 #include "cli/RenderPng.h"
 #include "cli/ShapeDump.h"
 #include "model/ClipboardWriter.h"
@@ -21,8 +24,33 @@ namespace tarv {
 
 namespace {
 
-// The host folder of this run (CliOptions::hostFolder).
-std::string hostFolder;
+// The host configuration of this run, found and read only when a command
+// needs it: kind and list of a file named by its path start without it.
+struct HostSetup {
+    std::string config;       // tarv.ini, or empty for the built-in tables
+    bool found = false;       // config is known
+    bool tablesRead = false;  // loadHostConfig(config) was called
+    std::string folder;       // valid once found
+};
+HostSetup host;
+
+// Bare library names are looked for in the folder of tarv.ini (ends with '/').
+const std::string& hostFolder() {
+    if (!host.found) {
+        if (host.config.empty()) host.config = findHostConfigQuietly(viewerSettingsPath());
+        host.folder = host.config.empty() ? programFolder() : folderOf(host.config);
+        host.found = true;
+    }
+    return host.folder;
+}
+
+// Reads the host tables (widths, layers, swap pairs) before a part is loaded.
+void readHostTables() {
+    if (host.tablesRead) return;
+    hostFolder();
+    loadHostConfig(host.config);
+    host.tablesRead = true;
+}
 
 int usageError(const std::string& message) {
     std::fprintf(stderr, "tarvlib: %s (see tarvlib --help)\n", message.c_str());
@@ -39,7 +67,7 @@ int fail(int status, const std::string& message) {
 std::string resolveFile(const std::string& file) {
     if (file.find('/') != std::string::npos || file.find('\\') != std::string::npos) return file;
     if (fileOpens(file) || isPrettyFolder(file)) return "./" + file;
-    return resolveLibraryPath(file, hostFolder);
+    return resolveLibraryPath(file, hostFolder());
 }
 
 // The one stderr line of a library that gave nothing: the file as the user
@@ -53,7 +81,7 @@ int failFile(int status, const std::string& file, const ReadDiagnostics& diag) {
 // lists nothing says so on stderr and is no error.
 int listFile(const std::string& file, PartList& entries, ListedLibrary& listed) {
     ReadDiagnostics diag;
-    listed = listParts(resolveFile(file), hostFolder, entries, &diag);
+    listed = listParts(resolveFile(file), hostFolder(), entries, &diag);
     if (listed.kind == NoLibrary) return failFile(3, file, diag);
     if (entries.empty()) failFile(0, file, diag);
     return 0;
@@ -66,7 +94,7 @@ struct PartArgs {
     bool byIndex = false;
     bool json = false;
     bool mirror = false;
-    bool all = false;  // clip: every part of the list into a folder
+    bool all = false;  // every row of the list: dump to stdout, clip and render into a folder
     std::string out;
     int width = 318, height = 318;  // render: the viewer's preview size
 };
@@ -162,7 +190,7 @@ int parsePartArgs(const std::string& command, const std::vector<std::string>& ar
             pa.json = true;
         } else if (a == "--mirror" && command == "clip") {
             pa.mirror = true;
-        } else if (a == "--all" && command == "clip") {
+        } else if (a == "--all") {
             pa.all = true;
         } else if (a == "-o" && (command == "clip" || command == "render")) {
             if (i + 1 >= args.size()) return usageError("-o needs a file");
@@ -180,8 +208,9 @@ int parsePartArgs(const std::string& command, const std::vector<std::string>& ar
     if (positional.empty()) return usageError(command + " needs a FILE");
     pa.file = positional[0];
     if (pa.all) {
-        if (positional.size() != 1 || pa.byIndex) return usageError("clip --all takes FILE alone, no NAME or --index");
-        if (pa.out.empty()) return usageError("clip --all needs -o FOLDER");
+        if (positional.size() != 1 || pa.byIndex)
+            return usageError(command + " --all takes FILE alone, no NAME or --index");
+        if (pa.out.empty() && command != "dump") return usageError(command + " --all needs -o FOLDER");
     } else if (pa.byIndex) {
         if (positional.size() != 1) return usageError("give either NAME or --index N");
     } else {
@@ -280,9 +309,25 @@ int cmdList(const std::vector<std::string>& args) {
     return 0;
 }
 
+// dump, clip and render --all: every row of one listing, in list order.
+int runAll(const PartArgs& pa, AllPartsJob::Output output) {
+    PartList entries;
+    ListedLibrary library;
+    if (int r = listFile(pa.file, entries, library)) return r;
+    AllPartsJob job;
+    job.output = output;
+    job.fileShown = pa.file;
+    job.folder = pa.out;
+    job.mirror = pa.mirror;
+    job.width = pa.width;
+    job.height = pa.height;
+    return writeAllParts(job, library, entries);
+}
+
 int cmdDump(const std::vector<std::string>& args) {
     PartArgs pa;
     if (int r = parsePartArgs("dump", args, pa)) return r;
+    if (pa.all) return runAll(pa, pa.json ? AllPartsJob::Output::DumpJson : AllPartsJob::Output::DumpText);
     std::unique_ptr<GroupShape> part;
     if (int r = loadChosenPart(pa, part)) return r;
     std::string text = pa.json ? dumpJson(*part) : dumpText(*part);
@@ -290,45 +335,10 @@ int cmdDump(const std::vector<std::string>& args) {
     return 0;
 }
 
-// Writes the block of the part to path; 0 or an exit status.
-int writeBlock(const GroupShape& part, bool mirror, const std::string& path) {
-    std::vector<uint8_t> block;
-    if (clipboardBlock(part, mirror, block) != 0)
-        return fail(1, "the part is too large for the clipboard block (over 2 GiB)");
-    FILE* out = std::fopen(path.c_str(), "wb");
-    if (!out) return fail(3, "cannot write " + path);
-    bool ok = std::fwrite(block.data(), 1, block.size(), out) == block.size();
-    ok = (std::fclose(out) == 0) && ok;
-    return ok ? 0 : fail(3, "writing " + path + " failed");
-}
-
-// clip --all: every row of the list as FOLDER/N.bin (N from 0), loaded as
-// the viewer loads a selected row; a row that gives no part leaves no file
-// and makes the exit status 1.
-int cmdClipAll(const PartArgs& pa) {
-    PartList entries;
-    ListedLibrary library;
-    if (int r = listFile(pa.file, entries, library)) return r;
-    std::string folder = pa.out;
-    if (findLastOf(folder, kFolderSeparators) + 1 != folder.size()) folder += kFolderSeparators[0];
-    std::size_t missing = 0;
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        // The placement the row stands for, as the viewer loads it.
-        std::unique_ptr<GroupShape> part = loadListedPart(library, entries, i);
-        if (!part) {
-            ++missing;
-            continue;
-        }
-        if (int r = writeBlock(*part, pa.mirror, folder + std::to_string(i) + ".bin")) return r;
-    }
-    if (missing) return fail(1, std::to_string(missing) + " of " + std::to_string(entries.size()) + " parts gave none");
-    return 0;
-}
-
 int cmdClip(const std::vector<std::string>& args) {
     PartArgs pa;
     if (int r = parsePartArgs("clip", args, pa)) return r;
-    if (pa.all) return cmdClipAll(pa);
+    if (pa.all) return runAll(pa, AllPartsJob::Output::Clip);
     std::unique_ptr<GroupShape> part;
     if (int r = loadChosenPart(pa, part)) return r;
     std::vector<uint8_t> block;
@@ -349,6 +359,7 @@ int cmdClip(const std::vector<std::string>& args) {
 int cmdRender(const std::vector<std::string>& args) {
     PartArgs pa;
     if (int r = parsePartArgs("render", args, pa)) return r;
+    if (pa.all) return runAll(pa, AllPartsJob::Output::Render);
     if (pa.out.empty()) return usageError("render needs -o OUT.png");
     std::unique_ptr<GroupShape> part;
     if (int r = loadChosenPart(pa, part)) return r;
@@ -362,7 +373,12 @@ int cmdRender(const std::vector<std::string>& args) {
 int runCommand(const std::string& command, const std::vector<std::string>& args,
                const CliOptions& options) {
     if (!options.fontPath.empty()) setStrokeFontPath(options.fontPath);
-    hostFolder = options.hostFolder;
+    host = HostSetup();
+    host.config = options.hostConfig;
+    host.found = !options.hostConfig.empty();
+    if (host.found) host.folder = folderOf(options.hostConfig);
+    // Parts are read with the host tables; naming and listing need none.
+    if (command == "dump" || command == "clip" || command == "render") readHostTables();
     std::vector<std::string> rest = args;
     if (command == "list" || command == "dump" || command == "clip" || command == "render" ||
         command == "sizes") {

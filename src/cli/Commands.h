@@ -5,8 +5,11 @@
 namespace tarv {
 
 struct CliOptions {
-    std::string fontPath;    // empty: beside the program
-    std::string hostFolder;  // bare library names are looked for here; ends with '/'
+    std::string fontPath;  // empty: beside the program
+    // The host configuration given with --ini (already known to open), or
+    // empty: then it is found as the viewer finds it, and only by a command
+    // that needs it (the host tables, or the host folder for a bare name).
+    std::string hostConfig;
 };
 
 // Runs one command; returns the process exit status (0 done, 1 no such part

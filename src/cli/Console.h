@@ -9,4 +9,12 @@ namespace tarv {
 // mode (no LF to CR LF); on Linux there is nothing to do.
 void prepareConsole();
 
+// True when stderr is a terminal: a progress line is then worth drawing.
+bool stderrIsTerminal();
+
+// True when files of the folder commands may be named with UTF-8
+// characters: Linux file names are bytes shown as UTF-8; the Windows build
+// opens files through the ANSI code page, so its names keep to ASCII.
+bool fileNamesTakeUtf8();
+
 }  // namespace tarv

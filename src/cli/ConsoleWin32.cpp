@@ -21,4 +21,8 @@ void prepareConsole() {
     _setmode(_fileno(stderr), _O_BINARY);
 }
 
+bool stderrIsTerminal() { return _isatty(_fileno(stderr)) != 0; }
+
+bool fileNamesTakeUtf8() { return false; }
+
 }  // namespace tarv

@@ -1,5 +1,6 @@
 #include "cli/ShapeDump.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "base/DisplayText.h"
@@ -9,6 +10,8 @@ namespace tarv {
 namespace {
 
 std::string num(double v) {
+    // JSON has no infinity nor NaN; the model lets none in, but a dump must parse.
+    if (!std::isfinite(v)) return "null";
     char buf[40];
     std::snprintf(buf, sizeof buf, "%.17g", v);
     return buf;
@@ -20,6 +23,8 @@ std::string shortNum(double v) {
     std::snprintf(buf, sizeof buf, "%.6g", v);
     return buf;
 }
+
+}  // namespace
 
 std::string jsonString(const std::string& bytes) {
     std::string s = displayText(bytes);
@@ -43,6 +48,8 @@ std::string jsonString(const std::string& bytes) {
     }
     return out + "\"";
 }
+
+namespace {
 
 std::string jsonText(const OptText& t) { return t ? jsonString(*t) : "null"; }
 

@@ -9,5 +9,7 @@ namespace tarv {
 std::string dumpText(const GroupShape& part);
 // The part as one JSON object with its bounds at the top.
 std::string dumpJson(const GroupShape& part);
+// bytes decoded for display (always UTF-8) as a quoted JSON string.
+std::string jsonString(const std::string& bytes);
 
 }  // namespace tarv

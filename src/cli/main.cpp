@@ -27,9 +27,12 @@ const char* kUsage =
     "  dump  FILE (NAME | --index N) [--json]     the part's shape tree\n"
     "  clip  FILE (NAME | --index N) [--mirror] [-o OUT]\n"
     "                                             the clipboard block, byte for byte\n"
-    "  clip  FILE --all [--mirror] -o FOLDER      every part's block as FOLDER/N.bin (N: list index)\n"
     "  render FILE (NAME | --index N) -o OUT.png [--size WxH]\n"
     "                                             the preview as a picture (default 318x318)\n"
+    "  dump  FILE --all [--json]                  every part in list order (--json: one array)\n"
+    "  clip  FILE --all [--mirror] -o FOLDER      every part's block as FOLDER/NAME.bin\n"
+    "  render FILE --all -o FOLDER [--size WxH]   every part as FOLDER/NAME.png, and\n"
+    "                                             FOLDER/index.html showing them all\n"
     "  sizes PICTURE [--fill N]                   the sizes the picture can be made, one per line\n"
     "  online [--cache DIR] [--settings INI] list  the online KiCad libraries, one per line\n"
     "  online [--cache DIR] [--settings INI] get NAME\n"
@@ -42,7 +45,9 @@ const char* kUsage =
     "  --size 0..7             reduce by size + 1 (default 0; render: WxH stays the image size)\n"
     "FILE is a library file, a KiCad zip archive or a .pretty folder. A bare\n"
     "file name that is not in the current folder is looked for in the host\n"
-    "folder (the folder of tarv.ini).\n";
+    "folder (the folder of tarv.ini). With --all, NAME is the part's row made a\n"
+    "safe file name (unique ignoring case); a part that gives none is told on\n"
+    "stderr, the others are written, and the exit status is 1.\n";
 
 int usage(const char* message) {
     if (message) std::fprintf(stderr, "tarvlib: %s\n", message);
@@ -79,12 +84,10 @@ int run(int argc, char** argv) {
     std::string command = args[i++];
     std::vector<std::string> rest(args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
 
-    if (!iniGiven) ini = findHostConfigQuietly(viewerSettingsPath());
     if (iniGiven && !fileOpens(ini)) return fail(3, "cannot open host configuration " + ini);
-    loadHostConfig(ini);
     CliOptions options;
     options.fontPath = font;
-    options.hostFolder = ini.empty() ? programFolder() : folderOf(ini);
+    options.hostConfig = ini;
     // Memory running out anywhere ends the command with a message, not an abort.
     try {
         return runCommand(command, rest, options);

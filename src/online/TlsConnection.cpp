@@ -1,12 +1,14 @@
 #include "online/TlsConnection.h"
 
 #include <arpa/inet.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <netdb.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <openssl/opensslv.h>
 #include <openssl/rand.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
@@ -17,10 +19,92 @@
 #include <csignal>
 #include <memory>
 #include <mutex>
+#include <type_traits>
 
 namespace tarv {
 
 namespace {
+
+// OpenSSL is loaded when the first connection is made, not when the program
+// starts: mapping and relocating libssl and libcrypto costs every start of
+// the viewer and of tarvlib several milliseconds, and most never go online.
+// The entries keep the headers' own types; macros over SSL_ctrl and
+// SSL_CTX_ctrl are written out where they are used.
+struct OpenSsl {
+    decltype(&::RAND_status) randStatus;
+    decltype(&::RAND_poll) randPoll;
+    decltype(&::TLS_client_method) clientMethod;
+    decltype(&::SSL_CTX_new) ctxNew;
+    decltype(&::SSL_CTX_free) ctxFree;
+    decltype(&::SSL_CTX_ctrl) ctxCtrl;
+    decltype(&::SSL_CTX_set_verify) ctxSetVerify;
+    decltype(&::SSL_CTX_set_options) ctxSetOptions;
+    decltype(&::SSL_CTX_set_default_verify_paths) ctxDefaultVerifyPaths;
+    decltype(&::SSL_CTX_load_verify_locations) ctxLoadVerifyLocations;
+    decltype(&::SSL_new) sslNew;
+    decltype(&::SSL_free) sslFree;
+    decltype(&::SSL_ctrl) sslCtrl;
+    decltype(&::SSL_get0_param) get0Param;
+    decltype(&::X509_VERIFY_PARAM_set1_ip_asc) paramSet1IpAsc;
+    decltype(&::SSL_set1_host) set1Host;
+    decltype(&::SSL_set_fd) setFd;
+    decltype(&::SSL_connect) connect;
+    decltype(&::SSL_get_error) getError;
+    decltype(&::SSL_get_verify_result) getVerifyResult;
+    decltype(&::X509_verify_cert_error_string) verifyErrorString;
+    decltype(&::SSL_write) write;
+    decltype(&::SSL_read) read;
+    decltype(&::SSL_shutdown) shutdown;
+};
+
+#define TARV_STRINGIFY2(x) #x
+#define TARV_STRINGIFY(x) TARV_STRINGIFY2(x)
+
+// The library the program was built against (by its versioned name, as the
+// dynamic linker would have found it); null when it cannot be loaded or
+// lacks an entry.
+const OpenSsl* loadOpenSsl() {
+    void* lib = dlopen("libssl.so." TARV_STRINGIFY(OPENSSL_SHLIB_VERSION), RTLD_NOW | RTLD_LOCAL);
+    if (!lib) return nullptr;
+    static OpenSsl api;
+    bool complete = true;
+    // dlsym on libssl's handle also finds libcrypto's entries, its dependency.
+    auto take = [&](auto& entry, const char* name) {
+        entry = reinterpret_cast<std::remove_reference_t<decltype(entry)>>(dlsym(lib, name));
+        complete = complete && entry != nullptr;
+    };
+    take(api.randStatus, "RAND_status");
+    take(api.randPoll, "RAND_poll");
+    take(api.clientMethod, "TLS_client_method");
+    take(api.ctxNew, "SSL_CTX_new");
+    take(api.ctxFree, "SSL_CTX_free");
+    take(api.ctxCtrl, "SSL_CTX_ctrl");
+    take(api.ctxSetVerify, "SSL_CTX_set_verify");
+    take(api.ctxSetOptions, "SSL_CTX_set_options");
+    take(api.ctxDefaultVerifyPaths, "SSL_CTX_set_default_verify_paths");
+    take(api.ctxLoadVerifyLocations, "SSL_CTX_load_verify_locations");
+    take(api.sslNew, "SSL_new");
+    take(api.sslFree, "SSL_free");
+    take(api.sslCtrl, "SSL_ctrl");
+    take(api.get0Param, "SSL_get0_param");
+    take(api.paramSet1IpAsc, "X509_VERIFY_PARAM_set1_ip_asc");
+    take(api.set1Host, "SSL_set1_host");
+    take(api.setFd, "SSL_set_fd");
+    take(api.connect, "SSL_connect");
+    take(api.getError, "SSL_get_error");
+    take(api.getVerifyResult, "SSL_get_verify_result");
+    take(api.verifyErrorString, "X509_verify_cert_error_string");
+    take(api.write, "SSL_write");
+    take(api.read, "SSL_read");
+    take(api.shutdown, "SSL_shutdown");
+    // The library stays loaded for the life of the process, as a linked one would.
+    return complete ? &api : nullptr;
+}
+
+const OpenSsl* openSsl() {
+    static const OpenSsl* const api = loadOpenSsl();  // thread-safe, once
+    return api;
+}
 
 // Slices of a wait, so that a cancel is seen within this many milliseconds.
 constexpr int kSliceMs = 50;
@@ -89,6 +173,7 @@ struct TlsConnection::Impl {
     void close();
 
     int fd_ = -1;
+    const OpenSsl* ssl = nullptr;  // set by open before any TLS object exists
     SSL_CTX* ctx_ = nullptr;
     SSL* ssl_ = nullptr;
     int timeoutMs_ = 15000;
@@ -114,12 +199,12 @@ const std::string& TlsConnection::certificateError() const { return impl_->certi
 
 void TlsConnection::Impl::close() {
     if (ssl_) {
-        if (fd_ >= 0) SSL_shutdown(ssl_);  // one attempt; the socket is non-blocking
-        SSL_free(ssl_);
+        if (fd_ >= 0) ssl->shutdown(ssl_);  // one attempt; the socket is non-blocking
+        ssl->sslFree(ssl_);
         ssl_ = nullptr;
     }
     if (ctx_) {
-        SSL_CTX_free(ctx_);
+        ssl->ctxFree(ctx_);
         ctx_ = nullptr;
     }
     if (fd_ >= 0) {
@@ -147,10 +232,12 @@ int TlsConnection::Impl::open(const std::string& host, int port, const OnlineSet
     static std::once_flag once;
     // A peer that closes early must end a write with an error, not the process.
     std::call_once(once, [] { std::signal(SIGPIPE, SIG_IGN); });
+    ssl = openSsl();
+    if (!ssl) return -4;  // no TLS library: as a context that cannot be made
     // OpenSSL seeds itself from the system; without entropy there is no safe TLS.
-    if (RAND_status() != 1) {
-        RAND_poll();
-        if (RAND_status() != 1) return -2;
+    if (ssl->randStatus() != 1) {
+        ssl->randPoll();
+        if (ssl->randStatus() != 1) return -2;
     }
 
     addrinfo hints{};
@@ -162,24 +249,28 @@ int TlsConnection::Impl::open(const std::string& host, int port, const OnlineSet
         return -3;
     std::unique_ptr<addrinfo, void (*)(addrinfo*)> addresses(found, freeaddrinfo);
 
-    ctx_ = SSL_CTX_new(TLS_client_method());
+    ctx_ = ssl->ctxNew(ssl->clientMethod());
     if (!ctx_) return -4;
-    SSL_CTX_set_min_proto_version(ctx_, TLS1_2_VERSION);
-    SSL_CTX_set_verify(ctx_, SSL_VERIFY_PEER, nullptr);
+    // SSL_CTX_set_min_proto_version(ctx_, TLS1_2_VERSION)
+    ssl->ctxCtrl(ctx_, SSL_CTRL_SET_MIN_PROTO_VERSION, TLS1_2_VERSION, nullptr);
+    ssl->ctxSetVerify(ctx_, SSL_VERIFY_PEER, nullptr);
     // HTTP/1.0 ends the body by closing; the archive check finds a cut-off archive.
-    SSL_CTX_set_options(ctx_, SSL_OP_IGNORE_UNEXPECTED_EOF);
-    SSL_CTX_set_mode(ctx_, SSL_MODE_AUTO_RETRY);
+    ssl->ctxSetOptions(ctx_, SSL_OP_IGNORE_UNEXPECTED_EOF);
+    ssl->ctxCtrl(ctx_, SSL_CTRL_MODE, SSL_MODE_AUTO_RETRY, nullptr);  // SSL_CTX_set_mode
     int trusted = settings.caFile.empty()
-                      ? SSL_CTX_set_default_verify_paths(ctx_)
-                      : SSL_CTX_load_verify_locations(ctx_, settings.caFile.c_str(), nullptr);
+                      ? ssl->ctxDefaultVerifyPaths(ctx_)
+                      : ssl->ctxLoadVerifyLocations(ctx_, settings.caFile.c_str(), nullptr);
     if (trusted != 1) return -4;
-    ssl_ = SSL_new(ctx_);
+    ssl_ = ssl->sslNew(ctx_);
     if (!ssl_) return -5;
     if (isIpLiteral(host)) {
-        if (X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl_), host.c_str()) != 1) return -5;
+        if (ssl->paramSet1IpAsc(ssl->get0Param(ssl_), host.c_str()) != 1) return -5;
     } else {
-        if (SSL_set1_host(ssl_, host.c_str()) != 1) return -5;
-        if (SSL_set_tlsext_host_name(ssl_, host.c_str()) != 1) return -5;
+        if (ssl->set1Host(ssl_, host.c_str()) != 1) return -5;
+        // SSL_set_tlsext_host_name(ssl_, host)
+        if (ssl->sslCtrl(ssl_, SSL_CTRL_SET_TLSEXT_HOSTNAME, TLSEXT_NAMETYPE_host_name,
+                         const_cast<char*>(host.c_str())) != 1)
+            return -5;
     }
 
     int result = -7;
@@ -193,11 +284,11 @@ int TlsConnection::Impl::open(const std::string& host, int port, const OnlineSet
         if (result == 0) break;
     }
     if (result != 0) return result;
-    if (SSL_set_fd(ssl_, fd_) != 1) return -8;
+    if (ssl->setFd(ssl_, fd_) != 1) return -8;
     for (;;) {
-        int r = SSL_connect(ssl_);
+        int r = ssl->connect(ssl_);
         if (r == 1) break;
-        int e = SSL_get_error(ssl_, r);
+        int e = ssl->getError(ssl_, r);
         if (e == SSL_ERROR_WANT_READ && wait(false)) continue;
         if (e == SSL_ERROR_WANT_WRITE && wait(true)) continue;
         noteVerifyResult();
@@ -208,22 +299,22 @@ int TlsConnection::Impl::open(const std::string& host, int port, const OnlineSet
 }
 
 bool TlsConnection::Impl::noteVerifyResult() {
-    long v = SSL_get_verify_result(ssl_);
+    long v = ssl->getVerifyResult(ssl_);
     // X509_V_OK until a certificate chain was looked at and refused.
     if (v == X509_V_OK) return false;
-    certificateError_ = X509_verify_cert_error_string(v);
+    certificateError_ = ssl->verifyErrorString(v);
     return true;
 }
 
 bool TlsConnection::Impl::send(const std::string& bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
-        int r = SSL_write(ssl_, bytes.data() + done, static_cast<int>(bytes.size() - done));
+        int r = ssl->write(ssl_, bytes.data() + done, static_cast<int>(bytes.size() - done));
         if (r > 0) {
             done += static_cast<std::size_t>(r);
             continue;
         }
-        int e = SSL_get_error(ssl_, r);
+        int e = ssl->getError(ssl_, r);
         if (e == SSL_ERROR_WANT_READ && wait(false)) continue;
         if (e == SSL_ERROR_WANT_WRITE && wait(true)) continue;
         return false;
@@ -239,9 +330,9 @@ int TlsConnection::Impl::receive(char* buffer, int size) {
             timedOut_ = true;
             return -1;
         }
-        int r = SSL_read(ssl_, buffer, size);
+        int r = ssl->read(ssl_, buffer, size);
         if (r > 0) return r;
-        int e = SSL_get_error(ssl_, r);
+        int e = ssl->getError(ssl_, r);
         if (e == SSL_ERROR_ZERO_RETURN) return 0;
         if (e == SSL_ERROR_WANT_READ && wait(false)) continue;
         if (e == SSL_ERROR_WANT_WRITE && wait(true)) continue;

@@ -91,18 +91,16 @@ TEST_F(CliTest, ClipAllWritesEveryRowAsTheSingleClipDoes) {
         return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     };
     for (bool mirror : {false, true}) {
+        // The folder is made; row 2 ("empty") gives no part: no file, and the status says so.
         const std::string folder = dir.path(mirror ? "all-m" : "all-p");
-        ASSERT_EQ(run("clip " + lib + " --all -o " + folder + (mirror ? " --mirror" : ""), out), 3)
-            << "the folder must exist";
-        ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
-        // Row 2 ("empty") gives no part: no file, and the status says so.
         EXPECT_EQ(run("clip " + lib + " --all -o " + folder + (mirror ? " --mirror" : ""), out), 1);
+        const char* names[] = {"A1.bin", "b2,second.bin"};
         for (int row : {0, 1}) {
             std::string single;
             EXPECT_EQ(run("clip " + lib + " --index " + std::to_string(row) + (mirror ? " --mirror" : ""), single), 0);
-            EXPECT_EQ(read(folder + "/" + std::to_string(row) + ".bin"), single) << row;
+            EXPECT_EQ(read(folder + "/" + names[row]), single) << row;
         }
-        EXPECT_FALSE(std::ifstream(folder + "/2.bin").good());
+        EXPECT_FALSE(std::ifstream(folder + "/empty.bin").good());
     }
     EXPECT_EQ(run("clip " + lib + " --all", out), 2) << "needs -o";
     EXPECT_EQ(run("clip " + lib + " --all --index 0 -o " + dir.path(""), out), 2);

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The Windows build under Wine on Xvfb (one Wine prefix for the run, in the
 # scratch folder):
-#  1. tarvlib.exe gives the same clipboard bytes as the Linux tarvlib for
-#     every part of the sample host folder and of the corpus, plain and
-#     mirrored;
+#  1. tarvlib.exe gives the same clipboard bytes under the same file names
+#     (clip --all: one NAME.bin per row, named from the row) as the Linux
+#     tarvlib for every part of the sample host folder and of the corpus,
+#     plain and mirrored;
 #  2. TarvLibView.exe with the Win32 fake host editor: select a part, Copy,
 #     the host is brought forward, reads "TarvClip_t02" from the Windows
 #     clipboard on the paste command and gets the bytes of tarvlib clip,
@@ -83,7 +84,12 @@ for f in "${files[@]}"; do
             --all "${opt[@]}" -o "$(winpath "$tmp/cli/$name.$mode.win")" 2>/dev/null
         wrc=$?
         n=$(ls "$tmp/cli/$name.$mode.linux" | wc -l)
-        if [ "$n" -gt 0 ] && [ "$lrc" -eq "$wrc" ] && diff -r "$tmp/cli/$name.$mode.linux" "$tmp/cli/$name.$mode.win" >/dev/null; then
+        # The same names on both sides (diff -r tells a file only one has),
+        # one per row that gave a part, and each with the same bytes.
+        lopt=(); case "$name" in *.bmp|*.jpg|*.gif) lopt=(--layers 1,2,4,8,16,32,1) ;; esac
+        rows=$("$tarvlib" --ini "$ini" --font "$font" list "$f" "${lopt[@]}" 2>/dev/null | wc -l)
+        if [ "$n" -gt 0 ] && [ "$lrc" -eq "$wrc" ] && { [ "$n" -eq "$rows" ] || [ "$lrc" -eq 1 ]; } &&
+            diff -r "$tmp/cli/$name.$mode.linux" "$tmp/cli/$name.$mode.win" >/dev/null; then
             total=$((total + n))
         elif [ "$name" != squares.jpg ] && [ "$n" -eq 0 ] && [ "$lrc" -eq 1 ] && [ "$wrc" -eq 1 ] &&
              [ -z "$(ls "$tmp/cli/$name.$mode.win")" ]; then
