@@ -53,7 +53,8 @@ bool LineReader::open(const std::string& path, Mode mode) {
     if (fd < 0) return false;
     fd_ = fd;
     mode_ = mode;
-    bufMapsFile_ = mode == Mode::Raw;
+    // An empty buffer maps the file; in text mode until a CR is dropped.
+    bufMapsFile_ = true;
     return true;
 }
 
@@ -130,6 +131,7 @@ bool LineReader::fill() {
                 break;
             }
             if (b[r + 1] != '\n') b[w++] = '\r';
+            else bufMapsFile_ = false;  // the buffer's places are no longer the file's
             ++r;
         }
         end_ = w;
@@ -242,7 +244,7 @@ bool LineReader::rewind() {
     if (::lseek(fd_, 0, SEEK_SET) != 0) return false;
     pos_ = end_ = 0;
     bufStart_ = 0;
-    bufMapsFile_ = mode_ == Mode::Raw;
+    bufMapsFile_ = true;
     heldCr_ = false;
     atEof_ = false;
     return true;
@@ -266,7 +268,7 @@ bool LineReader::seek(long offset) {
     if (::lseek(fd_, offset, SEEK_SET) != offset) return false;
     pos_ = end_ = 0;
     bufStart_ = offset;
-    bufMapsFile_ = mode_ == Mode::Raw;
+    bufMapsFile_ = true;
     heldCr_ = false;
     atEof_ = false;
     resetLines();

@@ -90,7 +90,9 @@ public:
     // Raw byte offset positioning. Line numbers count from the position
     // sought. A file in text mode may be sought too, to a line start that a
     // raw reading of it found (tell): a CR LF pair is dropped from there on
-    // as from the start; text read from memory cannot be sought.
+    // as from the start; text read from memory cannot be sought. A place
+    // within what is buffered costs no read while the buffer still holds the
+    // file's bytes as they stand (in text mode: until a CR LF was met).
     bool seek(long offset);
     // The raw byte offset of the next unread byte, for a file or memory read
     // in Raw mode; kNoOffset in text mode, where offsets are not the file's.

@@ -110,11 +110,12 @@ int writeAllParts(const AllPartsJob& job, const ListedLibrary& library, const Pa
 
     Progress progress(list.size());
     std::size_t failed = 0;
+    LineReader file;  // kept open: rows in file order read it about once
     for (std::size_t i = 0; i < list.size(); ++i) {
         progress.step(i);
         const std::string row = partRowText(library.kind, list, i);
         ReadDiagnostics diag;
-        std::unique_ptr<GroupShape> part = loadListedPart(library, list, i, &diag);
+        std::unique_ptr<GroupShape> part = loadListedPart(library, list, i, &diag, file);
         std::vector<uint8_t> block;
         std::string reason;
         if (part && job.output == Output::Clip && clipboardBlock(*part, job.mirror, block) != 0)

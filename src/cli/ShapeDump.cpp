@@ -1,5 +1,6 @@
 #include "cli/ShapeDump.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -12,16 +13,18 @@ namespace {
 std::string num(double v) {
     // JSON has no infinity nor NaN; the model lets none in, but a dump must parse.
     if (!std::isfinite(v)) return "null";
+    // to_chars gives printf's "%.17g" digits without its locale and
+    // multi-precision path: a whole library's dump spent a third of its time there.
     char buf[40];
-    std::snprintf(buf, sizeof buf, "%.17g", v);
-    return buf;
+    const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 17);
+    return std::string(buf, r.ptr);
 }
 
 // Shorter numbers for the readable listing.
 std::string shortNum(double v) {
     char buf[40];
-    std::snprintf(buf, sizeof buf, "%.6g", v);
-    return buf;
+    const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 6);
+    return std::string(buf, r.ptr);
 }
 
 }  // namespace

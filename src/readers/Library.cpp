@@ -353,8 +353,10 @@ std::unique_ptr<GroupShape> loadPart(int kind, const std::string& path, const st
     return part;
 }
 
-std::unique_ptr<GroupShape> loadListedPart(const ListedLibrary& library, const PartList& list, std::size_t i,
-                                           ReadDiagnostics* diag) {
+namespace {
+
+std::unique_ptr<GroupShape> loadListed(const ListedLibrary& library, const PartList& list, std::size_t i,
+                                       ReadDiagnostics* diag, LineReader* file) {
     ReadDiagnostics d;
     std::unique_ptr<GroupShape> part;
     if (i >= list.size()) {
@@ -362,6 +364,7 @@ std::unique_ptr<GroupShape> loadListedPart(const ListedLibrary& library, const P
     } else {
         const std::string entry(list[i]);
         PartRequest request{library.path, entry, list.occurrence(i)};
+        request.file = file;
         PartStart at, context;
         if (list.start(i, at)) {
             // Straight to where the listing found the part. A load that gives
@@ -379,6 +382,22 @@ std::unique_ptr<GroupShape> loadListedPart(const ListedLibrary& library, const P
     }
     if (diag) diag->merge(d);
     return part;
+}
+
+}  // namespace
+
+std::unique_ptr<GroupShape> loadListedPart(const ListedLibrary& library, const PartList& list, std::size_t i,
+                                           ReadDiagnostics* diag) {
+    return loadListed(library, list, i, diag, nullptr);
+}
+
+std::unique_ptr<GroupShape> loadListedPart(const ListedLibrary& library, const PartList& list, std::size_t i,
+                                           ReadDiagnostics* diag, LineReader& file) {
+    // Opened for a row that kept its start (a reader that streams); an open
+    // that fails leaves each load its own.
+    PartStart at;
+    if (!file.isOpen() && i < list.size() && list.start(i, at)) file.open(library.path, LineReader::Mode::Text);
+    return loadListed(library, list, i, diag, file.isOpen() ? &file : nullptr);
 }
 
 }  // namespace tarv

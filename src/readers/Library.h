@@ -184,5 +184,10 @@ std::unique_ptr<GroupShape> loadPart(int kind, const std::string& path, const st
 // and counts the items the reader dropped.
 std::unique_ptr<GroupShape> loadListedPart(const ListedLibrary& library, const PartList& list, std::size_t i,
                                            ReadDiagnostics* diag = nullptr);
+// The same with the library file kept open in file between calls (opened by
+// the first): rows loaded in list order then read the file about once,
+// rather than a buffer's worth per row.
+std::unique_ptr<GroupShape> loadListedPart(const ListedLibrary& library, const PartList& list, std::size_t i,
+                                           ReadDiagnostics* diag, LineReader& file);
 
 }  // namespace tarv

@@ -87,31 +87,41 @@ void listFolder(LineReader&, const std::string& path, PartList& out, ReadDiagnos
 
 // ---- loaders --------------------------------------------------------------------
 
-// The library file opened in text mode for a reader that reads a stream.
-bool openText(const PartRequest& r, LineReader& in, ReadDiagnostics& d) {
-    if (in.open(r.path, LineReader::Mode::Text)) return true;
+// The library file in text mode for a reader that reads a stream: the
+// caller's open one when it lends one (at its start unless the reader is
+// to seek a start), else own opened; null with the reason in d.
+LineReader* openText(const PartRequest& r, LineReader& own, ReadDiagnostics& d) {
+    if (r.file && r.file->isOpen() && r.file->mode() == LineReader::Mode::Text && (r.at || r.file->rewind()))
+        return r.file;
+    if (own.open(r.path, LineReader::Mode::Text)) return &own;
     d.fail(ReadProblem::CannotOpen, openFailure(r.path));
-    return false;
+    return nullptr;
 }
 
 std::unique_ptr<GroupShape> loadNative(const PartRequest& r, ReadDiagnostics& d) {
-    return loadNativePart(r.path, r.entry, &d, r.at);
+    LineReader own;
+    LineReader* in = openText(r, own, d);
+    return in ? loadNativePart(*in, r.entry, &d, r.at) : nullptr;
 }
 std::unique_ptr<GroupShape> loadEagle(const PartRequest& r, ReadDiagnostics& d) {
-    LineReader in;
-    return openText(r, in, d) ? loadEaglePart(in, r.entry, r.occurrence, &d, r.at) : nullptr;
+    LineReader own;
+    LineReader* in = openText(r, own, d);
+    return in ? loadEaglePart(*in, r.entry, r.occurrence, &d, r.at) : nullptr;
 }
 std::unique_ptr<GroupShape> loadLegacy(const PartRequest& r, ReadDiagnostics& d) {
-    LineReader in;
-    return openText(r, in, d) ? loadKicadLegacyPart(in, r.entry, r.occurrence, &d, r.at) : nullptr;
+    LineReader own;
+    LineReader* in = openText(r, own, d);
+    return in ? loadKicadLegacyPart(*in, r.entry, r.occurrence, &d, r.at) : nullptr;
 }
 std::unique_ptr<GroupShape> loadModule(const PartRequest& r, ReadDiagnostics& d) {
-    LineReader in;
-    return openText(r, in, d) ? readSexprModule(in, r.entry, r.occurrence, &d, r.at, r.context) : nullptr;
+    LineReader own;
+    LineReader* in = openText(r, own, d);
+    return in ? readSexprModule(*in, r.entry, r.occurrence, &d, r.at, r.context) : nullptr;
 }
 std::unique_ptr<GroupShape> loadFootprint(const PartRequest& r, ReadDiagnostics& d) {
-    LineReader in;
-    return openText(r, in, d) ? loadKicad6Footprint(in, r.entry, r.occurrence, &d, r.at, r.context) : nullptr;
+    LineReader own;
+    LineReader* in = openText(r, own, d);
+    return in ? loadKicad6Footprint(*in, r.entry, r.occurrence, &d, r.at, r.context) : nullptr;
 }
 std::unique_ptr<GroupShape> loadArchived(const PartRequest& r, ReadDiagnostics& d) {
     return readArchiveFootprint(r.path, r.entry, &d);

@@ -28,6 +28,10 @@ struct PartRequest {
     uint32_t occurrence = 0;
     const PartStart* at = nullptr;
     const PartStart* context = nullptr;
+    // The library file already open in text mode, lent by a caller that
+    // loads many rows in file order (may be null): a start within what it
+    // has buffered needs no read.
+    LineReader* file = nullptr;
 };
 
 struct LibraryKindRow {

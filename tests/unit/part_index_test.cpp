@@ -56,6 +56,18 @@ Loaded loadRow(const ListedLibrary& library, const PartList& rows, std::size_t i
     return out;
 }
 
+Loaded loadRowThrough(const ListedLibrary& library, const PartList& rows, std::size_t i, LineReader& file) {
+    Loaded out;
+    ReadDiagnostics diag;
+    if (auto part = loadListedPart(library, rows, i, &diag, file)) {
+        out.plain = clipboardBlock(*part, false);
+        out.mirrored = clipboardBlock(*part, true);
+    }
+    out.said = describeReadProblem(diag);
+    out.skipped = diag.skipped;
+    return out;
+}
+
 Loaded loadNamed(int kind, const std::string& path, const std::string& name) {
     Loaded out;
     ReadDiagnostics diag;
@@ -107,6 +119,15 @@ TEST_F(PartIndex, EveryRowLoadsAsTheLookupFromTheTopLoadsIt) {
             auto part = row->load(request, diag);
             ASSERT_TRUE(part) << describeReadProblem(diag);
             EXPECT_EQ(clipboardBlock(*part, false), byIndex.plain);
+        }
+        // Every row again through one file kept open, as the whole-library
+        // commands load them: in list order, and backwards.
+        LineReader forwards, backwards;
+        for (std::size_t i = 0; i < indexed.size(); ++i) {
+            const std::size_t j = indexed.size() - 1 - i;
+            SCOPED_TRACE(std::string(indexed[i]) + " / " + std::string(indexed[j]));
+            EXPECT_TRUE(loadRowThrough(library, indexed, i, forwards) == loadRow(library, scanned, i));
+            EXPECT_TRUE(loadRowThrough(library, indexed, j, backwards) == loadRow(library, scanned, j));
         }
         ++streamed;
     }
@@ -209,6 +230,17 @@ TEST_F(PartIndex, RowsStartAtTheirHeaderLines) {
             ASSERT_TRUE(rows.start(i, at));
             EXPECT_EQ(at.offset, c.offsets[i]);
             EXPECT_EQ(at.state, c.states[i]);
+        }
+        // Through one open file, where CR LF pairs were dropped from its buffer.
+        PartList again;
+        const ListedLibrary library = listParts(dir.path(c.file), "", again);
+        ASSERT_EQ(again.size(), rows.size());
+        LineReader file;
+        for (std::size_t i = again.size(); i-- > 0;) {
+            PartList scanned;
+            listParts(library.path, "", scanned);
+            scanned.dropStarts();
+            EXPECT_TRUE(loadRowThrough(library, again, i, file) == loadRow(library, scanned, i)) << i;
         }
     }
 }

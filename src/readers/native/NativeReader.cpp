@@ -279,6 +279,11 @@ std::unique_ptr<GroupShape> loadNativePart(const std::string& path, const std::s
         if (diag) diag->fail(ReadProblem::CannotOpen, openFailure(path));
         return nullptr;
     }
+    return loadNativePart(in, listedText, diag, at);
+}
+
+std::unique_ptr<GroupShape> loadNativePart(LineReader& in, const std::string& listedText, ReadDiagnostics* diag,
+                                           const PartStart* at) {
     std::string_view line;
     if (at && (!in.seek(static_cast<long>(at->offset)) || !in.nextPiece(line, kBodyBuffer) ||
                !isHeader(line) || listedHeaderText(line) != listedText)) {

@@ -20,6 +20,10 @@ class PartList;
 // when it is not there, the result is none with NoSuchPart.
 std::unique_ptr<GroupShape> loadNativePart(const std::string& path, const std::string& listedText,
                                            ReadDiagnostics* diag = nullptr, const PartStart* at = nullptr);
+// The same from a file already open in text mode: at its current place
+// without at, else at that offset.
+std::unique_ptr<GroupShape> loadNativePart(LineReader& in, const std::string& listedText,
+                                           ReadDiagnostics* diag = nullptr, const PartStart* at = nullptr);
 
 // Lists the top-level groups of the part section of in (at its start), in
 // file order, each with where its header line starts; the other "GROUP:"
