@@ -28,7 +28,7 @@ public:
     void showPreviewState(const PreviewState& state) override { states.push_back(state); }
 };
 
-// A part 4.2 x 1.4 mm: two square pads at x = -1 and 1 (0.6 mm, pins 1 and
+// A 4.2 x 1.4 mm footprint: two square pads at x = -1 and 1 (0.6 mm, pins 1 and
 // A) and a 0.2 mm line at y = 1.
 std::unique_ptr<GroupShape> twoPads() {
     auto part = std::make_unique<GroupShape>(std::string("R1"), std::nullopt);
