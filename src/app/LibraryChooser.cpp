@@ -21,9 +21,14 @@ int guarded(OnlineReport& report, const std::function<int()>& work) {
 
 }  // namespace
 
+int progressPercent(uint64_t done, uint64_t total) {
+    if (total == 0) return -1;
+    return static_cast<int>(done >= total ? 100 : done * 100 / total);
+}
+
 std::string receivedText(uint64_t received, uint64_t total) {
     if (total == 0) return uiText(Text::BytesReceived, std::to_string(received));
-    const uint64_t percent = received >= total ? 100 : received * 100 / total;
+    const uint64_t percent = static_cast<uint64_t>(progressPercent(received, total));
     std::string text = uiText(Text::BytesOfTotal, std::to_string(received));
     for (const auto& [mark, value] : {std::pair<const char*, uint64_t>{"%2", total}, {"%3", percent}}) {
         const std::size_t at = text.find(mark);

@@ -42,6 +42,9 @@ public:
 // The progress line of a request: the bytes received, with the total and
 // the percentage when the answer announced its length (total > 0).
 std::string receivedText(uint64_t received, uint64_t total);
+// The share of total that done is, 0 to 100; -1 while total is unknown (0),
+// when a progress bar only says "busy".
+int progressPercent(uint64_t done, uint64_t total);
 
 // The message of a failed request: its own for a certificate that did not
 // verify, a refusal (its HTTP status, and whether for the rate limit), a

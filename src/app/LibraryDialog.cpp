@@ -62,11 +62,7 @@ int LibraryDialogView::runWithProgress(const std::string& title,
     run.title = fromUtf8(title);
     run.progress = [&received, &total] { return fromUtf8(receivedText(received.load(), total.load())); };
     // A known total (Content-Length) shows as a bar.
-    run.percent = [&received, &total] {
-        const uint64_t bytes = received.load(), of = total.load();
-        if (of == 0) return -1;
-        return static_cast<int>(bytes >= of ? 100 : bytes * 100 / of);
-    };
+    run.percent = [&received, &total] { return progressPercent(received.load(), total.load()); };
     run.cancel = [&cancel] { cancel = true; };  // the request ends within one wait slice
     run.shown = onProgressShown;
     runInBackground(owner_, run, [&] { result = work(control); });

@@ -111,11 +111,7 @@ int LibraryWindows::runWithProgress(const std::string& title, const std::functio
     job.title = title;
     job.line = [&] { return receivedText(received.load(), total.load()); };
     // A known total (Content-Length) shows as a share.
-    job.percent = [&] {
-        const uint64_t bytes = received.load(), of = total.load();
-        if (of == 0) return -1;
-        return static_cast<int>(bytes >= of ? 100 : bytes * 100 / of);
-    };
+    job.percent = [&] { return progressPercent(received.load(), total.load()); };
     job.cancel = [&cancel] { cancel = true; };  // the request ends within one wait slice
     int result = 0;
     // Modal over the main window until the request has ended, however it ends.

@@ -770,10 +770,7 @@ bool MainWindow::runInBackground(const std::string& title, uint64_t totalBytes, 
         job.line = [&control, totalBytes] {
             return uiText(Text::ListingBytes, mebibytes(control.bytesRead.load()), mebibytes(totalBytes));
         };
-        job.percent = [&control, totalBytes] {
-            const uint64_t read = control.bytesRead.load();
-            return static_cast<int>(read >= totalBytes ? 100 : read * 100 / totalBytes);
-        };
+        job.percent = [&control, totalBytes] { return progressPercent(control.bytesRead.load(), totalBytes); };
     }
     job.cancel = [&control] { control.cancel = true; };
     runWithProgressWindow(instance_, dialog_, job, [&] { work(control); });

@@ -44,22 +44,12 @@ struct Loaded {
     }
 };
 
-Loaded loadRow(const ListedLibrary& library, const PartList& rows, std::size_t i) {
+// Through file when given: one file kept open across loads, as the
+// whole-library commands load rows.
+Loaded loadRow(const ListedLibrary& library, const PartList& rows, std::size_t i, LineReader* file = nullptr) {
     Loaded out;
     ReadDiagnostics diag;
-    if (auto part = loadListedPart(library, rows, i, &diag)) {
-        out.plain = clipboardBlock(*part, false);
-        out.mirrored = clipboardBlock(*part, true);
-    }
-    out.said = describeReadProblem(diag);
-    out.skipped = diag.skipped;
-    return out;
-}
-
-Loaded loadRowThrough(const ListedLibrary& library, const PartList& rows, std::size_t i, LineReader& file) {
-    Loaded out;
-    ReadDiagnostics diag;
-    if (auto part = loadListedPart(library, rows, i, &diag, file)) {
+    if (auto part = file ? loadListedPart(library, rows, i, &diag, *file) : loadListedPart(library, rows, i, &diag)) {
         out.plain = clipboardBlock(*part, false);
         out.mirrored = clipboardBlock(*part, true);
     }
@@ -126,8 +116,8 @@ TEST_F(PartIndex, EveryRowLoadsAsTheLookupFromTheTopLoadsIt) {
         for (std::size_t i = 0; i < indexed.size(); ++i) {
             const std::size_t j = indexed.size() - 1 - i;
             SCOPED_TRACE(std::string(indexed[i]) + " / " + std::string(indexed[j]));
-            EXPECT_TRUE(loadRowThrough(library, indexed, i, forwards) == loadRow(library, scanned, i));
-            EXPECT_TRUE(loadRowThrough(library, indexed, j, backwards) == loadRow(library, scanned, j));
+            EXPECT_TRUE(loadRow(library, indexed, i, &forwards) == loadRow(library, scanned, i));
+            EXPECT_TRUE(loadRow(library, indexed, j, &backwards) == loadRow(library, scanned, j));
         }
         ++streamed;
     }
@@ -240,7 +230,7 @@ TEST_F(PartIndex, RowsStartAtTheirHeaderLines) {
             PartList scanned;
             listParts(library.path, "", scanned);
             scanned.dropStarts();
-            EXPECT_TRUE(loadRowThrough(library, again, i, file) == loadRow(library, scanned, i)) << i;
+            EXPECT_TRUE(loadRow(library, again, i, &file) == loadRow(library, scanned, i)) << i;
         }
     }
 }
