@@ -133,7 +133,8 @@ win=$(timeout 60 xdotool search --sync --onlyvisible --name '(^| - )TarvLibView$
 sleep 1
 click_control() {  # the middle of control $1 of the window titled $2 (default the viewer)
     local r
-    r=$(probe_win rect "${2:-TarvLibView}" "$1") || return 1
+    r=$(probe_win rect "${2:-TarvLibView}" "$1")
+    [ -n "$r" ] || return 1   # no such window or control: a failed check, not a dead script
     set -- $r
     xdotool mousemove --sync $(($1 + $3 / 2)) $(($2 + $4 / 2)) click 1
     sleep 0.5
