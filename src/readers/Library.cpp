@@ -29,22 +29,24 @@ uint32_t PlacementCounter::next(std::string_view name) {
     return 0;
 }
 
-std::string_view PartList::keep(std::string_view bytes) {
-    // Needs no room, and there may be no block yet; the view still points
+const char* PartList::keep(std::string_view name, std::string_view label) {
+    const std::size_t bytes = name.size() + label.size();
+    // Needs no room, and there may be no block yet; the text still points
     // somewhere, as a list writer may hand it to fwrite.
-    if (bytes.empty()) return std::string_view("", 0);
-    if (blockUsed_ + bytes.size() > blockSize_) {
-        // Blocks grow from 4 KiB to 1 MiB: a list of a few names stays small.
-        const std::size_t next = std::min<std::size_t>(std::max<std::size_t>(2 * blockSize_, 4096),
-                                                       std::size_t(1) << 20);
-        blockSize_ = std::max(next, bytes.size());
-        blocks_.push_back(std::unique_ptr<char[]>(new char[blockSize_]));  // not cleared
+    if (bytes == 0) return "";
+    const std::size_t blockSize = blocks_.empty() ? 0 : blocks_.back().size();
+    if (blockUsed_ + bytes > blockSize) {
+        // Blocks grow from 4 KiB to 64 KiB, then come in large runs: a list
+        // of a few names stays small, a long one takes few fresh pages.
+        const std::size_t next = blockSize == 0 ? 4096 : blockSize < (64 << 10) ? 2 * blockSize : kLargeRun;
+        blocks_.emplace_back(std::max(next, bytes));  // not cleared
         blockUsed_ = 0;
     }
-    char* at = blocks_.back().get() + blockUsed_;
-    std::memcpy(at, bytes.data(), bytes.size());
-    blockUsed_ += bytes.size();
-    return std::string_view(at, bytes.size());
+    char* at = blocks_.back().data() + blockUsed_;
+    std::memcpy(at, name.data(), name.size());
+    if (!label.empty()) std::memcpy(at + name.size(), label.data(), label.size());
+    blockUsed_ += bytes;
+    return at;
 }
 
 namespace {
@@ -68,8 +70,16 @@ bool unpackStart(uint64_t packed, PartStart& at) {
 }  // namespace
 
 void PartList::add(std::string_view name, std::string_view label, uint32_t occurrence, const PartStart* at) {
-    std::string_view kept = keep(name);
-    entries_.push_back(Entry{kept, keep(label), occurrence, indexClosed_ ? 0 : packStart(at)});
+    if (entries_.size() == entries_.capacity()) {
+        // Past a few hundred rows straight to a large run, then doubling.
+        const std::size_t large = kLargeRun / sizeof(Entry);
+        const std::size_t n = entries_.size();
+        entries_.reserve(n < 256 ? std::max<std::size_t>(16, 2 * n) : std::max(large, 2 * n));
+    }
+    // Names and labels are pieces of lines, far below 4 GiB.
+    entries_.push_back(Entry{keep(name, label), static_cast<uint32_t>(name.size()),
+                             static_cast<uint32_t>(label.size()), occurrence,
+                             indexClosed_ ? 0 : packStart(at)});
 }
 
 bool PartList::start(std::size_t i, PartStart& at) const { return unpackStart(entries_[i].start, at); }
@@ -104,7 +114,7 @@ void PartList::settleStarts(bool foldCase) {
     for (std::size_t i = 0; i < entries_.size();) {
         std::size_t j = i + 1;
         while (j < entries_.size() && entries_[j].occurrence == entries_[i].occurrence &&
-               sameKey(entries_[j].name, entries_[i].name))
+               sameKey(entries_[j].name(), entries_[i].name()))
             ++j;
         if (j - i > 1) {
             uint64_t first = 0;
@@ -121,7 +131,7 @@ void PartList::settleStarts(bool foldCase) {
     }
     if (blankShadows_)
         for (Entry& e : entries_)
-            if (!e.name.empty() && e.name[0] == ' ') e.start = 0;
+            if (e.nameSize != 0 && e.text[0] == ' ') e.start = 0;
     if (!shadows_.empty()) dropShadowedStarts(foldCase);
     std::vector<uint64_t>().swap(shadows_);
 }
@@ -137,7 +147,7 @@ void PartList::dropShadowedStarts(bool foldCase) {
     auto set = [&](uint64_t h) { table[(h & mask) >> 6] |= uint64_t(1) << (h & 63); };
     auto has = [&](uint64_t h) { return (table[(h & mask) >> 6] >> (h & 63)) & 1; };
     std::vector<uint64_t> rowKeys(entries_.size());
-    for (std::size_t i = 0; i < entries_.size(); ++i) set(rowKeys[i] = keyHash(entries_[i].name, foldCase));
+    for (std::size_t i = 0; i < entries_.size(); ++i) set(rowKeys[i] = keyHash(entries_[i].name(), foldCase));
     std::vector<uint64_t> candidates;
     for (uint64_t h : shadows_)
         if (has(h)) candidates.push_back(h);
@@ -154,12 +164,12 @@ void PartList::sort() {
     // A board's rows in the order of their references as people count them
     // (R2 before R10); a library's names as the sorted list box has them.
     const bool natural = std::any_of(entries_.begin(), entries_.end(),
-                                     [](const Entry& e) { return !e.label.empty(); });
+                                     [](const Entry& e) { return e.labelSize != 0; });
     auto less = [natural](const Entry& a, const Entry& b) {
-        std::string_view ka = a.label.empty() ? a.name : a.label;
-        std::string_view kb = b.label.empty() ? b.name : b.label;
+        std::string_view ka = a.labelSize == 0 ? a.name() : a.label();
+        std::string_view kb = b.labelSize == 0 ? b.name() : b.label();
         if (ka != kb) return natural ? naturalLess(ka, kb) : partListLess(ka, kb);
-        if (a.name != b.name) return partListLess(a.name, b.name);
+        if (a.name() != b.name()) return partListLess(a.name(), b.name());
         return a.occurrence < b.occurrence;
     };
     // Libraries are often written in order already; then one pass suffices.
@@ -170,7 +180,7 @@ void PartList::sort() {
 std::vector<std::string> PartList::toStrings() const {
     std::vector<std::string> out;
     out.reserve(entries_.size());
-    for (const Entry& e : entries_) out.emplace_back(e.name);
+    for (const Entry& e : entries_) out.emplace_back(e.name());
     return out;
 }
 

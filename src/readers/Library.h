@@ -1,13 +1,13 @@
 #pragma once
 // Recognising a library file by its first lines, listing its parts and
 // handing one listed entry to the reader of its kind.
-#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "base/LargeMemory.h"
 #include "base/LineReader.h"
 #include "model/Shape.h"
 #include "readers/LibraryKind.h"
@@ -47,8 +47,8 @@ public:
     void add(std::string_view name, std::string_view label, uint32_t occurrence, const PartStart* at);
     std::size_t size() const { return entries_.size(); }
     bool empty() const { return entries_.empty(); }
-    std::string_view operator[](std::size_t i) const { return entries_[i].name; }
-    std::string_view label(std::size_t i) const { return entries_[i].label; }
+    std::string_view operator[](std::size_t i) const { return entries_[i].name(); }
+    std::string_view label(std::size_t i) const { return entries_[i].label(); }
     uint32_t occurrence(std::size_t i) const { return entries_[i].occurrence; }
     // Where entry i starts; false when that is not known, or when the
     // format's own lookup of the entry would find another part there.
@@ -87,19 +87,23 @@ public:
     static uint64_t keyHash(std::string_view name, bool foldCase);
 
 private:
+    // 32 bytes: a list of 200,000 rows is written into little fresh memory.
     struct Entry {
-        std::string_view name;
-        std::string_view label;
-        uint32_t occurrence = 0;
-        uint64_t start = 0;  // packed PartStart: offset + 1, state in the top 16 bits; 0: none
+        const char* text;  // the name, the label right after it
+        uint32_t nameSize;
+        uint32_t labelSize;
+        uint32_t occurrence;
+        uint64_t start;  // packed PartStart: offset + 1, state in the top 16 bits; 0: none
+        std::string_view name() const { return std::string_view(text, nameSize); }
+        std::string_view label() const { return std::string_view(text + nameSize, labelSize); }
     };
-    std::string_view keep(std::string_view bytes);
+    // Copies name and label side by side into the blocks.
+    const char* keep(std::string_view name, std::string_view label);
     void dropShadowedStarts(bool foldCase);
 
-    std::vector<std::unique_ptr<char[]>> blocks_;
+    std::vector<LargeBlock> blocks_;
     std::size_t blockUsed_ = 0;
-    std::size_t blockSize_ = 0;
-    std::deque<Entry> entries_;
+    std::vector<Entry, LargeAllocator<Entry>> entries_;
     std::vector<uint64_t> shadows_;  // key hashes
     uint64_t context_ = 0;  // packed like Entry::start
     bool indexClosed_ = false;

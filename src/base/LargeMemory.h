@@ -1,0 +1,61 @@
+#pragma once
+// Memory for large arrays that are filled once and then kept, such as a part
+// list of hundreds of thousands of rows. Where the kernel can back memory
+// with huge pages (Linux), a run of at least kLargeRun bytes is taken aligned
+// to it and offered for them: on a virtual machine a fault per 4 KiB page can
+// cost more than writing the bytes themselves. Elsewhere it is plain memory.
+#include <cstddef>
+#include <new>
+#include <utility>
+
+namespace tarv {
+
+constexpr std::size_t kLargeRun = std::size_t(2) << 20;
+
+// Throws std::bad_alloc. A size below kLargeRun is plain operator new.
+// Realised in LargeMemoryPosix.cpp and LargeMemoryWin32.cpp.
+void* allocateLarge(std::size_t bytes);
+// Frees what allocateLarge(bytes) gave, with the same bytes.
+void freeLarge(void* p, std::size_t bytes) noexcept;
+
+// An owned block of bytes from allocateLarge, not cleared.
+class LargeBlock {
+public:
+    LargeBlock() = default;
+    explicit LargeBlock(std::size_t bytes) : data_(static_cast<char*>(allocateLarge(bytes))), size_(bytes) {}
+    LargeBlock(LargeBlock&& o) noexcept : data_(std::exchange(o.data_, nullptr)), size_(std::exchange(o.size_, 0)) {}
+    LargeBlock& operator=(LargeBlock&& o) noexcept {
+        std::swap(data_, o.data_);
+        std::swap(size_, o.size_);
+        return *this;
+    }
+    ~LargeBlock() {
+        if (data_) freeLarge(data_, size_);
+    }
+    char* data() const { return data_; }
+    std::size_t size() const { return size_; }
+
+private:
+    char* data_ = nullptr;
+    std::size_t size_ = 0;
+};
+
+// A standard allocator over allocateLarge, for vectors that grow large.
+template <class T>
+struct LargeAllocator {
+    using value_type = T;
+    LargeAllocator() = default;
+    template <class U>
+    LargeAllocator(const LargeAllocator<U>&) noexcept {}
+    T* allocate(std::size_t n) {
+        if (n > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_alloc();
+        return static_cast<T*>(allocateLarge(n * sizeof(T)));
+    }
+    void deallocate(T* p, std::size_t n) noexcept { freeLarge(p, n * sizeof(T)); }
+    template <class U>
+    bool operator==(const LargeAllocator<U>&) const noexcept { return true; }
+    template <class U>
+    bool operator!=(const LargeAllocator<U>&) const noexcept { return false; }
+};
+
+}  // namespace tarv
