@@ -1,8 +1,8 @@
 #pragma once
 // Memory for large arrays that are filled once and then kept, such as a part
 // list of hundreds of thousands of rows. Where the kernel can back memory
-// with huge pages (Linux), a run of at least kLargeRun bytes is taken aligned
-// to it and offered for them: on a virtual machine a fault per 4 KiB page can
+// with huge pages (Linux), a run of at least half kLargeRun bytes is taken in
+// whole runs aligned to it and offered for them: on a virtual machine a fault per 4 KiB page can
 // cost more than writing the bytes themselves. Elsewhere it is plain memory.
 #include <cstddef>
 #include <new>
@@ -12,7 +12,7 @@ namespace tarv {
 
 constexpr std::size_t kLargeRun = std::size_t(2) << 20;
 
-// Throws std::bad_alloc. A size below kLargeRun is plain operator new.
+// Throws std::bad_alloc. A size below half of kLargeRun is plain operator new.
 // Realised in LargeMemoryPosix.cpp and LargeMemoryWin32.cpp.
 void* allocateLarge(std::size_t bytes);
 // Frees what allocateLarge(bytes) gave, with the same bytes.

@@ -11,7 +11,8 @@ std::size_t roundedRun(std::size_t bytes) { return (bytes + kLargeRun - 1) / kLa
 }  // namespace
 
 void* allocateLarge(std::size_t bytes) {
-    if (bytes < kLargeRun) return ::operator new(bytes);
+    // From half a run on, the whole run: at most half of it is never used.
+    if (bytes < kLargeRun / 2) return ::operator new(bytes);
     if (bytes > static_cast<std::size_t>(-1) - kLargeRun) throw std::bad_alloc();
     const std::size_t run = roundedRun(bytes);
     void* p = nullptr;
@@ -24,7 +25,7 @@ void* allocateLarge(std::size_t bytes) {
 }
 
 void freeLarge(void* p, std::size_t bytes) noexcept {
-    if (bytes < kLargeRun) ::operator delete(p);
+    if (bytes < kLargeRun / 2) ::operator delete(p);
     else ::free(p);
 }
 

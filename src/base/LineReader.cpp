@@ -275,15 +275,6 @@ bool LineReader::seek(long offset) {
     return true;
 }
 
-uint64_t LineReader::tell() const {
-    if (mode_ != Mode::Raw) return kNoOffset;
-    const uint64_t behind = pushed_ >= 0 ? 1 : 0;  // a pushed-back byte is unread
-    if (memory_) return pos_ >= behind ? pos_ - behind : kNoOffset;
-    if (fd_ < 0 || !bufMapsFile_) return kNoOffset;
-    const uint64_t at = static_cast<uint64_t>(bufStart_) + pos_;
-    return at >= behind ? at - behind : kNoOffset;
-}
-
 std::size_t LineReader::readBytes(void* dest, std::size_t n) {
     char* out = static_cast<char*>(dest);
     std::size_t got = 0;

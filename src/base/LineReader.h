@@ -97,7 +97,14 @@ public:
     // The raw byte offset of the next unread byte, for a file or memory read
     // in Raw mode; kNoOffset in text mode, where offsets are not the file's.
     static constexpr uint64_t kNoOffset = ~uint64_t(0);
-    uint64_t tell() const;
+    uint64_t tell() const {  // inline: listers ask for it at every line
+        if (mode_ != Mode::Raw) return kNoOffset;
+        const uint64_t behind = pushed_ >= 0 ? 1 : 0;  // a pushed-back byte is unread
+        if (memory_) return pos_ >= behind ? pos_ - behind : kNoOffset;
+        if (fd_ < 0 || !bufMapsFile_) return kNoOffset;
+        const uint64_t at = static_cast<uint64_t>(bufStart_) + pos_;
+        return at >= behind ? at - behind : kNoOffset;
+    }
 
     // The 1-based number of the line the next unread byte lies in: one more
     // than the line feeds read by pieces, blocks and characters since the

@@ -22,11 +22,40 @@ bool isPictureFile(const std::string& path) {
 }
 
 uint32_t PlacementCounter::next(std::string_view name) {
-    key_.assign(name);  // a name met before costs no allocation
-    auto it = counts_.find(key_);
-    if (it != counts_.end()) return it->second++;
-    counts_.emplace(key_, 1);
+    if (2 * (used_ + 1) > slots_.size()) grow();
+    const uint64_t hash = std::hash<std::string_view>()(name);
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = hash & mask;
+    for (; slots_[i].text; i = (i + 1) & mask) {
+        Slot& slot = slots_[i];
+        if (slot.hash == hash && std::string_view(slot.text, slot.size) == name) return slot.count++;
+    }
+    // A new name: its bytes kept (a name is a piece of a line, far below 4 GiB).
+    const std::size_t blockSize = blocks_.empty() ? 0 : blocks_.back().size();
+    if (blockUsed_ + name.size() + 1 > blockSize) {
+        blocks_.emplace_back(std::max<std::size_t>(blockSize == 0 ? 4096 : kLargeRun, name.size() + 1));
+        blockUsed_ = 0;
+    }
+    char* at = blocks_.back().data() + blockUsed_;
+    if (!name.empty()) std::memcpy(at, name.data(), name.size());
+    blockUsed_ += name.size() + 1;  // never null, even for an empty name
+    slots_[i] = Slot{at, static_cast<uint32_t>(name.size()), 1, hash};
+    ++used_;
     return 0;
+}
+
+void PlacementCounter::grow() {
+    // Past a few hundred names straight to a large run, then doubling.
+    const std::size_t n = slots_.size();
+    std::vector<Slot, LargeAllocator<Slot>> old(n == 0 ? 256 : n == 256 ? 65536 : 2 * n);
+    old.swap(slots_);
+    const std::size_t mask = slots_.size() - 1;
+    for (const Slot& slot : old) {
+        if (!slot.text) continue;
+        std::size_t i = slot.hash & mask;
+        while (slots_[i].text) i = (i + 1) & mask;
+        slots_[i] = slot;
+    }
 }
 
 const char* PartList::keep(std::string_view name, std::string_view label) {

@@ -112,16 +112,27 @@ private:
 
 // Counts a board's placements by name in file order, so that a listed row
 // knows which of the footprints of its name it is, as the loader counts them.
+// A board of thousands of placements has as many names: they are counted in
+// one open table, their bytes kept in large blocks, not a node each.
 class PlacementCounter {
 public:
-    PlacementCounter() { counts_.reserve(256); }
     // How often name was given before (names compared byte for byte: a
     // reader that matches names ignoring case folds them first).
     uint32_t next(std::string_view name);
 
 private:
-    std::unordered_map<std::string, uint32_t> counts_;
-    std::string key_;
+    struct Slot {
+        const char* text = nullptr;  // null: empty
+        uint32_t size = 0;
+        uint32_t count = 0;
+        uint64_t hash = 0;
+    };
+    void grow();
+
+    std::vector<Slot, LargeAllocator<Slot>> slots_;  // a power of two, at most half full
+    std::size_t used_ = 0;
+    std::vector<LargeBlock> blocks_;
+    std::size_t blockUsed_ = 0;
 };
 
 // The entries a library of the given kind lists, in file order. The stream

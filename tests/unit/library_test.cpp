@@ -281,6 +281,28 @@ TEST_F(LibraryTest, BoardPlacementsSortByLabelAndKeepTheirName) {
     EXPECT_EQ(list[3], "R_0603");
 }
 
+TEST_F(LibraryTest, LongListsAndPlacementCountsKeepEveryName) {
+    // Past the steps where the rows, the name blocks and the counter's table
+    // move to larger memory: every name, label and count must survive them.
+    constexpr int kNames = 70000;
+    PartList list;
+    PlacementCounter counter;
+    auto name = [](int i) { return "N" + std::to_string(i * 7919 % kNames); };
+    for (int round = 0; round < 2; ++round)
+        for (int i = 0; i < kNames; ++i) {
+            const std::string n = name(i);
+            ASSERT_EQ(counter.next(n), uint32_t(round)) << n;
+            if (round == 0) list.add(n, i % 3 ? "" : "L" + n, 0);
+        }
+    EXPECT_EQ(counter.next(""), 0u) << "an empty name is a name";
+    EXPECT_EQ(counter.next(""), 1u);
+    ASSERT_EQ(list.size(), std::size_t(kNames));
+    for (int i = 0; i < kNames; i += 997) {
+        EXPECT_EQ(list[i], name(i));
+        EXPECT_EQ(list.label(i), i % 3 ? "" : "L" + name(i));
+    }
+}
+
 TEST_F(LibraryTest, NaturalOrderCountsRunsOfDigits) {
     const std::vector<std::string> sorted = {"c1", "C2", "C10", "C010x", "D1", "R01", "R1", "R1A", "R2",
                                              "R9", "R10", "R10A", "R100", "U1_1", "U1_2", "U1_10"};

@@ -669,7 +669,14 @@ void listKicadLegacyModules(LineReader& file, PartList& out) {
         open = false;
     };
     char line[kLegacyLineBuffer];
-    for (uint64_t at = file.tell(); file.readPiece(line, sizeof line) >= 0; at = file.tell()) {
+    std::string_view piece;
+    for (uint64_t at = file.tell(); file.nextPiece(piece, sizeof line); at = file.tell()) {
+        // Only lines that begin with one of these bytes matter here: the rest,
+        // most of every module, are passed over without a copy.
+        const char c = piece[0];
+        if (c != '$' && c != 'U' && c != 'u' && c != 'T' && c != 'P' && c != 'p') continue;
+        std::memcpy(line, piece.data(), piece.size());  // as a C string, as the loader reads it
+        line[piece.size()] = 0;
         if (readUnitsLine(line, unit)) continue;
         if (legacyModuleName(line, found)) {
             addOpen();

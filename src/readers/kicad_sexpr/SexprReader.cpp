@@ -213,14 +213,19 @@ template <typename Visit, typename Other>
 bool scanModuleLines(LineReader& file, Visit visit, Other other) {
     std::string_view line;
     for (uint64_t at = file.tell(); file.nextPiece(line, kModuleLineBuffer); at = file.tell()) {
+        // Most lines of a board are no header: one look at the first
+        // bytes after the indent passes them to other().
+        std::size_t p = 0;
+        while (p < line.size() && isWhite(static_cast<unsigned char>(line[p]))) ++p;
+        const bool mayBeHeader = line.size() - p >= 7 && line[p] == '(' && lowerAscii(line[p + 1]) == 'm';
         std::string_view found;
-        if (isBareModuleLine(line)) {
+        if (mayBeHeader && isBareModuleLine(line)) {
             if (!file.nextPiece(line, kModuleLineBuffer)) return false;
             const std::string joined = joinedModuleLine(line);
             if (moduleNameOfLine(joined, found) && visit(found, std::string_view(joined), at)) return true;
             continue;
         }
-        if (moduleNameOfLine(line, found) && visit(found, line, at)) return true;
+        if (mayBeHeader && moduleNameOfLine(line, found) && visit(found, line, at)) return true;
         other(line, at);
     }
     return false;
