@@ -17,10 +17,8 @@ void* allocateLarge(std::size_t bytes) {
     const std::size_t run = roundedRun(bytes);
     void* p = nullptr;
     if (::posix_memalign(&p, kLargeRun, run) != 0 || !p) throw std::bad_alloc();
-#ifdef MADV_HUGEPAGE
     // Only advice: where huge pages are off, the run is ordinary memory.
     ::madvise(p, run, MADV_HUGEPAGE);
-#endif
     return p;
 }
 
