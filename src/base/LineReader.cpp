@@ -4,10 +4,44 @@
 #include <cerrno>
 #include <cstring>
 #include <unistd.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tarv {
 
 namespace {
+
+#if defined(__SSE2__)
+// Passes over whole pieces from p (a piece start whose first byte is not
+// wanted) while their line feeds lie in whole 16-byte runs of [p, end) and
+// within limit bytes of their start; counts their lines. Returns where it
+// stopped: at a wanted piece, or where the caller must look piece by piece
+// (near end, or a line running on to the limit). One compare finds the line
+// feeds of 16 bytes: most library lines are shorter than that.
+std::size_t passShortPieces(const char* b, std::size_t p, std::size_t end, std::size_t limit,
+                            const FirstBytes& wanted, uint64_t& lines) {
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (std::size_t c = p; c + 16 <= end; c += 16) {
+        unsigned mask = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + c)), lf)));
+        for (; mask; mask &= mask - 1) {
+            const std::size_t q = c + static_cast<std::size_t>(__builtin_ctz(mask));
+            if (q - p + 1 > limit) return p;  // the piece ends at the limit, before this line feed
+            ++lines;
+            p = q + 1;
+            if (p == end || wanted.marked[static_cast<unsigned char>(b[p])]) return p;
+        }
+        if (c + 16 - p >= limit) return p;
+    }
+    return p;
+}
+#else
+std::size_t passShortPieces(const char*, std::size_t p, std::size_t, std::size_t, const FirstBytes&, uint64_t&) {
+    return p;
+}
+#endif
+
 // 64 KiB reads: large enough for speed, and the buffer stays small enough
 // for the allocators' pooled sizes (no mapping per file opened).
 constexpr std::size_t kChunk = 1 << 16;
@@ -180,6 +214,49 @@ bool LineReader::nextPiece(std::string_view& piece, std::size_t bufferSize) {
             piece = std::string_view(buf_.get() + pos_, end_ - pos_);
             pos_ = end_;
             return true;
+        }
+    }
+}
+
+bool LineReader::skipPiecesExcept(const FirstBytes& wanted, std::size_t bufferSize) {
+    if (bufferSize < 2) return false;
+    // A pushed-back byte goes in front of the buffer: nextPiece deals with it.
+    if (pushed_ >= 0) return true;
+    const std::size_t limit = bufferSize - 1;
+    for (;;) {
+        const char* const b = buf_.get();
+        std::size_t p = pos_;  // always where a piece starts
+        while (p < end_) {
+            if (wanted.marked[static_cast<unsigned char>(b[p])]) {
+                pos_ = p;
+                return true;
+            }
+            const std::size_t passed = passShortPieces(b, p, end_, limit, wanted, lines_);
+            if (passed != p) {
+                p = passed;
+                continue;
+            }
+            // One piece as nextPiece takes it: it ends after a line feed within
+            // limit bytes, or after limit bytes; with fewer bytes buffered and
+            // no line feed, more must be read to know.
+            const std::size_t window = std::min(end_ - p, limit);
+            const void* const lf = std::memchr(b + p, '\n', window);
+            if (lf) {
+                p = static_cast<std::size_t>(static_cast<const char*>(lf) - b) + 1;
+                ++lines_;
+            } else if (window == limit) {
+                p += limit;
+            } else {
+                break;
+            }
+        }
+        pos_ = p;
+        if (!fill()) {
+            if (pos_ == end_) return false;
+            // The last piece, without a line feed.
+            if (wanted.marked[static_cast<unsigned char>(buf_[pos_])]) return true;
+            pos_ = end_;
+            return false;
         }
     }
 }

@@ -46,6 +46,14 @@ int openRegularFile(const std::string& path);
 // folder" or "it is not a regular file".
 std::string openFailure(const std::string& path);
 
+// The first bytes of the lines a lister cares for (see skipPiecesExcept).
+struct FirstBytes {
+    explicit FirstBytes(std::string_view bytes) {
+        for (char c : bytes) marked[static_cast<unsigned char>(c)] = true;
+    }
+    bool marked[256] = {};
+};
+
 class LineReader {
 public:
     enum class Mode { Text, Raw };
@@ -72,6 +80,12 @@ public:
     // bytes, up to and including a line feed. The view stays valid until the
     // next call on this reader. Returns false at end of input with nothing read.
     bool nextPiece(std::string_view& piece, std::size_t bufferSize);
+    // Passes over the pieces that nextPiece(bufferSize) would return whose
+    // first byte is not in wanted, counting their lines, and stops before the
+    // first piece whose first byte is (nextPiece then returns that piece).
+    // A lister that cares for a few kinds of line so reads only those, at
+    // the speed of a scan for line feeds. False at the end of input.
+    bool skipPiecesExcept(const FirstBytes& wanted, std::size_t bufferSize);
     // Whatever is buffered next, up to maxBytes, whatever lines it spans: for
     // readers that scan the bytes themselves. The view stays valid until the
     // next call on this reader. Returns false at end of input.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include <sys/stat.h>
 
 #include "base/LineReader.h"
@@ -364,6 +366,51 @@ TEST(LineReaderTest, LineNumbersFollowWhatWasRead) {
     EXPECT_EQ(in.lineNumber(), 1u) << "a pushed-back line feed is unread";
     EXPECT_EQ(in.getChar(), '\n');
     EXPECT_EQ(in.lineNumber(), 2u);
+}
+
+TEST(LineReaderTest, SkippingPiecesGivesWhatReadingEveryPieceGives) {
+    // Skipping must stop before exactly the pieces nextPiece would give with
+    // a wanted first byte, with the same offsets and line numbers: short and
+    // over-long lines, CR LF across the reader's chunks, a last line without
+    // a line feed, each buffer size and mode, from a file and from memory.
+    tarvtest::TempDir dir;
+    std::mt19937 random(7);
+    const char alphabet[] = "GGx\n\n\n\r[ab";
+    std::string text;
+    while (text.size() < 200000) {
+        if (random() % 50 == 0) text += std::string(300 + random() % 300, 'y') + "G";  // past any buffer
+        text += alphabet[random() % (sizeof alphabet - 1)];
+    }
+    const std::string path = dir.write("mixed.txt", text);
+    const FirstBytes wanted("G[");
+    for (LineReader::Mode mode : {LineReader::Mode::Raw, LineReader::Mode::Text})
+        for (bool fromFile : {true, false})
+            for (std::size_t size : {2u, 3u, 17u, 256u}) {
+                LineReader every, skipping;
+                if (fromFile) {
+                    ASSERT_TRUE(every.open(path, mode));
+                    ASSERT_TRUE(skipping.open(path, mode));
+                } else {
+                    every.openMemory(text, mode);
+                    skipping.openMemory(text, mode);
+                }
+                std::vector<std::string> expected, got;
+                auto record = [](std::vector<std::string>& out, LineReader& in, uint64_t at, std::string_view piece) {
+                    out.push_back(std::to_string(at) + ":" + std::to_string(in.lineNumber()) + ":" + std::string(piece));
+                };
+                std::string_view piece;
+                for (uint64_t at = every.tell(); every.nextPiece(piece, size); at = every.tell())
+                    if (wanted.marked[static_cast<unsigned char>(piece[0])]) record(expected, every, at, piece);
+                while (skipping.skipPiecesExcept(wanted, size)) {
+                    const uint64_t at = skipping.tell();
+                    ASSERT_TRUE(skipping.nextPiece(piece, size));
+                    record(got, skipping, at, piece);
+                }
+                EXPECT_FALSE(skipping.nextPiece(piece, size)) << "skipping ends at the end";
+                EXPECT_EQ(skipping.lineNumber(), every.lineNumber());
+                ASSERT_GT(expected.size(), 1000u);
+                EXPECT_EQ(got, expected) << "mode " << int(mode) << " file " << fromFile << " size " << size;
+            }
 }
 
 TEST(LineReaderTest, FilesAcrossChunkBoundaries) {

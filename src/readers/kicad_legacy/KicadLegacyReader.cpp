@@ -670,11 +670,19 @@ void listKicadLegacyModules(LineReader& file, PartList& out) {
     };
     char line[kLegacyLineBuffer];
     std::string_view piece;
-    for (uint64_t at = file.tell(); file.nextPiece(piece, sizeof line); at = file.tell()) {
-        // Only lines that begin with one of these bytes matter here: the rest,
-        // most of every module, are passed over without a copy.
+    // Only lines that begin with one of these bytes matter here: the rest,
+    // most of every module, are passed over at the speed of a scan for line
+    // feeds.
+    static const FirstBytes kListedLines("$UuTPp");
+    while (file.skipPiecesExcept(kListedLines, sizeof line)) {
+        const uint64_t at = file.tell();
+        if (!file.nextPiece(piece, sizeof line)) break;
         const char c = piece[0];
-        if (c != '$' && c != 'U' && c != 'u' && c != 'T' && c != 'P' && c != 'p') continue;
+        if (!kListedLines.marked[static_cast<unsigned char>(c)]) continue;  // after a pushed-back byte
+        // Of the "$" lines only "$MODULE" and "$EndMODULE" (any case), not the many "$PAD".
+        if (c == '$' && !(piece.size() > 4 && (lowerAscii(piece[1]) == 'm' ||
+                                                (lowerAscii(piece[1]) == 'e' && lowerAscii(piece[4]) == 'm'))))
+            continue;
         std::memcpy(line, piece.data(), piece.size());  // as a C string, as the loader reads it
         line[piece.size()] = 0;
         if (readUnitsLine(line, unit)) continue;

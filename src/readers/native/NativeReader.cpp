@@ -305,15 +305,19 @@ std::unique_ptr<GroupShape> loadNativePart(LineReader& in, const std::string& li
 void listNativeParts(LineReader& in, PartList& out) {
     std::string_view line;
     bool inSection = false;
-    uint64_t at = in.tell();
     while (!inSection) {
         if (!in.nextPiece(line, kBodyBuffer)) return;
         inSection = startsWith(line, "[Libraries]");
         if (isHeader(line)) out.shadow(listedHeaderText(line), false);
-        at = in.tell();
     }
     int depth = 0;
-    for (; in.nextPiece(line, kBodyBuffer); at = in.tell()) {
+    // Only "GROUP:", "ENDGR:" and a section's "[" matter here: the shapes
+    // between them, most of the file, are passed over at the speed of a
+    // scan for line feeds.
+    static const FirstBytes kListedLines("GE[");
+    while (in.skipPiecesExcept(kListedLines, kBodyBuffer)) {
+        const uint64_t at = in.tell();
+        if (!in.nextPiece(line, kBodyBuffer)) break;
         if (!line.empty() && line[0] == '[') break;
         if (isHeader(line)) {
             if (depth == 0) {
