@@ -109,7 +109,8 @@ bool readDirectory(std::FILE* in, uint64_t cdStart, uint64_t cdSize, uint64_t de
         skip(in, u16(h + 32));  // the entry's comment
         applyZip64(extra, e.size, e.compressedSize, &offset);
         // An offset past the file is this entry's damage only; its extraction finds it.
-        e.headerOffset = offset <= fileSize ? offset + delta : fileSize;
+        // (delta is at most the file's size: the directory lies within it.)
+        e.headerOffset = offset <= fileSize - delta ? offset + delta : fileSize;
         entries.push_back(std::move(e));
     }
     return true;
