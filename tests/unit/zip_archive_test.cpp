@@ -107,6 +107,16 @@ TEST_F(ZipArchiveTest, StoredAndDeflatedEntriesExtractByteForByte) {
     EXPECT_EQ(extractArchiveEntry(path, "Deflated.kicad_mod", data), kExtractOk);
     EXPECT_EQ(data, big);
     EXPECT_EQ(extractArchiveEntry(path, "deflated.kicad_mod", data), kExtractNotFound);
+    // All input taken while the output was full: inflate still owes bytes of
+    // what it read, and the entry is whole (such lengths once read as damaged).
+    for (std::size_t n : {16387u, 16388u, 16389u}) {
+        const std::string run(n, 'a');
+        ZipBuilder one;
+        one.add("Run.kicad_mod", run, 8);
+        const std::string runPath = write(one.bytes());
+        EXPECT_EQ(extractArchiveEntry(runPath, "Run.kicad_mod", data), kExtractOk) << n;
+        EXPECT_TRUE(data == run) << n << " bytes, " << data.size() << " extracted";
+    }
 }
 
 TEST_F(ZipArchiveTest, TheSameFileNameInTwoFoldersIsListedByPathAndBothLoad) {

@@ -163,7 +163,9 @@ ZipInflate inflateStream(std::FILE* in, uint64_t inputLimit,
         if (z.avail_in == 0) {
             std::size_t want = remaining < sizeof input ? static_cast<std::size_t>(remaining) : sizeof input;
             std::size_t n = want ? std::fread(input, 1, want, in) : 0;
-            if (n == 0) break;  // the input ran out before the stream's end
+            // Without more input inflate may still owe output of what it took
+            // (it filled the last output buffer); it says Z_BUF_ERROR, a
+            // damaged stream below, once it needs input that is not there.
             remaining -= n;
             z.next_in = input;
             z.avail_in = static_cast<uInt>(n);
