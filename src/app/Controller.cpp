@@ -190,7 +190,7 @@ void Controller::attachView(MainView& view) {
     }
     fillLibraryCombo();
     setStatus(std::string());
-    view_->showTitle(window_.title = uiText(Text::Caption));
+    view_->showTitle(uiText(Text::Caption));
     view_->showWindow();
     if (!openAtStart()) {
         listParts();
@@ -337,8 +337,8 @@ void Controller::showPartList() {
 }
 
 void Controller::applyFilter() {
-    window_.filterCount = uiText(Text::FilterCount, std::to_string(filter_.count()), std::to_string(filter_.total()));
-    view_->showFilteredParts(filter_, window_.filterCount);
+    view_->showFilteredParts(filter_,
+                             uiText(Text::FilterCount, std::to_string(filter_.count()), std::to_string(filter_.total())));
 }
 
 void Controller::showListedLibrary(const ReadDiagnostics& diag, bool cancelled) {
@@ -346,8 +346,7 @@ void Controller::showListedLibrary(const ReadDiagnostics& diag, bool cancelled) 
     std::string name = path;
     while (name.size() > 1 && name.back() == '/') name.pop_back();  // a .pretty folder typed with its slash
     name = fileNameOf(name);
-    window_.title = path.empty() ? uiText(Text::Caption) : uiText(Text::WindowTitle, displayText(name));
-    view_->showTitle(window_.title);
+    view_->showTitle(path.empty() ? uiText(Text::Caption) : uiText(Text::WindowTitle, displayText(name)));
     if (cancelled)
         libraryStatus_ = uiText(Text::ListingCancelled);
     else if (diag.failed())
@@ -521,7 +520,6 @@ void Controller::selectRow(std::size_t row) {
 }
 
 void Controller::filterChanged(const std::string& text) {
-    window_.filterText = text;
     filter_.setText(text);
     applyFilter();
 }

@@ -30,10 +30,7 @@ struct WindowState {
     std::string libraryEditText;              // the edit field without a selection
     PartList parts;                           // list entries, raw bytes, list order
     int partSelection = -1;                   // a row of parts (the filter does not renumber)
-    std::string filterText;                   // the filter box, UTF-8
-    std::string filterCount;                  // "n / total" beside it
     std::string status;                       // the status line, UTF-8
-    std::string title;                        // the window title, UTF-8
     bool copyEnabled = false;  // Copy and the mirror box
     bool mirrored = false;     // the mirror box is ticked
     bool timerRunning = false;
@@ -133,7 +130,6 @@ public:
     AppState& app() { return app_; }
     const AppState& app() const { return app_; }
     const WindowState& window() const { return window_; }
-    const PartFilter& filter() const { return filter_; }
 
 private:
     void runLibraryChoice();

@@ -45,20 +45,6 @@ std::string pathBytes(const QString& text) { return QFile::encodeName(text).toSt
 
 // ---- preview ------------------------------------------------------------------
 
-namespace {
-
-bool sameMapping(const PreviewTransform& a, const PreviewTransform& b) {
-    return a.width == b.width && a.height == b.height && a.scale == b.scale && a.ox == b.ox && a.oy == b.oy;
-}
-
-// True when the picture must be drawn again for the new state.
-bool pictureChanges(const PreviewState* before, const PreviewState& after) {
-    return !before || before->fitted != after.fitted || before->options != after.options ||
-           (!after.fitted && !sameMapping(before->view, after.view));
-}
-
-}  // namespace
-
 PreviewWidget::PreviewWidget(PreviewController& preview, QWidget* parent) : QWidget(parent), preview_(preview) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     // The cursor's place is shown without a button held; clicks give the

@@ -11,6 +11,17 @@
 namespace tarv {
 
 namespace {
+bool sameMapping(const PreviewTransform& a, const PreviewTransform& b) {
+    return a.width == b.width && a.height == b.height && a.scale == b.scale && a.ox == b.ox && a.oy == b.oy;
+}
+}  // namespace
+
+bool pictureChanges(const PreviewState* before, const PreviewState& after) {
+    return !before || before->fitted != after.fitted || before->options != after.options ||
+           (!after.fitted && !sameMapping(before->view, after.view));
+}
+
+namespace {
 
 // The settings file's section and keys of the options.
 constexpr const char* kViewSection = "View";

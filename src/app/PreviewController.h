@@ -35,6 +35,10 @@ struct PreviewState {
     bool dragging = false;    // a drag is moving the picture
 };
 
+// True when a view must draw the picture again for the new state (before:
+// the state it drew with, null at first); the corner texts alone need not.
+bool pictureChanges(const PreviewState* before, const PreviewState& after);
+
 // Commands of the preview's menu.
 enum PreviewCommand : int {
     kPreviewPadNumbers = 201,

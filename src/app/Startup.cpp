@@ -9,6 +9,7 @@
 #include "base/TextUtil.h"
 #include "config/ProfileFile.h"
 #include "config/Settings.h"
+#include "readers/font/StrokeFont.h"
 
 namespace tarv {
 
@@ -53,7 +54,7 @@ int discoverHostConfig(AppState& st, Questions& ask, const std::string& programF
         iniMissing = true;
     }
     // The program's own font stands in for one missing beside tarv.ini.
-    bool fontMissing = !fileOpens(folderOf(base) + "tarvfont.dat") && !fileOpens(programFolder + "tarvfont.dat");
+    bool fontMissing = !fileOpens(findStrokeFont(base, programFolder));
     // The folder looked at; a file chosen below moves the host folder with
     // it once its tables are read (Controller::applyHostConfig).
     st.hostFolder = folderOf(base);

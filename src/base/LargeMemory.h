@@ -4,9 +4,13 @@
 // with huge pages (Linux), a run of at least half kLargeRun bytes is taken in
 // whole runs aligned to it and offered for them: on a virtual machine a fault per 4 KiB page can
 // cost more than writing the bytes themselves. Elsewhere it is plain memory.
+#include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <new>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 namespace tarv {
 
@@ -38,6 +42,34 @@ public:
 private:
     char* data_ = nullptr;
     std::size_t size_ = 0;
+};
+
+// Bytes kept side by side in blocks that never move, so that views into them
+// stay valid while the arena lives. Blocks grow from 4 KiB to 64 KiB, then
+// come in large runs: a few names stay small, many take few fresh pages.
+class ByteArena {
+public:
+    // Copies a, then b right after it; returns where a starts, never null
+    // (empty input needs no room and gives a static empty text).
+    const char* keep(std::string_view a, std::string_view b = {}) {
+        const std::size_t bytes = a.size() + b.size();
+        if (bytes == 0) return "";
+        const std::size_t blockSize = blocks_.empty() ? 0 : blocks_.back().size();
+        if (used_ + bytes > blockSize) {
+            const std::size_t next = blockSize == 0 ? 4096 : blockSize < (64 << 10) ? 2 * blockSize : kLargeRun;
+            blocks_.emplace_back(std::max(next, bytes));  // not cleared
+            used_ = 0;
+        }
+        char* at = blocks_.back().data() + used_;
+        if (!a.empty()) std::memcpy(at, a.data(), a.size());
+        if (!b.empty()) std::memcpy(at + a.size(), b.data(), b.size());
+        used_ += bytes;
+        return at;
+    }
+
+private:
+    std::vector<LargeBlock> blocks_;
+    std::size_t used_ = 0;
 };
 
 // A standard allocator over allocateLarge, for vectors that grow large.

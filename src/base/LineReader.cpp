@@ -176,22 +176,25 @@ bool LineReader::fill() {
     return true;
 }
 
+void LineReader::takePushed() {
+    if (pushed_ < 0) return;
+    // Rare: a pushed-back character goes in front of the buffered data.
+    if (pos_ == 0) {
+        reserve(end_ + 1);
+        std::memmove(buf_.get() + 1, buf_.get(), end_);
+        buf_[0] = static_cast<char>(pushed_);
+        ++end_;
+        bufMapsFile_ = false;
+    } else {
+        buf_[--pos_] = static_cast<char>(pushed_);
+    }
+    pushed_ = -1;
+}
+
 bool LineReader::nextPiece(std::string_view& piece, std::size_t bufferSize) {
     if (bufferSize < 2) return false;
     std::size_t limit = bufferSize - 1;
-    if (pushed_ >= 0) {
-        // Rare: a pushed-back character goes in front of the buffered data.
-        if (pos_ == 0) {
-            reserve(end_ + 1);
-            std::memmove(buf_.get() + 1, buf_.get(), end_);
-            buf_[0] = static_cast<char>(pushed_);
-            ++end_;
-            bufMapsFile_ = false;
-        } else {
-            buf_[--pos_] = static_cast<char>(pushed_);
-        }
-        pushed_ = -1;
-    }
+    takePushed();
     for (;;) {
         std::size_t avail = end_ - pos_;
         std::size_t window = avail < limit ? avail : limit;
@@ -220,8 +223,7 @@ bool LineReader::nextPiece(std::string_view& piece, std::size_t bufferSize) {
 
 bool LineReader::skipPiecesExcept(const FirstBytes& wanted, std::size_t bufferSize) {
     if (bufferSize < 2) return false;
-    // A pushed-back byte goes in front of the buffer: nextPiece deals with it.
-    if (pushed_ >= 0) return true;
+    takePushed();
     const std::size_t limit = bufferSize - 1;
     for (;;) {
         const char* const b = buf_.get();
@@ -317,14 +319,8 @@ bool LineReader::rewind() {
         pos_ = 0;
         return true;
     }
-    if (fd_ < 0) return false;
-    if (::lseek(fd_, 0, SEEK_SET) != 0) return false;
-    pos_ = end_ = 0;
-    bufStart_ = 0;
-    bufMapsFile_ = true;
-    heldCr_ = false;
-    atEof_ = false;
-    return true;
+    // A file's first bytes still buffered (a kind sniffed, then listed) are not read again.
+    return seek(0);
 }
 
 bool LineReader::seek(long offset) {

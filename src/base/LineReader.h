@@ -136,6 +136,7 @@ public:
 
 private:
     bool fill();  // appends more data after end_; false at end of input
+    void takePushed();  // puts a pushed-back character in front of what is buffered
     // Grows the buffer to at least n bytes, keeping its contents. The bytes
     // are not cleared: only what is read into them is ever touched.
     void reserve(std::size_t n);

@@ -27,7 +27,12 @@ std::string dataFolderFor(const std::string& programFolder) {
     return programFolder;
 }
 
-std::string dataFolder() { return dataFolderFor(programFolder()); }
+std::string dataFolder() {
+    // Asked for every text drawn (the font's path): the files beside the
+    // program are looked at once.
+    static const std::string folder = dataFolderFor(programFolder());
+    return folder;
+}
 
 std::string moduleFolder() {
     const std::string beside = programFolder();

@@ -31,15 +31,7 @@ uint32_t PlacementCounter::next(std::string_view name) {
         if (slot.hash == hash && std::string_view(slot.text, slot.size) == name) return slot.count++;
     }
     // A new name: its bytes kept (a name is a piece of a line, far below 4 GiB).
-    const std::size_t blockSize = blocks_.empty() ? 0 : blocks_.back().size();
-    if (blockUsed_ + name.size() + 1 > blockSize) {
-        blocks_.emplace_back(std::max<std::size_t>(blockSize == 0 ? 4096 : kLargeRun, name.size() + 1));
-        blockUsed_ = 0;
-    }
-    char* at = blocks_.back().data() + blockUsed_;
-    if (!name.empty()) std::memcpy(at, name.data(), name.size());
-    blockUsed_ += name.size() + 1;  // never null, even for an empty name
-    slots_[i] = Slot{at, static_cast<uint32_t>(name.size()), 1, hash};
+    slots_[i] = Slot{names_.keep(name), static_cast<uint32_t>(name.size()), 1, hash};
     ++used_;
     return 0;
 }
@@ -56,26 +48,6 @@ void PlacementCounter::grow() {
         while (slots_[i].text) i = (i + 1) & mask;
         slots_[i] = slot;
     }
-}
-
-const char* PartList::keep(std::string_view name, std::string_view label) {
-    const std::size_t bytes = name.size() + label.size();
-    // Needs no room, and there may be no block yet; the text still points
-    // somewhere, as a list writer may hand it to fwrite.
-    if (bytes == 0) return "";
-    const std::size_t blockSize = blocks_.empty() ? 0 : blocks_.back().size();
-    if (blockUsed_ + bytes > blockSize) {
-        // Blocks grow from 4 KiB to 64 KiB, then come in large runs: a list
-        // of a few names stays small, a long one takes few fresh pages.
-        const std::size_t next = blockSize == 0 ? 4096 : blockSize < (64 << 10) ? 2 * blockSize : kLargeRun;
-        blocks_.emplace_back(std::max(next, bytes));  // not cleared
-        blockUsed_ = 0;
-    }
-    char* at = blocks_.back().data() + blockUsed_;
-    std::memcpy(at, name.data(), name.size());
-    if (!label.empty()) std::memcpy(at + name.size(), label.data(), label.size());
-    blockUsed_ += bytes;
-    return at;
 }
 
 namespace {
@@ -106,7 +78,7 @@ void PartList::add(std::string_view name, std::string_view label, uint32_t occur
         entries_.reserve(n < 256 ? std::max<std::size_t>(16, 2 * n) : std::max(large, 2 * n));
     }
     // Names and labels are pieces of lines, far below 4 GiB.
-    entries_.push_back(Entry{keep(name, label), static_cast<uint32_t>(name.size()),
+    entries_.push_back(Entry{texts_.keep(name, label), static_cast<uint32_t>(name.size()),
                              static_cast<uint32_t>(label.size()), occurrence,
                              indexClosed_ ? 0 : packStart(at)});
 }

@@ -73,7 +73,6 @@ public:
     void dropStarts();
     // Rows added from now on keep no start (a file the index cannot follow).
     void closeIndex() { indexClosed_ = true; }
-    bool indexClosed() const { return indexClosed_; }
     // One text the loads of this list need from before their parts (a board's
     // layer table): where it starts; rows say in their state whether it applies.
     void setContext(const PartStart& at);
@@ -97,12 +96,9 @@ private:
         std::string_view name() const { return std::string_view(text, nameSize); }
         std::string_view label() const { return std::string_view(text + nameSize, labelSize); }
     };
-    // Copies name and label side by side into the blocks.
-    const char* keep(std::string_view name, std::string_view label);
     void dropShadowedStarts(bool foldCase);
 
-    std::vector<LargeBlock> blocks_;
-    std::size_t blockUsed_ = 0;
+    ByteArena texts_;  // each entry's name with its label right after it
     std::vector<Entry, LargeAllocator<Entry>> entries_;
     std::vector<uint64_t> shadows_;  // key hashes
     uint64_t context_ = 0;  // packed like Entry::start
@@ -122,7 +118,7 @@ public:
 
 private:
     struct Slot {
-        const char* text = nullptr;  // null: empty
+        const char* text = nullptr;  // null: an empty slot
         uint32_t size = 0;
         uint32_t count = 0;
         uint64_t hash = 0;
@@ -131,8 +127,7 @@ private:
 
     std::vector<Slot, LargeAllocator<Slot>> slots_;  // a power of two, at most half full
     std::size_t used_ = 0;
-    std::vector<LargeBlock> blocks_;
-    std::size_t blockUsed_ = 0;
+    ByteArena names_;
 };
 
 // The entries a library of the given kind lists, in file order. The stream

@@ -67,18 +67,6 @@ INT_PTR answer(HWND dialog, LRESULT result) {
     return TRUE;
 }
 
-
-bool sameMapping(const PreviewTransform& a, const PreviewTransform& b) {
-    return a.width == b.width && a.height == b.height && a.scale == b.scale && a.ox == b.ox && a.oy == b.oy;
-}
-
-// True when the picture must be drawn again for the new state (not for the
-// corner texts alone).
-bool pictureChanges(const PreviewState* before, const PreviewState& after) {
-    return !before || before->fitted != after.fitted || before->options != after.options ||
-           (!after.fitted && !sameMapping(before->view, after.view));
-}
-
 std::string mebibytes(uint64_t bytes) {
     char text[32];
     std::snprintf(text, sizeof text, "%.1f", static_cast<double>(bytes) / 1048576.0);

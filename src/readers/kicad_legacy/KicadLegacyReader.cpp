@@ -678,7 +678,6 @@ void listKicadLegacyModules(LineReader& file, PartList& out) {
         const uint64_t at = file.tell();
         if (!file.nextPiece(piece, sizeof line)) break;
         const char c = piece[0];
-        if (!kListedLines.marked[static_cast<unsigned char>(c)]) continue;  // after a pushed-back byte
         // Of the "$" lines only "$MODULE" and "$EndMODULE" (any case), not the many "$PAD".
         if (c == '$' && !(piece.size() > 4 && (lowerAscii(piece[1]) == 'm' ||
                                                 (lowerAscii(piece[1]) == 'e' && lowerAscii(piece[4]) == 'm'))))
