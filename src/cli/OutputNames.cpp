@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "base/TextUtil.h"
+
 namespace tarv {
 
 namespace {
@@ -37,14 +39,12 @@ std::size_t utf8Char(std::string_view s, std::size_t i, unsigned long& cp) {
     return len;
 }
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
-
 // CON, PRN, AUX, NUL, COM1-9, LPT1-9 (also with superscript digits): names
 // Windows opens as devices whatever follows their first dot.
 bool windowsDevice(const std::string& stem) {
     std::string base = stem.substr(0, stem.find('.'));
     while (!base.empty() && base.back() == ' ') base.pop_back();
-    for (char& c : base) c = lower(c);
+    for (char& c : base) c = lowerAscii(c);
     if (base == "con" || base == "prn" || base == "aux" || base == "nul") return true;
     if (base.compare(0, 3, "com") != 0 && base.compare(0, 3, "lpt") != 0) return false;
     const std::string digit = base.substr(3);
@@ -95,7 +95,7 @@ std::string OutputNames::next(std::string_view text, std::string_view suffix) {
     std::string name = stem + std::string(suffix);
     for (unsigned long n = 2;; ++n) {
         std::string key = name;
-        for (char& c : key) c = lower(c);
+        for (char& c : key) c = lowerAscii(c);
         if (used_.insert(key).second) return name;
         name = stem + "~" + std::to_string(n) + std::string(suffix);
     }

@@ -8,20 +8,35 @@
 
 namespace tarv {
 
-bool renderPartPng(const GroupShape& part, int w, int h, const std::string& path,
-                   std::string& error) {
-    // Only the program's own module, never one found through a search path.
-    std::string module = moduleFolder() + "tarvrender.so";
+namespace {
+
+// The renderer's entry, or null with why not. Only the program's own
+// module, never one found through a search path.
+TarvRenderPngFn loadRenderer(std::string& why) {
+    const std::string module = moduleFolder() + "tarvrender.so";
     void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
-        const char* why = dlerror();
-        error = "cannot load the renderer " + module + (why ? std::string(": ") + why : "");
-        return false;
+        const char* reason = dlerror();
+        why = "cannot load the renderer " + module + (reason ? std::string(": ") + reason : "");
+        return nullptr;
     }
     auto render = reinterpret_cast<TarvRenderPngFn>(dlsym(handle, "tarvRenderPng"));
     if (!render) {
-        error = "the renderer " + module + " has no entry tarvRenderPng";
+        why = "the renderer " + module + " has no entry tarvRenderPng";
         dlclose(handle);
+    }
+    return render;
+}
+
+}  // namespace
+
+bool renderPartPng(const GroupShape& part, int w, int h, const std::string& path,
+                   std::string& error) {
+    // Looked up once: render --all draws every part of a library.
+    static std::string why;
+    static const TarvRenderPngFn render = loadRenderer(why);
+    if (!render) {
+        error = why;
         return false;
     }
     // The module draws with this program's renderer and host tables.

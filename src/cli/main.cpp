@@ -88,12 +88,7 @@ int run(int argc, char** argv) {
     CliOptions options;
     options.fontPath = font;
     options.hostConfig = ini;
-    // Memory running out anywhere ends the command with a message, not an abort.
-    try {
-        return runCommand(command, rest, options);
-    } catch (const std::bad_alloc&) {
-        return fail(1, "out of memory");
-    }
+    return runCommand(command, rest, options);
 }
 
 }  // namespace

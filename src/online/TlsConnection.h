@@ -51,7 +51,6 @@ public:
     // time-out or a cancel.
     int receive(char* buffer, int size);
 
-    bool cancelled() const;
     // True once a wait ended because the time-out without progress or the
     // deadline passed.
     bool timedOut() const;

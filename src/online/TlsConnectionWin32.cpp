@@ -282,7 +282,6 @@ int TlsConnection::open(const std::string& host, int port, const OnlineSettings&
 }
 bool TlsConnection::send(const std::string& bytes) { return impl_->send(bytes); }
 int TlsConnection::receive(char* buffer, int size) { return impl_->receive(buffer, size); }
-bool TlsConnection::cancelled() const { return impl_->cancelled(); }
 bool TlsConnection::timedOut() const { return impl_->timedOut_; }
 const std::string& TlsConnection::certificateError() const { return impl_->certificateError_; }
 

@@ -242,12 +242,4 @@ std::unique_ptr<GroupShape> readArchiveFootprint(const std::string& archivePath,
     return readFootprintFile(file, std::string(baseNameOf(fileName)), diag);
 }
 
-bool startsWithZipSignature(const std::string& path) {
-    FilePtr in(std::fopen(path.c_str(), "rb"));
-    if (!in) return false;
-    unsigned char head[4];
-    return std::fread(head, 1, 4, in.get()) == 4 && head[0] == 'P' && head[1] == 'K' &&
-           head[2] == 3 && head[3] == 4;
-}
-
 }  // namespace tarv

@@ -81,7 +81,4 @@ int extractArchiveEntry(const std::string& archivePath, const std::string& entry
 std::unique_ptr<GroupShape> readArchiveFootprint(const std::string& archivePath,
                                                  const std::string& entry, ReadDiagnostics* diag);
 
-// True when the file starts with a local header signature ("PK" 3 4).
-bool startsWithZipSignature(const std::string& path);
-
 }  // namespace tarv
