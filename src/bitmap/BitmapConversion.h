@@ -14,8 +14,8 @@
 #include "base/LineReader.h"
 #include "bitmap/BitmapPicture.h"
 #include "bitmap/BitmapSettings.h"
+#include "model/ReadDiagnostics.h"
 #include "model/Shape.h"
-#include "readers/ReadDiagnostics.h"
 
 namespace tarv {
 

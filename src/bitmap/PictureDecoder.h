@@ -12,7 +12,7 @@
 #include <optional>
 
 #include "bitmap/BitmapPicture.h"
-#include "readers/ReadDiagnostics.h"
+#include "model/ReadDiagnostics.h"
 
 namespace tarv {
 

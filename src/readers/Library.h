@@ -9,10 +9,10 @@
 
 #include "base/LargeMemory.h"
 #include "base/LineReader.h"
+#include "model/ReadDiagnostics.h"
 #include "model/Shape.h"
 #include "readers/LibraryKind.h"
 #include "readers/PartStart.h"
-#include "readers/ReadDiagnostics.h"
 
 namespace tarv {
 

@@ -6,9 +6,9 @@
 #include <string_view>
 
 #include "base/LineReader.h"
+#include "model/ReadDiagnostics.h"
 #include "model/Shape.h"
 #include "readers/PartStart.h"
-#include "readers/ReadDiagnostics.h"
 
 namespace tarv {
 

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "base/LineReader.h"
+#include "model/ReadDiagnostics.h"
 #include "model/Shape.h"
-#include "readers/ReadDiagnostics.h"
 
 namespace tarv {
 namespace eagle {

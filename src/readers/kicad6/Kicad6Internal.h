@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "model/ReadDiagnostics.h"
 #include "model/Shape.h"
-#include "readers/ReadDiagnostics.h"
 #include "readers/kicad6/SexprStream.h"
 #include "readers/kicad6/SexprTree.h"
 

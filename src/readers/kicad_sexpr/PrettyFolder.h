@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "base/LineReader.h"
+#include "model/ReadDiagnostics.h"
 #include "model/Shape.h"
-#include "readers/ReadDiagnostics.h"
 
 namespace tarv {
 

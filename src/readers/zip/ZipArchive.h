@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "model/ReadDiagnostics.h"
 #include "model/Shape.h"
 #include "readers/Library.h"
-#include "readers/ReadDiagnostics.h"
 #include "readers/zip/ZipDirectory.h"
 
 namespace tarv {

@@ -1,4 +1,4 @@
-#include "readers/ReadDiagnostics.h"
+#include "model/ReadDiagnostics.h"
 
 namespace tarv {
 
