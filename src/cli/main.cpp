@@ -20,34 +20,30 @@ using namespace tarv;
 
 namespace {
 
+// Short on purpose: the manual page (docs/tarvlib.1, "man tarvlib") says
+// the rest and names the same commands and options.
 const char* kUsage =
     "usage: tarvlib [--ini TARV_INI] [--font TARVFONT_DAT] COMMAND ...\n"
-    "  kind  FILE                                 print the library kind\n"
-    "  list  FILE [--utf8]                        the part list, one entry per line\n"
-    "  dump  FILE (NAME | --index N) [--json]     the part's shape tree\n"
-    "  clip  FILE (NAME | --index N) [--mirror] [-o OUT]\n"
+    "       tarvlib --help\n"
+    "  kind   FILE                                the library's kind\n"
+    "  list   FILE [--utf8]                       its parts, one per line, in list order\n"
+    "  dump   FILE (NAME | --index N | --all) [--json]\n"
+    "                                             the part's shape tree\n"
+    "  clip   FILE (NAME | --index N) [--mirror] [-o OUT]\n"
     "                                             the clipboard block, byte for byte\n"
+    "  clip   FILE --all [--mirror] -o FOLDER     every part's block as FOLDER/NAME.bin\n"
     "  render FILE (NAME | --index N) -o OUT.png [--size WxH]\n"
     "                                             the preview as a picture (default 318x318)\n"
-    "  dump  FILE --all [--json]                  every part in list order (--json: one array)\n"
-    "  clip  FILE --all [--mirror] -o FOLDER      every part's block as FOLDER/NAME.bin\n"
-    "  render FILE --all -o FOLDER [--size WxH]   every part as FOLDER/NAME.png, and\n"
-    "                                             FOLDER/index.html showing them all\n"
-    "  sizes PICTURE [--fill N]                   the sizes the picture can be made, one per line\n"
-    "  online [--cache DIR] [--settings INI] list  the online KiCad libraries, one per line\n"
+    "  render FILE --all -o FOLDER [--size WxH]   every part's picture, and FOLDER/index.html\n"
+    "  sizes  PICTURE [--fill N]                  the sizes the picture can be made at\n"
+    "  online [--cache DIR] [--settings INI] list\n"
+    "                                             KiCad's online libraries, one per line\n"
     "  online [--cache DIR] [--settings INI] get NAME\n"
     "                                             caches that library's archive, prints its parts\n"
-    "On a picture file (.bmp .gif .jpg .jpeg .png) list, dump, clip and render take\n"
-    "  --layers R,G,B,Y,M,C,W[,K]\n"
-    "                          the input layers of each colour as a 6-bit mask, K black\n"
-    "                          (bit 0 = layer 1; default 1,2,4,8,16,32,0,0)\n"
-    "  --fill 0..4             fill line 0.05, 0.08, 0.1, 0.15, 0.2 mm (default 2)\n"
-    "  --size 0..7             reduce by size + 1 (default 0; render: WxH stays the image size)\n"
-    "FILE is a library file, a KiCad zip archive or a .pretty folder. A bare\n"
-    "file name that is not in the current folder is looked for in the host\n"
-    "folder (the folder of tarv.ini). With --all, NAME is the part's row made a\n"
-    "safe file name (unique ignoring case); a part that gives none is told on\n"
-    "stderr, the others are written, and the exit status is 1.\n";
+    "On a picture, list, dump, clip and render take\n"
+    "  --layers R,G,B,Y,M,C,W[,K]  --fill 0..4  --size 0..7\n"
+    "FILE is a library file, a KiCad zip archive or a .pretty folder.\n"
+    "See man tarvlib for the details and the exit statuses.\n";
 
 int usage(const char* message) {
     if (message) std::fprintf(stderr, "tarvlib: %s\n", message);

@@ -47,7 +47,7 @@ fi
 for f in bin/TarvLibView bin/tarvlib lib/tarvlibview/tarvrender.so share/tarvlibview/tarvfont.dat \
          share/tarvlibview/tarvfont.dat.NOTICE share/tarvlibview/tarv.ini share/tarvlibview/sample.lib \
          share/applications/tarvlibview.desktop share/icons/hicolor/scalable/apps/tarvlibview.svg \
-         share/mime/packages/tarvlibview.xml; do
+         share/mime/packages/tarvlibview.xml share/man/man1/tarvlib.1; do
     [ -f "$prefix/$f" ] || fail "not installed: $f"
 done
 # The installed tarvlib finds the samples' host configuration, the font and its drawing module.

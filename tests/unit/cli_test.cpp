@@ -4,6 +4,9 @@
 
 #include <fstream>
 #include <iterator>
+#include <regex>
+#include <set>
+#include <sstream>
 
 #include "config/HostConfig.h"
 #include "model/ClipboardWriter.h"
@@ -135,6 +138,36 @@ TEST_F(CliTest, ErrorsAndUsage) {
     tarvtest::runCapture(std::string(TARV_TARVLIB) + " --ini '" + ini + "' dump " + lib + " nothing 2>&1 >/dev/null", err);
     EXPECT_EQ(err, "tarvlib: " + lib + ": part \"nothing\": no such part\n");
     EXPECT_EQ(tarvtest::runCapture(std::string(TARV_TARVLIB) + " --ini /nonexistent/tarv.ini list " + lib + " 2>/dev/null", out), 3);
+}
+
+// --help stays short and names the commands and options of the manual page,
+// no more and no fewer.
+TEST_F(CliTest, HelpNamesWhatTheManualPageNames) {
+    std::string help;
+    EXPECT_EQ(tarvtest::runCapture(std::string(TARV_TARVLIB) + " --help", help), 0);
+    EXPECT_NE(help.find("man tarvlib"), std::string::npos) << help;
+    std::ifstream in(std::string(TARV_SOURCE_DIR) + "/docs/tarvlib.1");
+    ASSERT_TRUE(in);
+    std::stringstream roff;
+    roff << in.rdbuf();
+    const std::string man = std::regex_replace(roff.str(), std::regex(R"(\\-)"), "-");
+
+    const std::regex option(R"((^|[ \[(|])(-o|--[a-z0-9]+)\b)");
+    auto options = [&](const std::string& text) {
+        std::set<std::string> found;
+        for (std::sregex_iterator i(text.begin(), text.end(), option), end; i != end; ++i) found.insert((*i)[2]);
+        return found;
+    };
+    auto commands = [](const std::string& text, const std::regex& line) {
+        std::set<std::string> found;
+        for (std::sregex_iterator i(text.begin(), text.end(), line), end; i != end; ++i) found.insert((*i)[1]);
+        return found;
+    };
+    const std::set<std::string> helpCommands = commands(help, std::regex(R"((?:^|\n)  ([a-z]+) )"));
+    EXPECT_EQ(helpCommands, commands(man, std::regex(R"((?:^|\n)\.B tarvlib ([a-z]+))")));
+    EXPECT_EQ(helpCommands, (std::set<std::string>{"clip", "dump", "kind", "list", "online", "render", "sizes"}));
+    EXPECT_EQ(options(help), options(man));
+    EXPECT_EQ(options(help).size(), 14u) << help;
 }
 
 // Each failure is one stderr line: the file as given, the part where there
