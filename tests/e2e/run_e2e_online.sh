@@ -52,7 +52,7 @@ cp "$zip" "$tmp/server/Resistors_ThroughHole.pretty.zip"
 cp "$zip" "$tmp/server/Slow.source"
 python3 "$support/tls_test_server.py" "$tmp/certs/server.pem" "$tmp/certs/server.key" "$tmp/server" &
 pids+=($!)
-for _ in $(seq 200); do [ -s "$tmp/server/port" ] && break; sleep 0.05; done
+for _ in $(seq 600); do [ -s "$tmp/server/port" ] && break; sleep 0.05; done  # up to 30 s: python3 may start slowly
 port=$(cat "$tmp/server/port" 2>/dev/null)
 [ -n "$port" ] || { echo "FAIL: the HTTPS server did not start"; exit 1; }
 

@@ -45,7 +45,9 @@ public:
                      folder_.path().c_str(), static_cast<char*>(nullptr));
             ::_exit(127);
         }
-        for (int i = 0; i < 200 && port_ == 0; ++i) {
+        // Up to 30 s: python3 can take seconds to start on a busy machine
+        // (behind a pyenv shim, 8 s was seen), and the loop ends at the port.
+        for (int i = 0; i < 1200 && port_ == 0; ++i) {
             std::ifstream in(folder_.path("port"));
             if (!(in >> port_)) {
                 port_ = 0;

@@ -322,7 +322,7 @@ printf 'HTTP/1.0 200 OK\r\nContent-Type: application/json\r\n\r\n[{"name":"Resis
 start_server() {  # cert key folder: starts the server, sets port
     python3 "$support/tls_test_server.py" "$1" "$2" "$3" &
     pids+=($!)
-    for _ in $(seq 200); do [ -s "$3/port" ] && break; sleep 0.05; done
+    for _ in $(seq 600); do [ -s "$3/port" ] && break; sleep 0.05; done  # up to 30 s: python3 may start slowly
     port=$(cat "$3/port" 2>/dev/null)
 }
 start_server "$tmp/certs/server.pem" "$tmp/certs/server.key" "$tmp/server"
