@@ -21,11 +21,6 @@ int guarded(OnlineReport& report, const std::function<int()>& work) {
 
 }  // namespace
 
-int progressPercent(uint64_t done, uint64_t total) {
-    if (total == 0) return -1;
-    return static_cast<int>(done >= total ? 100 : done * 100 / total);
-}
-
 std::string receivedText(uint64_t received, uint64_t total) {
     if (total == 0) return uiText(Text::BytesReceived, std::to_string(received));
     const uint64_t percent = static_cast<uint64_t>(progressPercent(received, total));
@@ -35,6 +30,24 @@ std::string receivedText(uint64_t received, uint64_t total) {
         if (at != std::string::npos) text.replace(at, 2, std::to_string(value));
     }
     return text;
+}
+
+FetchProgress::FetchProgress() {
+    control_.cancel = &cancel_;
+    control_.progress = [this](uint64_t bytes, uint64_t of) {
+        total_ = of;
+        received_ = bytes;
+    };
+}
+
+ProgressJob FetchProgress::job(const std::string& title) {
+    ProgressJob job;
+    job.title = title;
+    job.line = [this] { return receivedText(received_.load(), total_.load()); };
+    // A known total (Content-Length) shows as a bar.
+    job.percent = [this] { return progressPercent(received_.load(), total_.load()); };
+    job.cancel = [this] { cancel_ = true; };  // the request ends within one wait slice
+    return job;
 }
 
 std::string fetchFailureText(const FetchReport& report, Text generic) {

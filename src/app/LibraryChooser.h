@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include <atomic>
+
+#include "app/ProgressJob.h"
 #include "app/ViewInterface.h"
 #include "online/OnlineLibrary.h"
 
@@ -42,9 +45,25 @@ public:
 // The progress line of a request: the bytes received, with the total and
 // the percentage when the answer announced its length (total > 0).
 std::string receivedText(uint64_t received, uint64_t total);
-// The share of total that done is, 0 to 100; -1 while total is unknown (0),
-// when a progress bar only says "busy".
-int progressPercent(uint64_t done, uint64_t total);
+
+// One request of a view's runWithProgress: the control its work is given,
+// and the job its progress window shows (receivedText of what the control
+// reports, with a bar of the share once the total is known; Cancel raises
+// the control's cancel flag).
+class FetchProgress {
+public:
+    FetchProgress();
+    FetchProgress(const FetchProgress&) = delete;
+    FetchProgress& operator=(const FetchProgress&) = delete;
+    const FetchControl& control() const { return control_; }
+    // The job titled title; it refers to this object, which must outlive it.
+    ProgressJob job(const std::string& title);
+
+private:
+    std::atomic<bool> cancel_{false};
+    std::atomic<uint64_t> received_{0}, total_{0};
+    FetchControl control_;
+};
 
 // The message of a failed request: its own for a certificate that did not
 // verify, a refusal (its HTTP status, and whether for the rate limit), a

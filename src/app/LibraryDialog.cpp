@@ -9,7 +9,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QHBoxLayout>
-#include <atomic>
 
 #include "app/BackgroundRun.h"
 #include "app/MainDialog.h"
@@ -47,25 +46,10 @@ LibraryDialogView::LibraryDialogView(QWidget* owner) : owner_(owner) {}
 
 int LibraryDialogView::runWithProgress(const std::string& title,
                                        const std::function<int(const FetchControl&)>& work) {
-    std::atomic<bool> cancel{false};
-    std::atomic<uint64_t> received{0};
-    std::atomic<uint64_t> total{0};
+    FetchProgress request;
     int result = 0;
-    FetchControl control;
-    control.cancel = &cancel;
-    control.progress = [&received, &total](uint64_t bytes, uint64_t of) {
-        total = of;
-        received = bytes;
-    };
-    BackgroundRun run;
-    run.objectName = QStringLiteral("onlineProgress");
-    run.title = fromUtf8(title);
-    run.progress = [&received, &total] { return fromUtf8(receivedText(received.load(), total.load())); };
-    // A known total (Content-Length) shows as a bar.
-    run.percent = [&received, &total] { return progressPercent(received.load(), total.load()); };
-    run.cancel = [&cancel] { cancel = true; };  // the request ends within one wait slice
-    run.shown = onProgressShown;
-    runInBackground(owner_, run, [&] { result = work(control); });
+    runInBackground(owner_, request.job(title), QStringLiteral("onlineProgress"), onProgressShown,
+                    [&] { result = work(request.control()); });
     return result;
 }
 

@@ -514,18 +514,8 @@ void MainDialog::showWindow() {
 bool MainDialog::runInBackground(const std::string& title, uint64_t totalBytes, int showAfterMs,
                                  const std::function<void(ReadControl& control)>& work) {
     ReadControl control;
-    BackgroundRun run;
-    run.objectName = QStringLiteral("listingProgress");
-    run.title = QString::fromStdString(title);
-    run.showAfterMs = showAfterMs;
-    if (totalBytes > 0)
-        run.progress = [&control, totalBytes] {
-            auto mib = [](uint64_t bytes) { return QString::number(bytes / 1048576.0, 'f', 1).toStdString(); };
-            return QString::fromStdString(uiText(Text::ListingBytes, mib(control.bytesRead.load()), mib(totalBytes)));
-        };
-    run.cancel = [&control] { control.cancel = true; };
-    run.shown = onProgressShown;
-    tarv::runInBackground(this, run, [&] { work(control); });
+    tarv::runInBackground(this, listingJob(title, totalBytes, showAfterMs, control), QStringLiteral("listingProgress"),
+                          onProgressShown, [&] { work(control); });
     return !control.cancel.load();
 }
 

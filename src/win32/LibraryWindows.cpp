@@ -1,7 +1,5 @@
 #include "win32/LibraryWindows.h"
 
-#include <atomic>
-
 #include "win32/ProgressWindow.h"
 #include "win32/Resources.h"
 #include "win32/WinText.h"
@@ -99,23 +97,10 @@ INT_PTR CALLBACK selectionProc(HWND dialog, UINT message, WPARAM wParam, LPARAM 
 }  // namespace
 
 int LibraryWindows::runWithProgress(const std::string& title, const std::function<int(const FetchControl&)>& work) {
-    std::atomic<bool> cancel{false};
-    std::atomic<uint64_t> received{0}, total{0};
-    FetchControl control;
-    control.cancel = &cancel;
-    control.progress = [&received, &total](uint64_t bytes, uint64_t of) {
-        total = of;
-        received = bytes;
-    };
-    ProgressJob job;
-    job.title = title;
-    job.line = [&] { return receivedText(received.load(), total.load()); };
-    // A known total (Content-Length) shows as a share.
-    job.percent = [&] { return progressPercent(received.load(), total.load()); };
-    job.cancel = [&cancel] { cancel = true; };  // the request ends within one wait slice
+    FetchProgress request;
     int result = 0;
     // Modal over the main window until the request has ended, however it ends.
-    runWithProgressWindow(instance_, owner_, job, [&] { result = work(control); });
+    runWithProgressWindow(instance_, owner_, request.job(title), [&] { result = work(request.control()); });
     return result;
 }
 

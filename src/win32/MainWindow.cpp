@@ -4,7 +4,6 @@
 #include <windowsx.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <iterator>
 
 #include "app/Controller.h"
@@ -65,12 +64,6 @@ std::wstring windowText(HWND w) {
 INT_PTR answer(HWND dialog, LRESULT result) {
     SetWindowLongPtrW(dialog, DWLP_MSGRESULT, result);
     return TRUE;
-}
-
-std::string mebibytes(uint64_t bytes) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f", static_cast<double>(bytes) / 1048576.0);
-    return text;
 }
 
 }  // namespace
@@ -751,17 +744,7 @@ LRESULT MainWindow::previewMessage(HWND preview, UINT message, WPARAM wParam, LP
 bool MainWindow::runInBackground(const std::string& title, uint64_t totalBytes, int showAfterMs,
                                  const std::function<void(ReadControl& control)>& work) {
     ReadControl control;
-    ProgressJob job;
-    job.title = title;
-    job.showAfterMs = showAfterMs;
-    if (totalBytes > 0) {
-        job.line = [&control, totalBytes] {
-            return uiText(Text::ListingBytes, mebibytes(control.bytesRead.load()), mebibytes(totalBytes));
-        };
-        job.percent = [&control, totalBytes] { return progressPercent(control.bytesRead.load(), totalBytes); };
-    }
-    job.cancel = [&control] { control.cancel = true; };
-    runWithProgressWindow(instance_, dialog_, job, [&] { work(control); });
+    runWithProgressWindow(instance_, dialog_, listingJob(title, totalBytes, showAfterMs, control), [&] { work(control); });
     return !control.cancel.load();
 }
 

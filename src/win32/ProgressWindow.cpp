@@ -2,11 +2,6 @@
 
 #include <commctrl.h>
 
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
-
 #include "app/AppTexts.h"
 #include "win32/Resources.h"
 #include "win32/WinText.h"
@@ -15,27 +10,17 @@ namespace tarv::win32 {
 
 namespace {
 
-// How often the window looks at the job.
-constexpr UINT kPollMs = 50;
 constexpr UINT_PTR kPollTimer = 1;
 
 struct Run {
     const ProgressJob* job;
-    std::mutex mutex;
-    std::condition_variable ended;
-    bool done = false;
+    BackgroundWork* running;
     int shownPercent = -2;  // what the bar shows: -2 nothing yet, -1 moving
     std::wstring shownText;
-
-    bool isDone() {
-        std::lock_guard<std::mutex> lock(mutex);
-        return done;
-    }
 };
 
+// percent: 0 to 100, or -1 (moving).
 void showBar(HWND dialog, Run& run, int percent) {
-    if (percent > 100) percent = 100;
-    if (percent < 0) percent = -1;
     if (percent == run.shownPercent) return;
     HWND bar = GetDlgItem(dialog, IDC_PROGRESS_BAR);
     const LONG_PTR style = GetWindowLongPtrW(bar, GWL_STYLE);
@@ -54,13 +39,13 @@ void showBar(HWND dialog, Run& run, int percent) {
 }
 
 void update(HWND dialog, Run& run) {
-    std::wstring text = widen(run.job->title);
-    if (run.job->line) text += L"\n" + widen(run.job->line());
+    const ProgressView now = progressView(*run.job);
+    const std::wstring text = widen(now.text);
     if (text != run.shownText) {  // unchanged text is not set again: no flicker
         SetDlgItemTextW(dialog, IDC_PROGRESS_TEXT, text.c_str());
         run.shownText = text;
     }
-    showBar(dialog, run, run.job->percent ? run.job->percent() : -1);
+    showBar(dialog, run, now.percent);
 }
 
 INT_PTR CALLBACK progressProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -72,10 +57,10 @@ INT_PTR CALLBACK progressProc(HWND dialog, UINT message, WPARAM wParam, LPARAM l
         SetWindowTextW(dialog, widen(uiText(Text::Caption)).c_str());
         SetDlgItemTextW(dialog, IDC_PROGRESS_CANCEL, widen(uiText(Text::Cancel)).c_str());
         update(dialog, *run);
-        SetTimer(dialog, kPollTimer, kPollMs, nullptr);
+        SetTimer(dialog, kPollTimer, kProgressPollMs, nullptr);
         return TRUE;
     case WM_TIMER:
-        if (run->isDone()) {
+        if (run->running->done()) {
             KillTimer(dialog, kPollTimer);
             EndDialog(dialog, 0);
         } else {
@@ -99,23 +84,10 @@ INT_PTR CALLBACK progressProc(HWND dialog, UINT message, WPARAM wParam, LPARAM l
 
 void runWithProgressWindow(HINSTANCE instance, HWND owner, const ProgressJob& job,
                            const std::function<void()>& work) {
-    Run run;
-    run.job = &job;
-    std::thread worker([&] {
-        work();
-        std::lock_guard<std::mutex> lock(run.mutex);
-        run.done = true;
-        run.ended.notify_all();
-    });
-    bool finished;
-    {
-        // A short job ends here, before any window could flicker up.
-        std::unique_lock<std::mutex> lock(run.mutex);
-        finished = run.ended.wait_for(lock, std::chrono::milliseconds(job.showAfterMs), [&] { return run.done; });
-    }
-    if (!finished)
+    runJob(job, work, [&](BackgroundWork& running) {
+        Run run{&job, &running, -2, {}};
         DialogBoxParamW(instance, MAKEINTRESOURCEW(IDD_PROGRESS), owner, progressProc, reinterpret_cast<LPARAM>(&run));
-    worker.join();
+    });
 }
 
 }  // namespace tarv::win32
