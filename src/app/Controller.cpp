@@ -441,13 +441,29 @@ void Controller::openPath(const std::string& path) {
 }
 
 void Controller::fileHandedOver(const std::string& file) {
-    if (window_.listing) {
-        // The listing's progress window is up: the file waits for its end.
+    // The action the file starts (listing a library) must not run inside
+    // another one waiting for the user: the file waits for the listing's
+    // end, or until modal windows and menus have closed. The file handed
+    // over last is the one that opens.
+    if (window_.listing || view_->modalOpen()) {
         handedOver_ = file;
+        if (!window_.listing) retryHandOver();
         return;
     }
     view_->restoreAndRaise();
     if (!file.empty()) openPath(file);
+}
+
+void Controller::retryHandOver() {
+    if (handOverRetrying_) return;
+    handOverRetrying_ = true;
+    later(kHandOverRetryMs, [this] {
+        handOverRetrying_ = false;
+        if (!handedOver_) return;  // a listing's end opened it meanwhile
+        std::string file = std::move(*handedOver_);
+        handedOver_.reset();
+        fileHandedOver(file);
+    });
 }
 
 void Controller::onlineLibraryRequest() {

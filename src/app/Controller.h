@@ -60,6 +60,9 @@ enum SettingsCommand : int {
 constexpr int kVirtualKeyF1 = 0x70;
 // Period of the window timer.
 constexpr int kTimerPeriodMs = 100;
+// A file handed over while a modal window or a menu is open looks again
+// after this whether it may open.
+constexpr int kHandOverRetryMs = 100;
 
 class Controller {
 public:
@@ -174,6 +177,8 @@ private:
     OnlineContext onlineContext() const;
     // The online library chooser, made on first use; none without its view.
     LibraryChooser* libraryChooser();
+    // Opens the file handed over last once no modal window or menu is open.
+    void retryHandOver();
     // Runs action after delayMs unless the controller is gone by then.
     void later(int delayMs, std::function<void()> action);
 
@@ -190,7 +195,9 @@ private:
     std::string libraryStatus_;               // the status line of the listed library
     std::vector<std::string> recent_;         // recent libraries, newest first, full paths
     std::string startFile_;
-    std::optional<std::string> handedOver_;  // arrived while a listing ran
+    // Arrived while a listing ran, or a modal window or menu was open.
+    std::optional<std::string> handedOver_;
+    bool handOverRetrying_ = false;  // a look again is under way
     // Declared last, so it goes first: it points at the current part.
     PreviewController preview_{ask_, settingsPath_};
 };

@@ -530,6 +530,8 @@ void MainDialog::showPreviewState(const PreviewState& state) { preview_->setStat
 
 bool MainDialog::isForeground() { return platform::isForeground(this); }
 
+bool MainDialog::modalOpen() { return QApplication::activeModalWidget() || QApplication::activePopupWidget(); }
+
 void MainDialog::minimise() { platform::minimiseWindow(this); }
 
 void MainDialog::restoreAndRaise() { platform::restoreAndRaise(this); }

@@ -100,6 +100,7 @@ public:
     void showPart(const GroupShape* part) override;
     void showPreviewState(const PreviewState& state) override;
     bool isForeground() override;
+    bool modalOpen() override;
     void minimise() override;
     void restoreAndRaise() override;
     void startTimer(int periodMs) override;

@@ -88,6 +88,9 @@ public:
     virtual void showPreviewState(const PreviewState&) {}
     // True while the window is the foreground window.
     virtual bool isForeground() = 0;
+    // True while a modal window (a message box, a dialog, a progress
+    // window) or a menu is open over the window, waiting for the user.
+    virtual bool modalOpen() { return false; }
     virtual void minimise() = 0;
     virtual void restoreAndRaise() = 0;
     // The periodic timer that calls Controller::timerTick.

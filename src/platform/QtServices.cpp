@@ -157,41 +157,21 @@ bool QtServices::handOverToRunningInstance(const std::string& file) {
 
 namespace {
 
-// Takes files handed over by later starts and passes them on once no modal
-// window, message box or menu is open: the action they start (listing a
-// library) must not run inside another one that is waiting for the user.
+// Takes the files handed over by later starts and passes each on as it
+// arrives; the controller holds one back while the window waits for the user.
 class HandOverReceiver : public QObject {
 public:
     HandOverReceiver(int fd, std::function<void(const std::string&)> onFile)
         : QObject(QCoreApplication::instance()), onFile_(std::move(onFile)), notifier_(fd, QSocketNotifier::Read, this) {
         QObject::connect(&notifier_, &QSocketNotifier::activated, this, [this, fd] {
             std::string file;
-            if (!receiveHandOver(fd, getuid(), 1000, file)) return;
-            pending_.push_back(std::move(file));
-            deliver();
+            if (receiveHandOver(fd, getuid(), 1000, file)) onFile_(file);
         });
-        retry_.setInterval(200);
-        retry_.setSingleShot(true);
-        QObject::connect(&retry_, &QTimer::timeout, this, [this] { deliver(); });
     }
 
 private:
-    void deliver() {
-        if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) {
-            retry_.start();
-            return;
-        }
-        while (!pending_.empty()) {
-            const std::string file = std::move(pending_.front());
-            pending_.erase(pending_.begin());
-            onFile_(file);
-        }
-    }
-
     std::function<void(const std::string&)> onFile_;
     QSocketNotifier notifier_;
-    QTimer retry_;
-    std::vector<std::string> pending_;
 };
 
 }  // namespace

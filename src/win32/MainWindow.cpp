@@ -23,8 +23,6 @@ namespace {
 
 // Width in pixels the part list scrolls to sideways.
 constexpr int kListExtent = 600;
-// How often a file handed over looks whether it may open.
-constexpr UINT kHandOverPollMs = 100;
 
 // The place of every control in dialog units at the defined size, and how it
 // follows a larger window: moved right by the list's growth, or widened by
@@ -259,15 +257,13 @@ INT_PTR MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_TIMER:
         if (wParam == kTickTimer) controller_.timerTick();
-        if (wParam == kHandOverTimer) deliverHandOver();
         return TRUE;
     case WM_COPYDATA: {
-        // A later start hands a file over; it opens once nothing modal is open.
+        // A later start hands a file over.
         const std::optional<std::string> file =
             acceptHandOver(reinterpret_cast<HWND>(wParam), *reinterpret_cast<const COPYDATASTRUCT*>(lParam));
         if (!file) return answer(dialog_, FALSE);
-        handedOver_ = *file;
-        SetTimer(dialog_, kHandOverTimer, kHandOverPollMs, nullptr);
+        services_.handOverArrived(*file);
         return answer(dialog_, TRUE);
     }
     case WM_ENTERMENULOOP:
@@ -739,7 +735,7 @@ LRESULT MainWindow::previewMessage(HWND preview, UINT message, WPARAM wParam, LP
     return DefWindowProcW(preview, message, wParam, lParam);
 }
 
-// ---- background work, a file handed over ------------------------------------------------
+// ---- background work ------------------------------------------------------------------
 
 bool MainWindow::runInBackground(const std::string& title, uint64_t totalBytes, int showAfterMs,
                                  const std::function<void(ReadControl& control)>& work) {
@@ -748,19 +744,13 @@ bool MainWindow::runInBackground(const std::string& title, uint64_t totalBytes, 
     return !control.cancel.load();
 }
 
-void MainWindow::deliverHandOver() {
-    // A modal window (a message box, a dialog, the progress window) disables
-    // this one; a menu runs its own loop. The file waits for both to close.
-    if (!handedOver_ || !IsWindowEnabled(dialog_) || menuOpen_) return;
-    KillTimer(dialog_, kHandOverTimer);
-    const std::string file = std::move(*handedOver_);
-    handedOver_.reset();
-    services_.handOverArrived(file);
-}
-
 // ---- the window as a whole ----------------------------------------------------------------
 
 bool MainWindow::isForeground() { return GetForegroundWindow() == dialog_; }
+
+// A modal window (a message box, a dialog, the progress window) disables
+// this one; a menu runs its own loop.
+bool MainWindow::modalOpen() { return !IsWindowEnabled(dialog_) || menuOpen_; }
 
 void MainWindow::minimise() { CloseWindow(dialog_); }
 

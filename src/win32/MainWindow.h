@@ -33,9 +33,6 @@ class Win32Services;
 constexpr UINT kOnlineRequestMessage = WM_USER + 100;
 // The window timer of the controller's timerTick.
 constexpr UINT_PTR kTickTimer = 200;
-// The window timer that hands a received file to the controller once no
-// modal window or menu is open.
-constexpr UINT_PTR kHandOverTimer = 201;
 
 class MainWindow : public MainView {
 public:
@@ -74,6 +71,7 @@ public:
     void showPart(const GroupShape* part) override;
     void showPreviewState(const PreviewState& state) override;
     bool isForeground() override;
+    bool modalOpen() override;
     void minimise() override;
     void restoreAndRaise() override;
     void startTimer(int periodMs) override;
@@ -108,7 +106,6 @@ private:
     int shownRowOf(int listRow) const;
     // Selects shown row (-1: none) without reporting it back.
     void setShownRow(int shownRow);
-    void deliverHandOver();
     // The combo box's edit field, where Enter opens the typed library.
     HWND libraryEdit() const;
     HWND item(int id) const { return GetDlgItem(dialog_, id); }
@@ -138,9 +135,7 @@ private:
     bool maximiseOnShow_ = false;
     RECT normalFrame_{};  // the frame in screen pixels when last neither maximised nor minimised
     SIZE normalClient_{};
-    // A file handed over, waiting for modal windows and menus to close.
-    std::optional<std::string> handedOver_;
-    bool menuOpen_ = false;
+    bool menuOpen_ = false;  // a menu of the window runs its own loop
 };
 
 }  // namespace tarv::win32

@@ -190,7 +190,11 @@ void Win32Services::listenForHandOver(std::function<void(const std::string& file
 }
 
 void Win32Services::handOverArrived(const std::string& file) {
-    if (handOverListener_) handOverListener_(file);
+    // The sender waits for the answer to WM_COPYDATA; what the file starts
+    // (a listing) must not keep it waiting.
+    runAfter(0, [this, file] {
+        if (handOverListener_) handOverListener_(file);
+    });
 }
 
 }  // namespace tarv::win32

@@ -42,7 +42,8 @@ public:
     void listenForHandOver(std::function<void(const std::string& file)> onFile) override;
 
     // The main window received a hand-over it accepted: passes it on to the
-    // listener (none yet: dropped).
+    // listener (none yet: dropped) once the message that brought it has
+    // been answered.
     void handOverArrived(const std::string& file);
 
 private:

@@ -218,6 +218,8 @@ public:
         calls.push_back(part ? "showPart" : "clearPreview");
     }
     bool isForeground() override { return foreground; }
+    bool modal = false;  // a modal window or menu is open over the window
+    bool modalOpen() override { return modal; }
     void minimise() override { calls.push_back("minimise"); }
     void restoreAndRaise() override { calls.push_back("restore"); }
     void startTimer(int ms) override {

@@ -762,6 +762,31 @@ TEST_F(ControllerTest, ASecondStartHandsItsFileToTheRunningViewer) {
     EXPECT_EQ(view.parts, std::vector<std::string>{"R1,chip"});
 }
 
+TEST_F(ControllerTest, AFileHandedOverWhileAModalWindowIsOpenWaitsUntilItHasClosed) {
+    start();
+    ASSERT_TRUE(services.onHandOver);
+    services.runPending();
+    view.calls.clear();
+    view.modal = true;
+    services.onHandOver(host + "single.lib");
+    services.onHandOver(host + "three.lib");  // the last one handed over wins
+    EXPECT_TRUE(view.calls.empty());
+    // One look again is due, after kHandOverRetryMs; while the window still
+    // waits for the user, it looks once more.
+    ASSERT_EQ(services.pending.size(), 1u);
+    EXPECT_EQ(services.pending[0].first, tarv::kHandOverRetryMs);
+    auto look = std::move(services.pending[0].second);
+    services.pending.clear();
+    look();
+    EXPECT_TRUE(view.calls.empty());
+    ASSERT_EQ(services.pending.size(), 1u);
+    view.modal = false;
+    services.runPending();
+    EXPECT_EQ(view.calls.front(), "restore");
+    EXPECT_EQ(controller.app().libraryPath, host + "three.lib");
+    EXPECT_EQ(view.parts.size(), 3u);
+}
+
 TEST(CommandLine, FileAndLanguage) {
     struct Case {
         std::vector<std::string> args;
