@@ -2,10 +2,12 @@
 // The part list as a Qt model over the controller's PartList: no item is
 // made per row, and a row is decoded for display only when the view draws
 // it, so a library of a hundred thousand parts costs the view nothing per
-// part. With a filter, the model shows only the rows it lets through, and
-// maps between the rows shown and the rows of the list.
+// part. With a filter, the model shows only the rows it lets through
+// (ShownRows maps between the rows shown and the rows of the list).
 #include <QAbstractListModel>
 #include <QSize>
+
+#include "app/ShownRows.h"
 
 namespace tarv {
 
@@ -30,16 +32,14 @@ public:
 
     // The list row shown at row (-1 when out of range), and back (-1 when
     // the row is not shown).
-    int listRow(int shownRow) const;
-    int shownRow(int listRow) const;
+    int listRow(int shownRow) const { return rows_.listRow(shownRow); }
+    int shownRow(int listRow) const { return rows_.shownRow(listRow); }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
 
 private:
-    const PartList* list_ = nullptr;
-    const PartFilter* filter_ = nullptr;
-    int kind_ = 0;
+    ShownRows rows_;
     QSize rowSize_;
 };
 

@@ -329,11 +329,8 @@ void MainWindow::notify(const NMHDR& header) {
     case LVN_GETDISPINFOW: {
         // A row is decoded only when the list draws it.
         auto& info = reinterpret_cast<NMLVDISPINFOW&>(const_cast<NMHDR&>(header));
-        if (!(info.item.mask & LVIF_TEXT) || !parts_) return;
-        const int row = listRowOf(info.item.iItem);
-        rowText_ = row < 0 ? std::wstring()
-                           : shownName(partRowText(controller_.app().libraryKind, *parts_,
-                                                   static_cast<std::size_t>(row)));
+        if (!(info.item.mask & LVIF_TEXT)) return;
+        rowText_ = widen(rows_.text(info.item.iItem));
         info.item.pszText = rowText_.data();  // lives until the list asks again
         return;
     }
@@ -341,7 +338,7 @@ void MainWindow::notify(const NMHDR& header) {
         const auto& change = reinterpret_cast<const NMLISTVIEW&>(header);
         if (quietSelection_ || change.iItem < 0 || !(change.uChanged & LVIF_STATE)) return;
         if ((change.uNewState & LVIS_SELECTED) && !(change.uOldState & LVIS_SELECTED))
-            controller_.partSelected(listRowOf(change.iItem));
+            controller_.partSelected(rows_.listRow(change.iItem));
         return;
     }
     case NM_DBLCLK: {
@@ -521,25 +518,9 @@ void MainWindow::drawLibraryEntry(const DRAWITEMSTRUCT& draw) {
 
 // ---- the part list -------------------------------------------------------------------
 
-std::size_t MainWindow::shownRowCount() const {
-    if (!parts_) return 0;
-    return filter_ ? filter_->count() : parts_->size();
-}
-
-int MainWindow::listRowOf(int shownRow) const {
-    if (shownRow < 0 || static_cast<std::size_t>(shownRow) >= shownRowCount()) return -1;
-    return filter_ ? filter_->listRowAt(static_cast<std::size_t>(shownRow)) : shownRow;
-}
-
-int MainWindow::shownRowOf(int listRow) const {
-    if (!parts_ || listRow < 0 || static_cast<std::size_t>(listRow) >= parts_->size()) return -1;
-    return filter_ ? filter_->visibleIndexOf(listRow) : listRow;
-}
-
 void MainWindow::fillPartList(const PartList& entries) {
     HWND list = item(IDC_PARTS);
-    parts_ = &entries;
-    filter_ = nullptr;
+    rows_.setList(&entries, controller_.app().libraryKind);
     quietSelection_ = true;
     ListView_SetItemState(list, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
     ListView_SetItemCountEx(list, static_cast<int>(entries.size()), 0);
@@ -552,17 +533,17 @@ void MainWindow::fillPartList(const PartList& entries) {
 
 void MainWindow::showFilteredParts(const PartFilter& filter, const std::string& countText) {
     HWND list = item(IDC_PARTS);
-    filter_ = &filter;
+    rows_.setFilter(&filter);
     quietSelection_ = true;
     ListView_SetItemState(list, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
-    ListView_SetItemCountEx(list, static_cast<int>(shownRowCount()), 0);
+    ListView_SetItemCountEx(list, static_cast<int>(rows_.count()), 0);
     quietSelection_ = false;
     InvalidateRect(list, nullptr, TRUE);
     SetDlgItemTextW(dialog_, IDC_FILTER_COUNT, widen(countText).c_str());
     // The part shown stays selected while the filter lets it through.
     const int selected = controller_.window().partSelection;
-    setShownRow(shownRowOf(selected));
-    if (selected < 0 && shownRowCount() > 0) ListView_EnsureVisible(list, 0, FALSE);
+    setShownRow(rows_.shownRow(selected));
+    if (selected < 0 && rows_.count() > 0) ListView_EnsureVisible(list, 0, FALSE);
 }
 
 void MainWindow::setShownRow(int shownRow) {
@@ -577,7 +558,7 @@ void MainWindow::setShownRow(int shownRow) {
     quietSelection_ = false;
 }
 
-void MainWindow::selectPart(int row) { setShownRow(shownRowOf(row)); }
+void MainWindow::selectPart(int row) { setShownRow(rows_.shownRow(row)); }
 
 void MainWindow::focusPartList() { SendMessageW(dialog_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(item(IDC_PARTS)), TRUE); }
 

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "app/PreviewController.h"
+#include "app/ShownRows.h"
 #include "app/ViewInterface.h"
 #include "win32/GdiCanvas.h"
 #include "win32/LibraryWindows.h"
@@ -100,10 +101,6 @@ private:
     // The frame around an inside of size, in pixels.
     SIZE frameSizeFor(SIZE client) const;
     void rememberNormalGeometry();
-    // The rows the list shows: all of the part list, or what the filter lets through.
-    std::size_t shownRowCount() const;
-    int listRowOf(int shownRow) const;
-    int shownRowOf(int listRow) const;
     // Selects shown row (-1: none) without reporting it back.
     void setShownRow(int shownRow);
     // The combo box's edit field, where Enter opens the typed library.
@@ -117,9 +114,8 @@ private:
     int showCommand_ = SW_SHOWNORMAL;
     WNDPROC browseButtonProc_ = nullptr;
     LibraryWindows libraryWindows_;
-    // The part list.
-    const PartList* parts_ = nullptr;
-    const PartFilter* filter_ = nullptr;
+    // The part list: all of the controller's list, or what the filter lets through.
+    ShownRows rows_;
     std::wstring rowText_;     // the text of the row the list asked for last
     bool quietSelection_ = false;  // a selection made here is not reported back
     HIMAGELIST rowHeight_ = nullptr;  // an empty image list that makes the rows tall enough

@@ -413,11 +413,7 @@ TEST_F(MainDialogTest, TheListIsAModelOverThePartsAndANewLibraryOpensAtItsTop) {
 }
 
 TEST(PartListModel, RowsAreShownAsTheListShowsThemAndMapThroughTheFilter) {
-    PartList list;
-    list.add("R_0603");
-    list.add("\x92\xef\x8d\x52");       // CP932 for 抵抗, shown decoded
-    list.add("R_0805", "R7", 1);           // a board placement with its reference
-    list.add("LED-1&quot;");
+    const PartList list = tarvtest::shownRowsSample();
     PartListModel model;
     model.setRowSize(QSize(600, 17));
     model.setList(&list, EagleLibrary);

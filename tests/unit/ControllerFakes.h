@@ -39,6 +39,17 @@ inline const char* const kThreeParts =
     "LAND:X=0\n"
     "ENDGR:\n";
 
+// Part list rows as a list shows them differently from their bytes: CP932
+// decoded, a board placement with its reference, an Eagle entity (for
+// EagleLibrary: "R_0603", "抵抗", "R7  R_0805", "LED-1\"").
+inline tarv::PartList shownRowsSample() {
+    tarv::PartList list;
+    list.add("R_0603");
+    list.add("\x92\xef\x8d\x52");  // CP932 for 抵抗
+    list.add("R_0805", "R7", 1);
+    list.add("LED-1&quot;");
+    return list;
+}
 
 class FakeQuestions : public tarv::Questions {
 public:

@@ -9,6 +9,7 @@
 #include "TestUtil.h"
 #include "app/Controller.h"
 #include "app/PartFilter.h"
+#include "app/ShownRows.h"
 #include "app/Startup.h"
 #include "base/LineReader.h"
 #include "base/TextUtil.h"
@@ -593,6 +594,33 @@ TEST(PartFilter, MatchesTheRowsAsShownIgnoringCase) {
     EXPECT_EQ(filter.count(), 1u);
     filter.setText("quot");
     EXPECT_EQ(filter.count(), 0u);
+}
+
+TEST(ShownRows, TheListShowsEveryRowOrWhatTheFilterLetsThroughAndMapsBothWays) {
+    const PartList list = tarvtest::shownRowsSample();
+    ShownRows rows;
+    EXPECT_EQ(rows.count(), 0u);
+    EXPECT_EQ(rows.listRow(0), -1);
+    EXPECT_EQ(rows.shownRow(0), -1);
+    rows.setList(&list, EagleLibrary);
+    ASSERT_EQ(rows.count(), 4u);
+    const char* const shown[] = {"R_0603", "抵抗", "R7  R_0805", "LED-1\""};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(rows.text(i), shown[i]) << i;
+    PartFilter filter;
+    filter.reset(&list, EagleLibrary);
+    filter.setText("r");
+    rows.setFilter(&filter);
+    ASSERT_EQ(rows.count(), 2u);
+    EXPECT_EQ(rows.text(1), "R7  R_0805");
+    // shown row -> list row, and list row -> shown row (-1: out of range or filtered out)
+    const std::pair<int, int> toList[] = {{0, 0}, {1, 2}, {2, -1}, {-1, -1}};
+    for (const auto& [from, to] : toList) EXPECT_EQ(rows.listRow(from), to) << from;
+    const std::pair<int, int> toShown[] = {{0, 0}, {2, 1}, {1, -1}, {3, -1}, {4, -1}, {-1, -1}};
+    for (const auto& [from, to] : toShown) EXPECT_EQ(rows.shownRow(from), to) << from;
+    EXPECT_EQ(rows.text(2), "");
+    // A new list shows all of its rows again.
+    rows.setList(&list, EagleLibrary);
+    EXPECT_EQ(rows.count(), 4u);
 }
 
 // ---- listing off the interface thread ------------------------------------------------
