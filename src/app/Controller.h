@@ -6,6 +6,11 @@
 // library and part, recent libraries). It owns the application state and
 // what the window shows, tells a MainView what to show and asks the user
 // through Questions; a view only reports the user's actions to it.
+// Its definitions: Controller.cpp (start-up, what the settings file
+// remembers, the library combo, a file handed over, the settings menu, the
+// timer), ControllerParts.cpp (the library choice and listing, the part list
+// and its filter, loading a row, a picture's settings, copying) and
+// ControllerOnline.cpp (the online libraries).
 #include <memory>
 #include <optional>
 #include <string>
