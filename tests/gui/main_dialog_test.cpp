@@ -547,6 +547,9 @@ TEST_F(MainDialogTest, ALongJobRunsBehindAProgressWindowWhoseCancelStopsIt) {
         sawWindow = true;
         QTimer::singleShot(100, progress, [progress] {
             EXPECT_TRUE(progress->labelText().contains(QString::fromUtf8("/ 10.0 MiB")));
+            // 1 MiB of 10: the bar shows the share.
+            EXPECT_EQ(progress->maximum(), 100);
+            EXPECT_EQ(progress->value(), 10);
             QTest::mouseClick(progress->findChild<QPushButton*>(), Qt::LeftButton);
         });
     };
