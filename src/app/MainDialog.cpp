@@ -420,13 +420,6 @@ void MainDialog::markRecentLibraries(int firstRecent) {
         libraryCombo_->setItemData(i, i >= firstRecent ? QVariant(mark) : QVariant(), Qt::ToolTipRole);
 }
 
-void MainDialog::updateLibraryEntries(const std::vector<std::string>& entries, int firstRecent, int selected,
-                                      const std::string& editText) {
-    fillLibraryCombo(entries, selected);
-    markRecentLibraries(firstRecent);
-    if (selected < 0) setLibrarySelection(-1, editText);
-}
-
 void MainDialog::fillPartList(const PartList& entries) {
     QSignalBlocker block(partList_->selectionModel());
     partModel_->setList(&entries, controller_.app().libraryKind);

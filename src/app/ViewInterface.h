@@ -45,7 +45,11 @@ public:
     // Replaces the combo entries as fillLibraryCombo does, but keeps what the
     // field shows: entry selected, or with -1 none and editText.
     virtual void updateLibraryEntries(const std::vector<std::string>& entries, int firstRecent, int selected,
-                                      const std::string& editText) = 0;
+                                      const std::string& editText) {
+        fillLibraryCombo(entries, selected);
+        markRecentLibraries(firstRecent);
+        if (selected < 0) setLibrarySelection(-1, editText);
+    }
     // Replaces the part list (raw bytes, in list order; empty clears it) and
     // shows it from its top. entries stays valid until the next call; rows
     // are decoded for display only when drawn.

@@ -475,13 +475,6 @@ void MainWindow::markRecentLibraries(int firstRecent) {
     InvalidateRect(item(IDC_LIBRARY), nullptr, FALSE);
 }
 
-void MainWindow::updateLibraryEntries(const std::vector<std::string>& entries, int firstRecent, int selected,
-                                      const std::string& editText) {
-    fillLibraryCombo(entries, selected);
-    markRecentLibraries(firstRecent);
-    if (selected < 0) setLibrarySelection(-1, editText);
-}
-
 void MainWindow::drawLibraryEntry(const DRAWITEMSTRUCT& draw) {
     if (draw.itemID == static_cast<UINT>(-1)) return;
     const bool selected = (draw.itemState & ODS_SELECTED) != 0;

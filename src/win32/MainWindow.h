@@ -55,8 +55,6 @@ public:
     void fillLibraryCombo(const std::vector<std::string>& entries, int selected) override;
     void setLibrarySelection(int index, const std::string& editText) override;
     void markRecentLibraries(int firstRecent) override;
-    void updateLibraryEntries(const std::vector<std::string>& entries, int firstRecent, int selected,
-                              const std::string& editText) override;
     void fillPartList(const PartList& entries) override;
     void showFilteredParts(const PartFilter& filter, const std::string& countText) override;
     void selectPart(int row) override;
