@@ -30,7 +30,9 @@ void runInBackground(QWidget* owner, const ProgressJob& job, const QString& obje
             }
             progress.setLabelText(QString::fromStdString(now.text));
         };
-        look();
+        // The bar waits for the first look: setting a modal dialog's value
+        // handles pending events, which must find the window up.
+        progress.setLabelText(QString::fromStdString(progressView(job).text));
         QEventLoop loop;
         QTimer poll;
         QObject::connect(&progress, &QProgressDialog::canceled, [&] {
