@@ -18,8 +18,8 @@ constexpr const char* kMagic = "TARVLIBVIEW1 ";
 
 // The socket address of folder's hand-over socket; false when the path does
 // not fit into sun_path.
-bool socketAddress(const std::string& folder, sockaddr_un& address) {
-    const std::string path = folder + "/" + kInstanceSocketName;
+bool socketAddress(const std::string& folder, const std::string& lockName, sockaddr_un& address) {
+    const std::string path = folder + "/" + instanceSocketName(lockName);
     std::memset(&address, 0, sizeof address);
     address.sun_family = AF_UNIX;
     if (path.size() >= sizeof address.sun_path) return false;
@@ -100,9 +100,9 @@ int decodeHandOver(const std::string& bytes, std::string& file) {
     return 1;
 }
 
-bool sendHandOver(const std::string& folder, const std::string& file, int timeoutMs) {
+bool sendHandOver(const std::string& folder, const std::string& lockName, const std::string& file, int timeoutMs) {
     sockaddr_un address;
-    if (file.size() > kMaxHandOverPath || !socketAddress(folder, address)) return false;
+    if (file.size() > kMaxHandOverPath || !socketAddress(folder, lockName, address)) return false;
     Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (fd.get() < 0) return false;
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
@@ -130,9 +130,9 @@ bool sendHandOver(const std::string& folder, const std::string& file, int timeou
     return answer.compare(0, 3, "ok\n") == 0;
 }
 
-int listenForHandOver(const std::string& folder) {
+int listenForHandOver(const std::string& folder, const std::string& lockName) {
     sockaddr_un address;
-    if (!socketAddress(folder, address)) return -1;
+    if (!socketAddress(folder, lockName, address)) return -1;
     Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (fd.get() < 0) return -1;
     // The lock is ours: a socket file still there is from an instance that ended.

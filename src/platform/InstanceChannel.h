@@ -12,7 +12,6 @@
 
 namespace tarv::platform {
 
-constexpr const char* kInstanceSocketName = "TarvListViewMutex.socket";
 // The longest file path a message carries.
 constexpr std::size_t kMaxHandOverPath = 4096;
 
@@ -22,14 +21,17 @@ std::string encodeHandOver(const std::string& file);
 // needed, -1: not a message (or a path longer than kMaxHandOverPath).
 int decodeHandOver(const std::string& bytes, std::string& file);
 
-// Sends file to the viewer listening in folder and waits at most timeoutMs
-// for its answer. True when it took the file.
-bool sendHandOver(const std::string& folder, const std::string& file, int timeoutMs);
+// The socket's file name beside the lock file lockName.
+inline std::string instanceSocketName(const std::string& lockName) { return lockName + ".socket"; }
 
-// Listens in folder (replacing a socket file left by an instance that has
+// Sends file to the viewer listening beside the lock lockName in folder and waits at most timeoutMs
+// for its answer. True when it took the file.
+bool sendHandOver(const std::string& folder, const std::string& lockName, const std::string& file, int timeoutMs);
+
+// Listens beside the lock lockName in folder (replacing a socket file left by an instance that has
 // ended; the caller holds the lock). The non-blocking listening descriptor,
 // or -1.
-int listenForHandOver(const std::string& folder);
+int listenForHandOver(const std::string& folder, const std::string& lockName);
 
 // Accepts one waiting connection on the listening descriptor and reads its
 // message, waiting at most timeoutMs. True with file when a peer of user

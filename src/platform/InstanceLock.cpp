@@ -8,13 +8,32 @@
 
 namespace tarv::platform {
 
+std::string instanceLockName(const char* display) {
+    std::string key = display ? display : "";
+    const std::size_t colon = key.rfind(':');
+    const std::size_t dot = key.find('.', colon == std::string::npos ? 0 : colon);
+    if (colon != std::string::npos && dot != std::string::npos)
+        key.erase(dot);
+    // A socket path must fit in 108 bytes beside the folder.
+    if (key.size() > 64)
+        key.erase(64);
+    for (char& c : key) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                           c == '.';
+        if (!plain)
+            c = '_';
+    }
+    return key.empty() ? kInstanceLockName : std::string(kInstanceLockName) + "-" + key;
+}
+
 std::string instanceLockFolder(const char* xdgRuntimeDir, uid_t uid) {
     if (xdgRuntimeDir && xdgRuntimeDir[0] == '/')
         return xdgRuntimeDir;
     return "/tmp/tarvlibview-" + std::to_string(static_cast<unsigned long>(uid));
 }
 
-LockResult lockInstanceFile(const std::string& folder, bool createPrivateFolder, uid_t uid, int* fd) {
+LockResult lockInstanceFile(const std::string& folder, const std::string& name, bool createPrivateFolder, uid_t uid,
+                            int* fd) {
     *fd = -1;
     if (createPrivateFolder && mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
         return LockResult::Unavailable;
@@ -29,7 +48,7 @@ LockResult lockInstanceFile(const std::string& folder, bool createPrivateFolder,
             return LockResult::Unavailable;
         }
     }
-    int f = openat(dir, kInstanceLockName, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    int f = openat(dir, name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     close(dir);
     if (f < 0)
         return LockResult::Unavailable;

@@ -31,9 +31,10 @@ int putClipboardBlock(const std::vector<uint8_t>& block) {
 }
 
 namespace {
-// The folder of the lock, once taken or found held: the hand-over socket
-// lies beside it.
+// The folder and name of the lock, once taken or found held: the hand-over
+// socket lies beside it.
 std::string lockFolder;
+std::string lockName;
 }  // namespace
 
 bool acquireSingleInstance() {
@@ -43,14 +44,18 @@ bool acquireSingleInstance() {
         return true;
     const uid_t uid = getuid();
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !display[0])
+        display = std::getenv("WAYLAND_DISPLAY");
+    lockName = instanceLockName(display);
     LockResult r = LockResult::Unavailable;
     if (runtime && runtime[0] == '/') {
         lockFolder = runtime;
-        r = lockInstanceFile(lockFolder, false, uid, &held);
+        r = lockInstanceFile(lockFolder, lockName, false, uid, &held);
     }
     if (r == LockResult::Unavailable) {
         lockFolder = instanceLockFolder(nullptr, uid);
-        r = lockInstanceFile(lockFolder, true, uid, &held);
+        r = lockInstanceFile(lockFolder, lockName, true, uid, &held);
     }
     if (r == LockResult::Unavailable)
         lockFolder.clear();
@@ -60,9 +65,9 @@ bool acquireSingleInstance() {
 }
 
 bool handOverToRunningInstance(const std::string& file) {
-    return !lockFolder.empty() && sendHandOver(lockFolder, file, 1000);
+    return !lockFolder.empty() && sendHandOver(lockFolder, lockName, file, 1000);
 }
 
-int listenForHandOver() { return lockFolder.empty() ? -1 : platform::listenForHandOver(lockFolder); }
+int listenForHandOver() { return lockFolder.empty() ? -1 : platform::listenForHandOver(lockFolder, lockName); }
 
 }  // namespace tarv::platform

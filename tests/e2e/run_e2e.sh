@@ -6,7 +6,7 @@
 # black-on-white logo turned into silkscreen with black ink, screenshots of
 # the main dialog and the picture dialog, Enter in the library field opening
 # the typed library without a copy, a second start handing a file to the
-# running viewer, a 100 MB library listed behind its progress window and
+# running viewer, a start on a second display opening its own window, a 100 MB library listed behind its progress window and
 # cancelled, the window resized with its screenshot, and its place
 # remembered on exit.
 #   run_e2e.sh TARVLIBVIEW TARVLIB FAKE_HOST E2E_PROBE OUTDIR
@@ -258,6 +258,32 @@ fi
 [ "$(host_lines)" -eq "$before" ] && pass "Enter in the library field sent the host no paste" ||
     fail "Enter in the library field told the host: '$(grep -v '^ready' "$hostlog" | tail -n1)'"
 # The list shows the typed library: its first row copies as its first part.
+# ---- a start on another display opens its own window there --------------------
+# One viewer per user and display: the same user on a second X display gets a
+# window on that display, and the first viewer keeps its library.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$tmp/display2" 2>"$tmp/xvfb2.log" &
+pids+=($!)
+for _ in $(seq 100); do [ -s "$tmp/display2" ] && break; sleep 0.1; done
+display2=":$(head -n1 "$tmp/display2")"
+cp "$tmp/typed/typed.lib" "$tmp/typed/other.lib"
+(cd "$tmp" && DISPLAY=$display2 exec "$host/TarvLibView" typed/other.lib >"$tmp/fourth.out" 2>&1) &
+other_pid=$!
+pids+=($other_pid)
+other_win=$(DISPLAY=$display2 timeout 30 xdotool search --sync --onlyvisible --name "other.lib - TarvLibView" | head -n1)
+if [ -n "$other_win" ] && kill -0 "$other_pid" 2>/dev/null; then
+    pass "a start on display $display2 opened its own window there"
+else
+    fail "a start on display $display2 showed no window (running: $(kill -0 "$other_pid" 2>/dev/null && echo yes || echo no))"
+    cat "$tmp/fourth.out"
+fi
+name=$(xdotool getwindowname "$win")
+[ "$name" = "handed.lib - TarvLibView" ] && pass "the viewer on $DISPLAY kept its library" ||
+    fail "the viewer on $DISPLAY shows '$name' after a start on $display2"
+kill "$other_pid" 2>/dev/null
+wait "$other_pid" 2>/dev/null
+xdotool windowraise "$win" windowfocus "$win" 2>/dev/null
+wait_top "$win"
+
 xdotool mousemove --sync --window "$win" "$(px 40)" $(( $(py 39) + 7 )) click 1
 sleep 1
 click_du 290 11   # Copy, still mirrored
@@ -393,7 +419,7 @@ grep -q '^Width=1100$' <<<"$settings" && grep -q '^Height=760$' <<<"$settings" &
     pass "the window's size was remembered" || { fail "the window's size was not remembered"; cat "$host/TarvLibView.ini"; }
 if [ -s "$tmp/viewer.out" ]; then echo "--- viewer output:"; cat "$tmp/viewer.out"; fi
 # A sanitizer build reports faults on stderr; any report fails the run.
-if grep -l -E 'ERROR: (Address|Leak)Sanitizer|runtime error:' "$tmp/viewer.out" "$tmp/second.out" "$tmp/third.out" 2>/dev/null; then
+if grep -l -E 'ERROR: (Address|Leak)Sanitizer|runtime error:' "$tmp/viewer.out" "$tmp/second.out" "$tmp/third.out" "$tmp/fourth.out" 2>/dev/null; then
     fail "sanitizer report in the viewer's output"
 fi
 

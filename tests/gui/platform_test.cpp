@@ -71,6 +71,24 @@ TEST(PlatformInstanceLock, FolderIsTheRuntimeDirElseAPerUserTmpFolder) {
     EXPECT_EQ(instanceLockFolder("relative/dir", 42), "/tmp/tarvlibview-42");
 }
 
+TEST(PlatformInstanceLock, OneLockPerDisplay) {
+    const struct {
+        const char* display;
+        const char* name;
+    } cases[] = {
+        {nullptr, "TarvListViewMutex"},
+        {"", "TarvListViewMutex"},
+        {":71", "TarvListViewMutex-_71"},
+        {":71.0", "TarvListViewMutex-_71"},  // a screen of display :71
+        {":72", "TarvListViewMutex-_72"},
+        {"localhost:10.0", "TarvListViewMutex-localhost_10"},
+        {"wayland-0", "TarvListViewMutex-wayland-0"},
+        {"/tmp/../x:0", "TarvListViewMutex-_tmp_.._x_0"},  // no path reaches the file name
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(instanceLockName(c.display), c.name) << (c.display ? c.display : "(none)");
+}
+
 class PlatformInstanceLockFiles : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -85,7 +103,7 @@ protected:
     }
     LockResult lock(const std::string& folder, bool privateFolder, uid_t uid = getuid()) {
         int fd = -1;
-        const LockResult r = lockInstanceFile(folder, privateFolder, uid, &fd);
+        const LockResult r = lockInstanceFile(folder, kInstanceLockName, privateFolder, uid, &fd);
         if (fd >= 0)
             fds_.push_back(fd);
         return r;
@@ -244,14 +262,14 @@ TEST(PlatformHandOver, ASecondStartReachesTheListenerInTheLocksFolder) {
     ASSERT_TRUE(dir.isValid());
     const std::string folder = dir.path().toStdString();
     // Nobody listens: the hand-over fails at once.
-    EXPECT_FALSE(sendHandOver(folder, "/x.lib", 1000));
-    const int listening = listenForHandOver(folder);
+    EXPECT_FALSE(sendHandOver(folder, kInstanceLockName, "/x.lib", 1000));
+    const int listening = listenForHandOver(folder, kInstanceLockName);
     ASSERT_GE(listening, 0);
     struct stat st {};
-    ASSERT_EQ(::stat((folder + "/" + kInstanceSocketName).c_str(), &st), 0);
+    ASSERT_EQ(::stat((folder + "/" + instanceSocketName(kInstanceLockName)).c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     bool sent = false;
-    std::thread second([&] { sent = sendHandOver(folder, "/libs/\xe6\x8a\xb5.lib", 3000); });
+    std::thread second([&] { sent = sendHandOver(folder, kInstanceLockName, "/libs/\xe6\x8a\xb5.lib", 3000); });
     std::string file;
     bool received = false;
     for (int i = 0; i < 300 && !received; ++i) {
@@ -264,7 +282,7 @@ TEST(PlatformHandOver, ASecondStartReachesTheListenerInTheLocksFolder) {
     EXPECT_EQ(file, "/libs/\xe6\x8a\xb5.lib");
     // A peer of another user is not heard (the test's own user is the only
     // one it can be, so the listener is asked to expect someone else).
-    std::thread third([&] { sent = sendHandOver(folder, "/y.lib", 1000); });
+    std::thread third([&] { sent = sendHandOver(folder, kInstanceLockName, "/y.lib", 1000); });
     received = false;
     for (int i = 0; i < 100 && !received; ++i) {
         if (receiveHandOver(listening, getuid() + 1, 500, file)) received = true;
