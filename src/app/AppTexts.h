@@ -20,6 +20,7 @@ enum class Text : int {
     SelectTarvIni,
     FontMissing,
     NotIniFile,
+    TarvIniNotChosen,
     PartTooLarge,
     FilterHostConfig,
     FilterHostConfigAndFont,
@@ -29,6 +30,7 @@ enum class Text : int {
     MenuHostConfig,
     MenuTopmostKey,
     MenuClearCache,
+    MenuOnlineLibraries,
     MenuUsage,
     // the main dialog
     FileLabel,

@@ -26,6 +26,7 @@ public:
     void fillPartList(const PartList&) override {}
     void showFilteredParts(const PartFilter&, const std::string&) override {}
     void selectPart(int) override {}
+    void showFilterText(const std::string&) override {}
     void focusPartList() override {}
     void showStatus(const std::string&) override {}
     void showTitle(const std::string&) override {}
@@ -96,7 +97,10 @@ bool Controller::startUp() {
         if (!services_.handOverToRunningInstance(startFile_)) services_.activateRunningInstance();
         return false;
     }
-    if (discoverHostConfig(app_, ask_, programFolder_, settingsPath_) != 0) return false;
+    if (discoverHostConfig(app_, ask_, programFolder_, settingsPath_) != 0) {
+        startUpExitStatus_ = 1;
+        return false;
+    }
     applyHostConfig();
     createLayerPens();
     return true;
@@ -263,7 +267,9 @@ std::vector<MenuItem> Controller::settingsMenu() const {
         keys.submenu.push_back({kCommandKeyNone + i, kKeyLabels[i], true, i == app_.topmostKeyIndex, {}});
     std::vector<MenuItem> menu{{kCommandHostConfig, uiText(Text::MenuHostConfig), false, false, {}},
                                keys,
-                               {kCommandClearCache, uiText(Text::MenuClearCache), false, false, {}}};
+                               {kCommandClearCache, uiText(Text::MenuClearCache), false, false, {}},
+                               // Visible without knowing the right click on "...".
+                               {kCommandOnlineLibraries, uiText(Text::MenuOnlineLibraries), false, false, {}}};
     // X11 offers applications no window menu: the usage entry sits here,
     // unless the window's own menu has it.
     if (!view_->hasUsageInWindowMenu()) {
@@ -296,6 +302,10 @@ int Controller::showSettingsMenu() {
     }
     if (command == kCommandClearCache) {
         clearLibraryCache();
+        return -1;
+    }
+    if (command == kCommandOnlineLibraries) {
+        onlineLibraryRequest();
         return -1;
     }
     if (command >= kCommandKeyNone && command < kCommandKeyNone + kTopmostKeyCount) {

@@ -57,6 +57,7 @@ constexpr int kListingProgressDelayMs = 300;
 enum SettingsCommand : int {
     kCommandHostConfig = 1,
     kCommandClearCache = 2,
+    kCommandOnlineLibraries = 3,  // the same dialog as a right click on "..."
     kCommandKeyNone = 11,  // 11 + index into TopmostKeyTable, up to 22
     kCommandUsage = 106,
 };
@@ -81,8 +82,12 @@ public:
     Controller& operator=(const Controller&) = delete;
 
     // Start-up before the window exists: the single instance, finding
-    // tarv.ini, the tables and the font. False when the program ends here.
+    // tarv.ini, the tables and the font. False when the program ends here,
+    // with startUpExitStatus() as its exit status.
     bool startUp();
+    // 0 after a second start handed its file over, 1 when no usable tarv.ini
+    // was chosen.
+    int startUpExitStatus() const { return startUpExitStatus_; }
     // Reads the tables of app().hostConfigPath; the host folder and the font
     // follow that file at once.
     void applyHostConfig();
@@ -200,6 +205,7 @@ private:
     std::string libraryStatus_;               // the status line of the listed library
     std::vector<std::string> recent_;         // recent libraries, newest first, full paths
     std::string startFile_;
+    int startUpExitStatus_ = 0;
     // Arrived while a listing ran, or a modal window or menu was open.
     std::optional<std::string> handedOver_;
     bool handOverRetrying_ = false;  // a look again is under way

@@ -85,13 +85,17 @@ void Controller::listParts() {
     ReadDiagnostics diag;
     ListedLibrary listed;
     PartFilter filter;
-    filter.setText(filter_.text());
+    // The filter narrows the library it was typed for: listing that library
+    // again keeps it, another library opens with every part shown.
+    const std::string path = resolveLibraryPath(text, app_.hostFolder);
+    const bool sameLibrary = !app_.libraryPath.empty() && path == app_.libraryPath;
+    if (sameLibrary) filter.setText(filter_.text());
     // A large library lists off the interface thread, behind a progress
     // window with Cancel once it takes more than a moment; the filter lays
     // the new rows out there too.
     window_.listing = true;
     const bool finished = view_->runInBackground(
-        uiText(Text::ListingProgress), fileSize(resolveLibraryPath(text, app_.hostFolder)), kListingProgressDelayMs,
+        uiText(Text::ListingProgress), fileSize(path), kListingProgressDelayMs,
         [&](ReadControl& control) {
             ReadControlScope scope(&control);
             listed = tarv::listParts(text, app_.hostFolder, parts, &diag);
@@ -111,6 +115,7 @@ void Controller::listParts() {
     window_.partSelection = -1;
     app_.libraryPath = text.empty() ? std::string() : listed.path;
     app_.libraryKind = listed.kind;
+    if (!sameLibrary && !filter_.text().empty()) view_->showFilterText(std::string());
     filter_ = std::move(filter);
     filter_.moveTo(&window_.parts);
     view_->fillPartList(window_.parts);

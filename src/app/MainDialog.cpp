@@ -440,6 +440,11 @@ void MainDialog::showFilteredParts(const PartFilter& filter, const std::string& 
     if (selected < 0) partList_->scrollToTop();
 }
 
+void MainDialog::showFilterText(const std::string& text) {
+    QSignalBlocker block(filterEdit_);
+    filterEdit_->setText(QString::fromStdString(text));
+}
+
 void MainDialog::setShownRow(int shownRow) {
     QSignalBlocker block(partList_->selectionModel());
     if (shownRow < 0) {
@@ -514,7 +519,6 @@ bool MainDialog::runInBackground(const std::string& title, uint64_t totalBytes, 
 
 void MainDialog::setCopyEnabled(bool enabled) {
     copyButton_->setEnabled(enabled);
-    mirrorCheck_->setEnabled(enabled);
 }
 
 void MainDialog::showPart(const GroupShape* part) { preview_->drawPart(part); }

@@ -85,6 +85,7 @@ public:
     void markRecentLibraries(int firstRecent) override;
     void fillPartList(const PartList& entries) override;
     void showFilteredParts(const PartFilter& filter, const std::string& countText) override;
+    void showFilterText(const std::string& text) override;
     void selectPart(int row) override;
     void focusPartList() override;
     void showStatus(const std::string& text) override;

@@ -64,7 +64,11 @@ int discoverHostConfig(AppState& st, Questions& ask, const std::string& programF
     ask.message(iniMissing ? uiText(Text::SelectTarvIni) : uiText(Text::FontMissing));
     st.hostConfigPath.clear();
     std::optional<std::string> chosen = ask.openFile(texts::hostConfigFilters(), programFolder, std::string());
-    if (!chosen || chosen->empty()) return -1;
+    if (!chosen || chosen->empty()) {
+        // Ending without a word looked like a crash: say why.
+        ask.message(uiText(Text::TarvIniNotChosen));
+        return -1;
+    }
     const std::string& path = *chosen;
     std::size_t dot = path.find_last_of('.');
     if (dot == std::string::npos || path.compare(dot, 4, ".ini") != 0) {

@@ -62,6 +62,9 @@ public:
     // Selects row (-1: none) without reporting it back, and scrolls to it.
     // A row the filter hides leaves the list without a selection.
     virtual void selectPart(int row) = 0;
+    // Puts text into the filter field (emptied when another library opens)
+    // without reporting it back as typed.
+    virtual void showFilterText(const std::string& text) = 0;
     // Moves the keyboard focus into the part list.
     virtual void focusPartList() = 0;
     // The status line (UTF-8) and the window title (UTF-8).
@@ -81,7 +84,8 @@ public:
     // no input. False when the user cancelled.
     virtual bool runInBackground(const std::string& title, uint64_t totalBytes, int showAfterMs,
                                  const std::function<void(ReadControl& control)>& work) = 0;
-    // Enables or disables Copy and the mirror box together.
+    // Enables or disables Copy. The mirror box stays enabled, so it can be
+    // set before a part is chosen.
     virtual void setCopyEnabled(bool enabled) = 0;
     // Draws the part in the preview, as the preview state last shown says;
     // none shows it black. The part lives until the next call.

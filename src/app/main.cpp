@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
     tarv::platform::QtQuestions questions;
     tarv::Controller controller(services, questions, tarv::dataFolder(), settings);
     if (!line.file.empty()) controller.setStartFile(tarv::absolutePath(line.file));
-    if (!controller.startUp()) return 0;
+    if (!controller.startUp()) return controller.startUpExitStatus();
 
     tarv::MainDialog dialog(controller);
     questions.setOwner(&dialog);

@@ -309,7 +309,8 @@ void MainWindow::command(int id, int notification) {
         }
         break;
     case IDC_FILTER:
-        if (notification == EN_CHANGE) controller_.filterChanged(narrow(windowText(item(IDC_FILTER))));
+        if (notification == EN_CHANGE && !quietFilter_)
+            controller_.filterChanged(narrow(windowText(item(IDC_FILTER))));
         break;
     case IDC_MIRROR:
         if (notification == BN_CLICKED)
@@ -524,6 +525,12 @@ void MainWindow::fillPartList(const PartList& entries) {
     InvalidateRect(list, nullptr, TRUE);
 }
 
+void MainWindow::showFilterText(const std::string& text) {
+    quietFilter_ = true;
+    SetDlgItemTextW(dialog_, IDC_FILTER, widen(text).c_str());
+    quietFilter_ = false;
+}
+
 void MainWindow::showFilteredParts(const PartFilter& filter, const std::string& countText) {
     HWND list = item(IDC_PARTS);
     rows_.setFilter(&filter);
@@ -563,7 +570,6 @@ void MainWindow::showTitle(const std::string& title) { SetWindowTextW(dialog_, w
 
 void MainWindow::setCopyEnabled(bool enabled) {
     EnableWindow(item(IDC_COPY), enabled);
-    EnableWindow(item(IDC_MIRROR), enabled);
 }
 
 // ---- the preview -----------------------------------------------------------------------

@@ -57,6 +57,7 @@ public:
     void markRecentLibraries(int firstRecent) override;
     void fillPartList(const PartList& entries) override;
     void showFilteredParts(const PartFilter& filter, const std::string& countText) override;
+    void showFilterText(const std::string& text) override;
     void selectPart(int row) override;
     void focusPartList() override;
     void showStatus(const std::string& text) override;
@@ -116,6 +117,7 @@ private:
     ShownRows rows_;
     std::wstring rowText_;     // the text of the row the list asked for last
     bool quietSelection_ = false;  // a selection made here is not reported back
+    bool quietFilter_ = false;     // filter text put here is not reported back
     HIMAGELIST rowHeight_ = nullptr;  // an empty image list that makes the rows tall enough
     HFONT nameFont_ = nullptr;        // names: the dialog font unsmoothed (makeNameFont)
     int firstRecent_ = 0;      // combo entries from here on are recent libraries

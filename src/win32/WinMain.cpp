@@ -61,7 +61,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
     tarv::win32::Win32Questions questions;
     tarv::Controller controller(services, questions, tarv::programFolder(), settings);
     if (!line.file.empty()) controller.setStartFile(fullPath(line.file));
-    if (!controller.startUp()) return 0;
+    if (!controller.startUp()) return controller.startUpExitStatus();
 
     tarv::win32::MainWindow window(controller, services);
     if (!window.create(instance, show)) return 1;

@@ -163,7 +163,17 @@ TEST_F(MainDialogTest, StartListsFirstLibraryWithoutLoadingIt) {
     EXPECT_EQ(list_->currentIndex().row(), -1);
     EXPECT_EQ(app().currentPart, nullptr);
     EXPECT_FALSE(copy_->isEnabled());
-    EXPECT_FALSE(mirror_->isEnabled());
+    // The mirror box can be set before a part is chosen.
+    EXPECT_TRUE(mirror_->isEnabled());
+}
+
+TEST_F(MainDialogTest, TheMirrorBoxSetBeforeAPartIsChosenMirrorsItsCopy) {
+    mirror_->setChecked(true);
+    chooseLibrary(1);
+    clickRow(0);
+    ASSERT_NE(app().currentPart, nullptr);
+    QTest::mouseClick(copy_, Qt::LeftButton);
+    EXPECT_EQ(services_.clipboard, clipboardBlock(*app().currentPart, true));
 }
 
 TEST_F(MainDialogTest, ChoosingLibrariesListsSortedAndSelectsASinglePart) {
@@ -191,7 +201,7 @@ TEST_F(MainDialogTest, ChoosingLibrariesListsSortedAndSelectsASinglePart) {
     chooseLibrary(1);
     EXPECT_EQ(app().currentPart, nullptr);
     EXPECT_FALSE(copy_->isEnabled());
-    EXPECT_FALSE(mirror_->isEnabled());
+    EXPECT_TRUE(mirror_->isEnabled());
     EXPECT_TRUE(dialog_->findChild<PreviewWidget*>("preview")->image().isNull());
 }
 
@@ -206,7 +216,7 @@ TEST_F(MainDialogTest, SelectingPartsEnablesCopyOnlyWhileAPartIsShown) {
     clickRow(2);  // broken: the reader gives no part
     EXPECT_EQ(app().currentPart, nullptr);
     EXPECT_FALSE(copy_->isEnabled());
-    EXPECT_FALSE(mirror_->isEnabled());
+    EXPECT_TRUE(mirror_->isEnabled());
 }
 
 TEST_F(MainDialogTest, DoubleClickCopiesPlainOrMirroredAndHandsOff) {
@@ -295,10 +305,11 @@ TEST_F(MainDialogTest, SettingsMenuIsShownAsAQtMenu) {
             }
     }
     EXPECT_EQ(titles, (QStringList{QString::fromUtf8("tarv.iniファイル設定"), QString::fromUtf8("最前面表示キー"),
-                                   QString::fromUtf8("ライブラリキャッシュクリア"), "-",
-                                   QString::fromUtf8("使用方法")}));
+                                   QString::fromUtf8("ライブラリキャッシュクリア"),
+                                   QString::fromUtf8("オンラインライブラリ..."), "-", QString::fromUtf8("使用方法")}));
     EXPECT_EQ(menu.actions()[0]->data().toInt(), int(kCommandHostConfig));
-    EXPECT_EQ(menu.actions()[4]->data().toInt(), int(kCommandUsage));
+    EXPECT_EQ(menu.actions()[3]->data().toInt(), int(kCommandOnlineLibraries));
+    EXPECT_EQ(menu.actions()[5]->data().toInt(), int(kCommandUsage));
     EXPECT_EQ(keys, (QStringList{"11:NONE", "12:F2", "13:F3", "14:F4", "15:F5", "16:F6", "17:F7", "18:F8",
                                  "19:F9", "20:F10", "21:F11", "22:F12"}));
     EXPECT_EQ(checked, "F9");
@@ -337,7 +348,7 @@ TEST_F(MainDialogTest, SettingsButtonReloadsTheComboFromTheChosenFile) {
     EXPECT_EQ(combo_->currentIndex(), 0);
     EXPECT_EQ(app().currentPart, nullptr);
     EXPECT_FALSE(copy_->isEnabled());
-    EXPECT_FALSE(mirror_->isEnabled());
+    EXPECT_TRUE(mirror_->isEnabled());
     EXPECT_TRUE(dialog_->findChild<PreviewWidget*>("preview")->image().isNull());
     EXPECT_EQ(listed(), (QStringList{"a", "B", "broken"}));
 }

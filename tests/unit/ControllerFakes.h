@@ -194,6 +194,7 @@ public:
             visible.push_back(parts.at(static_cast<std::size_t>(filter.listRowAt(i))));
         filterCount = count;
     }
+    void showFilterText(const std::string& text) override { calls.push_back("showFilterText '" + text + "'"); }
     void focusPartList() override { ++focusList; }
     void showStatus(const std::string& text) override { status = text; }
     void showTitle(const std::string& text) override { title = text; }

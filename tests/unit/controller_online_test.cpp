@@ -118,6 +118,15 @@ TEST_F(ControllerOnlineTest, AChosenLibraryFillsThePartListAndItsSinglePartLoads
     EXPECT_EQ(controller.app().currentPart, nullptr);
 }
 
+TEST_F(ControllerOnlineTest, TheSettingsMenuOpensTheOnlineLibrariesToo) {
+    view.answer = {true, 1};  // Good
+    ask.menuAnswer = kCommandOnlineLibraries;
+    controller.settings();
+    EXPECT_EQ(view.parts, Names{"R_0603"});
+    EXPECT_EQ(controller.app().libraryKind, OnlineLibrary);
+    EXPECT_EQ(controller.app().libraryPath, cached("Good.pretty.zip"));
+}
+
 TEST_F(ControllerOnlineTest, ClearingTheLibraryOnShowInTheDialogEmptiesThePartList) {
     view.answer = {true, 1};
     controller.onlineLibraryRequest();

@@ -1,6 +1,7 @@
 // The viewer's behaviour over a fake view, fake questions and fake services,
 // with no toolkit: start-up, library choice, part selection, copying, the
 // settings menu, the usage text and the bring-to-front key.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -85,12 +86,15 @@ TEST_F(ControllerTest, ASecondStartRaisesTheFirstAndEnds) {
     EXPECT_FALSE(controller.startUp());
     EXPECT_EQ(services.activations, 1);
     EXPECT_TRUE(ask.messages.empty());
+    EXPECT_EQ(controller.startUpExitStatus(), 0);
 }
 
 TEST_F(ControllerTest, AStartWithoutTarvIniEndsWhenTheQuestionIsCancelled) {
     std::filesystem::remove(settings);
     EXPECT_FALSE(controller.startUp());
-    EXPECT_EQ(ask.messages, std::vector<std::string>{uiText(Text::SelectTarvIni)});
+    // It says why and ends with a failure, not silently with 0.
+    EXPECT_EQ(ask.messages, (std::vector<std::string>{uiText(Text::SelectTarvIni), uiText(Text::TarvIniNotChosen)}));
+    EXPECT_EQ(controller.startUpExitStatus(), 1);
     EXPECT_EQ(ask.openCalls.size(), 1u);
     EXPECT_TRUE(hostConfig().libraryFiles.empty());
 }
@@ -220,14 +224,15 @@ TEST_F(ControllerTest, SettingsMenuOffersItsCommandsWithTheKeyChecked) {
     start();
     controller.app().topmostKeyIndex = 8;
     std::vector<MenuItem> menu = controller.settingsMenu();
-    ASSERT_EQ(menu.size(), 5u);
+    ASSERT_EQ(menu.size(), 6u);
     std::vector<std::string> titles;
     for (const MenuItem& m : menu) titles.push_back(m.text.empty() ? "-" : m.text);
-    EXPECT_EQ(titles, (std::vector<std::string>{"tarv.iniファイル設定", "最前面表示キー",
-                                                "ライブラリキャッシュクリア", "-", "使用方法"}));
+    EXPECT_EQ(titles, (std::vector<std::string>{"tarv.iniファイル設定", "最前面表示キー", "ライブラリキャッシュクリア",
+                                                "オンラインライブラリ...", "-", "使用方法"}));
     EXPECT_EQ(menu[0].command, kCommandHostConfig);
     EXPECT_EQ(menu[2].command, kCommandClearCache);
-    EXPECT_EQ(menu[4].command, kCommandUsage);
+    EXPECT_EQ(menu[3].command, kCommandOnlineLibraries);
+    EXPECT_EQ(menu[5].command, kCommandUsage);
     std::vector<std::string> keys;
     std::string checked;
     for (const MenuItem& k : menu[1].submenu) {
@@ -241,7 +246,8 @@ TEST_F(ControllerTest, SettingsMenuOffersItsCommandsWithTheKeyChecked) {
     view.usageInWindowMenu = true;
     titles.clear();
     for (const MenuItem& m : controller.settingsMenu()) titles.push_back(m.text.empty() ? "-" : m.text);
-    EXPECT_EQ(titles, (std::vector<std::string>{"tarv.iniファイル設定", "最前面表示キー", "ライブラリキャッシュクリア"}));
+    EXPECT_EQ(titles, (std::vector<std::string>{"tarv.iniファイル設定", "最前面表示キー", "ライブラリキャッシュクリア",
+                                                "オンラインライブラリ..."}));
 }
 
 TEST_F(ControllerTest, SettingsMenuResults) {
@@ -554,11 +560,18 @@ TEST_F(ControllerTest, TheFilterShowsTheMatchingRowsAndDownEntersTheList) {
     controller.partSelected(-1);
     controller.partListEntered();
     EXPECT_EQ(controller.window().partSelection, -1);
-    // The text stays for the next library.
-    controller.filterChanged("R1");
+    // Listing the same library again keeps the text; another library opens
+    // with the field emptied and every part shown.
+    controller.filterChanged("b");
+    controller.libraryChosen(1);
+    EXPECT_EQ(view.visible, (Rows{"B", "broken"}));
+    view.calls.clear();
     controller.libraryChosen(0);
+    EXPECT_EQ(std::count(view.calls.begin(), view.calls.end(), "showFilterText ''"), 1);
     EXPECT_EQ(view.visible, Rows{"R1,chip"});
     EXPECT_EQ(view.filterCount, "1 / 1");
+    controller.libraryChosen(1);
+    EXPECT_EQ(view.filterCount, "3 / 3");
 }
 
 TEST(PartFilter, MatchesTheRowsAsShownIgnoringCase) {
@@ -909,7 +922,7 @@ TEST_F(DiscoverHostConfigTest, MissingFilesAskForTarvIni) {
     dir.write("host/tarv.ini", "");
     dir.write("host/HOST.INI", "");
     const std::string selectIni = uiText(Text::SelectTarvIni), fontMissing = uiText(Text::FontMissing),
-                      notIni = uiText(Text::NotIniFile);
+                      notIni = uiText(Text::NotIniFile), notChosen = uiText(Text::TarvIniNotChosen);
     struct Case {
         const char* what;
         bool iniBesideProgram;
@@ -918,8 +931,8 @@ TEST_F(DiscoverHostConfigTest, MissingFilesAskForTarvIni) {
         std::vector<std::string> messages;
     };
     const Case cases[] = {
-        {"font missing, cancelled", true, "", -1, {fontMissing}},
-        {"no tarv.ini, cancelled", false, "", -1, {selectIni}},
+        {"font missing, cancelled", true, "", -1, {fontMissing, notChosen}},
+        {"no tarv.ini, cancelled", false, "", -1, {selectIni, notChosen}},
         {"upper-case extension refused", false, root + "host/HOST.INI", -2, {selectIni, notIni}},
         {"not an ini file", false, root + "host/tarv.ini.bak", -2, {selectIni, notIni}},
         {"chosen file accepted", true, root + "host/tarv.ini", 0, {fontMissing}},

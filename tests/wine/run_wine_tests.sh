@@ -149,6 +149,9 @@ foreground_is() {  # wait until the foreground window is titled $1 (or "... - $1
     return 1
 }
 
+[ "$(probe_win enabled TarvLibView 1)" = 0 ] && [ "$(probe_win enabled TarvLibView 106)" = 1 ] &&
+    pass "before a part is chosen Copy is disabled and the mirror box can be set" ||
+    fail "before a part: Copy enabled $(probe_win enabled TarvLibView 1), mirror box enabled $(probe_win enabled TarvLibView 106)"
 r=$(probe_win rect TarvLibView 103); set -- $r
 xdotool mousemove --sync $(($1 + 30)) $(($2 + 6)) click 1   # the first row of the part list
 sleep 1
