@@ -283,8 +283,25 @@ std::string describeFetchFailure(const FetchReport& report) {
         return "the server's certificate could not be verified: " + report.certificateError +
                " (a CA bundle can be set as CaFile in the [Online] section of the settings file)";
     if (report.timedOut) return "the server stopped answering (time-out)";
-    if (report.code >= -9) return "cannot connect to the network (" + std::to_string(report.code) + ")";
-    return "the transfer failed (" + std::to_string(report.code) + ")";
+    // Said in words: a bare code told a user nothing about what to do.
+    switch (report.code) {
+    case -2: return "cannot connect to the network: the system gives no randomness for a secure connection";
+    case -3:
+        return "cannot connect to the network: the server's name is not found (is the computer offline?)";
+    case -4:
+        return "cannot connect to the network: no secure connection can be set up (the TLS library or the "
+               "trusted certificates are missing)";
+    case -5: return "cannot connect to the network: no secure connection can be set up for the server's name";
+    case -6: return "cannot connect to the network: no connection can be opened";
+    case -7:
+        return "cannot connect to the network: the server does not answer (is the computer offline, or a "
+               "firewall in the way?)";
+    case -8:
+    case -9: return "cannot connect to the network: the secure connection to the server failed";
+    case -10: return "the request could not be sent";
+    case -13: return "the library could not be written to the cache folder";
+    default: return "the connection broke during the transfer";
+    }
 }
 
 }  // namespace tarv

@@ -258,6 +258,17 @@ std::string resolveLibraryPath(const std::string& text, const std::string& hostF
 
 namespace {
 
+// Eagle before 6.0 wrote binary files of 24-byte records, the first of
+// type 0x10; a user with such a file needs to hear that it is Eagle's old
+// form, not only that it is no library.
+bool isEagleBinary(const std::string& path, std::string_view first) {
+    const std::size_t dot = path.find_last_of("./\\");
+    if (dot == std::string::npos || path[dot] != '.') return false;
+    const std::string_view ext(path.c_str() + dot);
+    const bool eagleName = equalNoCase(ext, ".lbr") || equalNoCase(ext, ".brd") || equalNoCase(ext, ".sch");
+    return eagleName && !first.empty() && static_cast<unsigned char>(first[0]) == 0x10;
+}
+
 // Opens the library at path: a ".pretty" folder, or a file whose first lines
 // tell its kind (in is then open on it). NoLibrary with the reason in d when
 // it does not open, is empty or is of no kind known.
@@ -273,7 +284,13 @@ LibraryKind openLibrary(const std::string& path, LineReader& in, ReadDiagnostics
     if (kind == NoLibrary) {
         std::string_view first;
         in.rewind();
-        d.fail(in.nextBlock(first, 1) ? ReadProblem::NotALibrary : ReadProblem::EmptyFile);
+        if (!in.nextBlock(first, 1))
+            d.fail(ReadProblem::EmptyFile);
+        else if (isEagleBinary(path, first))
+            d.fail(ReadProblem::NotALibrary, "Eagle's binary format (before Eagle 6) is not read; the file saved "
+                                             "from Eagle 6 or later is XML, which is");
+        else
+            d.fail(ReadProblem::NotALibrary);
     }
     return kind;
 }

@@ -145,6 +145,9 @@ TEST_F(LibraryTest, AnEmptyListingSaysWhy) {
     const Case cases[] = {
         {nullptr, "", ReadProblem::CannotOpen, "cannot open: No such file or directory"},
         {"notes.txt", "hello\n", ReadProblem::NotALibrary, "not a library"},
+        {"old.lbr", "\x10\x80\x05\x03\x0b\x04", ReadProblem::NotALibrary,
+         "not a library: Eagle's binary format (before Eagle 6) is not read; the file saved from Eagle 6 or "
+         "later is XML, which is"},
         {"zero.lib", "", ReadProblem::EmptyFile, "the file is empty"},
         {"sub/", "", ReadProblem::CannotOpen,
          "cannot open: it is a folder (only KiCad .pretty folders are libraries)"},

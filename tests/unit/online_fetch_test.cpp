@@ -492,6 +492,27 @@ TEST_F(OnlineFetchTest, AResponseOverTheLimitIsRefusedAndOneAtTheLimitIsStored) 
     EXPECT_EQ(st.st_size, 16776704 - 50);  // the body: the limit less the 50-byte header
 }
 
+TEST(OnlineFetchFailure, EveryFailureIsSaidInWordsWithoutItsCode) {
+    const std::pair<int, const char*> cases[] = {
+        {-3, "cannot connect to the network: the server's name is not found (is the computer offline?)"},
+        {-7, "cannot connect to the network: the server does not answer (is the computer offline, or a firewall "
+             "in the way?)"},
+        {-9, "cannot connect to the network: the secure connection to the server failed"},
+        {-13, "the library could not be written to the cache folder"},
+        {-15, "the connection broke during the transfer"},
+    };
+    for (const auto& [code, text] : cases) {
+        FetchReport report;
+        report.code = code;
+        EXPECT_EQ(describeFetchFailure(report), text) << code;
+    }
+    for (int code = -2; code >= -15; --code) {
+        FetchReport report;
+        report.code = code;
+        EXPECT_EQ(describeFetchFailure(report).find('('  + std::to_string(code)), std::string::npos) << code;
+    }
+}
+
 TEST_F(OnlineFetchTest, AnUnverifiedServerIsRefusedBeforeAnyRequest) {
     tarvtest::LocalHttpsServer selfSigned("self");
     ASSERT_TRUE(selfSigned.running());
