@@ -258,32 +258,6 @@ fi
 [ "$(host_lines)" -eq "$before" ] && pass "Enter in the library field sent the host no paste" ||
     fail "Enter in the library field told the host: '$(grep -v '^ready' "$hostlog" | tail -n1)'"
 # The list shows the typed library: its first row copies as its first part.
-# ---- a start on another display opens its own window there --------------------
-# One viewer per user and display: the same user on a second X display gets a
-# window on that display, and the first viewer keeps its library.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$tmp/display2" 2>"$tmp/xvfb2.log" &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$tmp/display2" ] && break; sleep 0.1; done
-display2=":$(head -n1 "$tmp/display2")"
-cp "$tmp/typed/typed.lib" "$tmp/typed/other.lib"
-(cd "$tmp" && DISPLAY=$display2 exec "$host/TarvLibView" typed/other.lib >"$tmp/fourth.out" 2>&1) &
-other_pid=$!
-pids+=($other_pid)
-other_win=$(DISPLAY=$display2 timeout 30 xdotool search --sync --onlyvisible --name "other.lib - TarvLibView" | head -n1)
-if [ -n "$other_win" ] && kill -0 "$other_pid" 2>/dev/null; then
-    pass "a start on display $display2 opened its own window there"
-else
-    fail "a start on display $display2 showed no window (running: $(kill -0 "$other_pid" 2>/dev/null && echo yes || echo no))"
-    cat "$tmp/fourth.out"
-fi
-name=$(xdotool getwindowname "$win")
-[ "$name" = "handed.lib - TarvLibView" ] && pass "the viewer on $DISPLAY kept its library" ||
-    fail "the viewer on $DISPLAY shows '$name' after a start on $display2"
-kill "$other_pid" 2>/dev/null
-wait "$other_pid" 2>/dev/null
-xdotool windowraise "$win" windowfocus "$win" 2>/dev/null
-wait_top "$win"
-
 xdotool mousemove --sync --window "$win" "$(px 40)" $(( $(py 39) + 7 )) click 1
 sleep 1
 click_du 290 11   # Copy, still mirrored
@@ -325,6 +299,33 @@ xclip -selection clipboard -t TarvClip_t02 -o >"$tmp/got.bin" 2>"$tmp/xclip.err"
 "$tarvlib" --ini "$host/tarv.ini" clip "$tmp/typed/handed.lib" --index 0 --mirror >"$tmp/want.bin"
 cmp -s "$tmp/got.bin" "$tmp/want.bin" && pass "the handed library's first part copies" ||
     fail "the handed library's first part does not copy as tarvlib clips it"
+xdotool windowraise "$win" windowfocus "$win" 2>/dev/null
+wait_top "$win"
+
+# ---- a start on another display opens its own window there --------------------
+# One viewer per user and display: the same user on a second X display gets a
+# window on that display, and the first viewer keeps its library.
+first_name=$(xdotool getwindowname "$win")
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$tmp/display2" 2>"$tmp/xvfb2.log" &
+pids+=($!)
+for _ in $(seq 100); do [ -s "$tmp/display2" ] && break; sleep 0.1; done
+display2=":$(head -n1 "$tmp/display2")"
+cp "$tmp/typed/typed.lib" "$tmp/typed/other.lib"
+(cd "$tmp" && DISPLAY=$display2 exec "$host/TarvLibView" typed/other.lib >"$tmp/fourth.out" 2>&1) &
+other_pid=$!
+pids+=($other_pid)
+other_win=$(DISPLAY=$display2 timeout 30 xdotool search --sync --onlyvisible --name "other.lib - TarvLibView" | head -n1)
+if [ -n "$other_win" ] && kill -0 "$other_pid" 2>/dev/null; then
+    pass "a start on display $display2 opened its own window there"
+else
+    fail "a start on display $display2 showed no window (running: $(kill -0 "$other_pid" 2>/dev/null && echo yes || echo no))"
+    cat "$tmp/fourth.out"
+fi
+name=$(xdotool getwindowname "$win")
+[ "$name" = "$first_name" ] && pass "the viewer on $DISPLAY kept its library ('$name')" ||
+    fail "the viewer on $DISPLAY shows '$name' after a start on $display2"
+kill "$other_pid" 2>/dev/null
+wait "$other_pid" 2>/dev/null
 xdotool windowraise "$win" windowfocus "$win" 2>/dev/null
 wait_top "$win"
 
