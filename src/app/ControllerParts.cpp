@@ -249,7 +249,7 @@ void Controller::partSelected(int row) {
     else if (!app_.currentPart)
         setStatus(problemText(diag));
     else if (diag.skipped > 0)
-        setStatus(libraryStatus_ + uiText(Text::StatusSkipped, std::to_string(diag.skipped)));
+        setStatus(libraryStatus_ + uiText(Text::StatusSkipped, std::to_string(diag.skipped), describeSkippedKinds(diag)));
     else
         setStatus(libraryStatus_);
 }

@@ -250,6 +250,9 @@ int loadChosenPart(const PartArgs& pa, std::unique_ptr<GroupShape>& part) {
     if (!part)
         return fail(1, displayText(pa.file) + ": part \"" + displayText(shown) + "\": " +
                            describeReadProblem(diag));
+    // A part that loads says too what it passed over; the exit status stays 0.
+    if (diag.skipped > 0)
+        fail(0, displayText(pa.file) + ": part \"" + displayText(shown) + "\": " + describeSkipped(diag));
     return 0;
 }
 

@@ -6,6 +6,7 @@
 // its stderr line.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace tarv {
 
@@ -27,12 +28,22 @@ enum class ReadProblem : int {
     EmptyFile,          // the file holds no byte at all
 };
 
+// Items of one kind a reader passed over, to say which were skipped and why.
+struct SkippedKind {
+    std::string what;         // one item as the reader names it ("fp_text item", "<smd> element")
+    bool unreadable = false;  // its text is damaged or out of range; else the host cannot take it
+    uint32_t count = 0;
+};
+// The kinds a record keeps; items of further kinds are only counted.
+constexpr std::size_t kMaxSkippedKinds = 8;
+
 struct ReadDiagnostics {
     ReadProblem problem = ReadProblem::None;
     std::string detail;     // plain English, may be empty
     uint64_t line = 0;      // 1-based line of the problem, 0: none
     uint32_t skipped = 0;   // items passed over: malformed, or nothing the host can take
     uint32_t malformed = 0; // of the skipped items, those whose text is damaged or out of range
+    std::vector<SkippedKind> skippedKinds;  // the skipped items by kind, most first in the text
 
     // Keeps the first problem; a later one changes nothing.
     void fail(ReadProblem p, std::string why = std::string(), uint64_t at = 0) {
@@ -42,11 +53,14 @@ struct ReadDiagnostics {
         line = at;
     }
     bool failed() const { return problem != ReadProblem::None; }
+    // Adds count items of one kind to skippedKinds (not to skipped).
+    void noteSkipped(const std::string& what, bool unreadable, uint32_t count);
     // Takes over another record: its problem unless this one has one, and its counts.
     void merge(const ReadDiagnostics& from) {
         if (from.failed()) fail(from.problem, from.detail, from.line);
         skipped += from.skipped;
         malformed += from.malformed;
+        for (const SkippedKind& k : from.skippedKinds) noteSkipped(k.what, k.unreadable, k.count);
     }
 };
 
@@ -56,6 +70,13 @@ struct ReadDiagnostics {
 // with their count ("... (3 items skipped)").
 std::string describeReadProblem(const ReadDiagnostics& d);
 
+// The skipped items by kind and why, without their total ("12 fp_text items
+// the host editor cannot take, 7 unreadable fp_poly items"); empty when none
+// was skipped.
+std::string describeSkippedKinds(const ReadDiagnostics& d);
+// "1 item skipped: ..." or "19 items skipped: ..." (the kinds as above).
+std::string describeSkipped(const ReadDiagnostics& d);
+
 // What became of the items of one part as a reader went through them. An
 // item is what the format draws (a pad, a line, a text ...); descriptions,
 // attributes and placements are none.
@@ -63,7 +84,8 @@ class ItemTally {
 public:
     // An item the host cannot take: on a layer it has no counterpart for,
     // or of a kind it does not draw (a trapezoid pad, an Eagle text).
-    void foreign() { ++foreign_; }
+    // what names one ("fp_text item").
+    void foreign(const char* what = "item");
     // An item whose text cannot be read or whose values are out of range;
     // what names it ("<smd> element"), line is 1-based (0: unknown). The
     // first one is remembered.
@@ -78,6 +100,14 @@ public:
 private:
     uint32_t foreign_ = 0;
     uint32_t malformed_ = 0;
+    struct Kind {
+        const char* what;
+        bool unreadable;
+        uint32_t count;
+    };
+    void count(const char* what, bool unreadable);
+    Kind kinds_[kMaxSkippedKinds] = {};
+    std::size_t kindCount_ = 0;
     const char* firstWhat_ = nullptr;
     uint64_t firstLine_ = 0;
 };

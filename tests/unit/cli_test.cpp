@@ -184,6 +184,10 @@ TEST_F(CliTest, TheStderrLineSaysWhy) {
         "    (fp_line (start 0 0) (end 1 0) (layer F.SilkS) (width 0.12))\n  )\n"
         "  (module L:R_0603 (layer B.Cu)\n    (fp_text reference R2 (at 0 0) (layer Dwgs.User)\n"
         "      (effects (font (size 1 1) (thickness 0.15))))\n  )\n)\n");
+    const std::string skips = dir.write("skips.kicad_mod",
+        "(module S (layer F.Cu)\n  (fp_text reference REF (at 0 0) (layer Dwgs.User)\n"
+        "    (effects (font (size 1 1) (thickness 0.15))))\n"
+        "  (fp_line (start 0 0) (end 1 0) (layer F.SilkS) (width 0.12))\n)\n");
     const struct {
         std::string args;
         int status;
@@ -195,10 +199,12 @@ TEST_F(CliTest, TheStderrLineSaysWhy) {
         {"list " + dir.path(), 3, dir.path() + ": cannot open: it is a folder (only KiCad .pretty folders are libraries)"},
         {"list " + none, 0, none + ": the library holds no part"},
         {"dump " + lib + " empty", 1, lib + ": part \"empty\": empty part"},
-        {"clip " + bad + " B", 1, bad + ": part \"B\": line 3: damaged part: unreadable LAND: record (1 item skipped)"},
+        {"clip " + bad + " B", 1, bad + ": part \"B\": line 3: damaged part: unreadable LAND: record (1 item skipped: 1 unreadable LAND: record)"},
         {"dump " + board + " --index 1", 1,
-         board + ": part \"R2  R_0603\": the part holds nothing the host editor can take (1 item skipped)"},
+         board + ": part \"R2  R_0603\": the part holds nothing the host editor can take (1 item skipped: 1 fp_text item the host editor cannot take)"},
         {"clip " + lib + " --index 7", 1, "no part with index 7 (the list has 3)"},
+        // A part that loads says what it passed over and succeeds.
+        {"clip " + skips + " S", 0, skips + ": part \"S\": 1 item skipped: 1 fp_text item the host editor cannot take"},
     };
     for (const auto& c : cases) {
         std::string err;

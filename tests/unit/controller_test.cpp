@@ -505,6 +505,22 @@ TEST_F(ControllerTest, APartThatCannotLoadSaysWhyAndALoadedOneShowsTheLibraryAga
     EXPECT_EQ(view.status, listed);
 }
 
+TEST_F(ControllerTest, APartThatLoadsSaysWhichItemsItsReaderSkippedAndWhy) {
+    const std::string file = dir.write("skips.kicad_mod",
+        "(module S (layer F.Cu)\n"
+        "  (fp_text reference REF (at 0 0) (layer Dwgs.User) (effects (font (size 1 1) (thickness 0.15))))\n"
+        "  (fp_text value VAL (at 0 1) (layer Dwgs.User) (effects (font (size 1 1) (thickness 0.15))))\n"
+        "  (fp_line (start 0 0) (end 1 0) (layer Dwgs.User) (width 0.12))\n"
+        "  (fp_line (start 0 0) (end 1 0) (layer F.SilkS) (width 0.12))\n)\n");
+    start();
+    controller.libraryTextEntered(file);  // its single part is selected and loaded
+    ASSERT_NE(controller.app().currentPart, nullptr);
+    EXPECT_EQ(view.status, uiText(Text::StatusOnePart, uiText(Text::KindKicadSexpr)) +
+                               uiText(Text::StatusSkipped, "3",
+                                      "2 fp_text items the host editor cannot take, "
+                                      "1 fp_line item the host editor cannot take"));
+}
+
 TEST_F(ControllerTest, AfterACopyTheStatusLineSaysWhatWasCopiedAndWhetherTheHostTookIt) {
     start();
     controller.libraryChosen(0);

@@ -567,14 +567,16 @@ int readEaglePackage(GroupShape& group, LineReader& file, char* buf, ItemTally* 
         } else if (startsWith(buf, "<text ") || startsWith(buf, "<frame ") ||
                    startsWith(buf, "<dimension ")) {
             // Drawn by Eagle, never by this reader.
-            if (tally) tally->foreign();
+            if (tally)
+                tally->foreign(buf[1] == 't' ? "<text> element" : buf[1] == 'f' ? "<frame> element"
+                                                                                : "<dimension> element");
             continue;
         }
         if (shape) {
             group.appendChild(std::move(shape));
         } else if (element && tally) {
             if (foreign) {
-                tally->foreign();
+                tally->foreign(element);
             } else {
                 if (line == 0) line = file.lineOfPiece(std::string_view(buf, static_cast<std::size_t>(n)));
                 tally->malformed(element, line);
@@ -704,7 +706,10 @@ void listEaglePackages(LineReader& in, PartList& out, ReadDiagnostics* diag) {
         std::string_view rest = line.substr(kPackageTag.size());
         std::size_t quote = rest.find('"');
         if (quote == std::string_view::npos) {
-            if (diag) ++diag->skipped;
+            if (diag) {
+                ++diag->skipped;
+                diag->noteSkipped("<package> name", true, 1);
+            }
             continue;
         }
         const std::string_view name = rest.substr(0, quote);

@@ -427,7 +427,7 @@ std::unique_ptr<GroupShape> convertFootprint(SNode footprint, const std::string&
             isItem = false;
         if (!tally || !isItem || part->children.size() > before) continue;
         if (foreignItem(item, head, r))
-            tally->foreign();
+            tally->foreign(itemName(head));
         else
             tally->malformed(itemName(head), 0);  // the tree keeps no line numbers
     }

@@ -258,7 +258,10 @@ void listKicad6Footprints(LineReader& file, PartList& out, ReadDiagnostics* diag
             return;
         }
         if (!usable) {
-            if (diag) ++diag->skipped;
+            if (diag) {
+                ++diag->skipped;
+                diag->noteSkipped("footprint name", true, 1);
+            }
             continue;
         }
         const uint32_t k = placements.next(name);

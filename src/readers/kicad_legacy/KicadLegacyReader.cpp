@@ -617,12 +617,13 @@ std::unique_ptr<GroupShape> loadKicadLegacyPart(LineReader& file, const std::str
         const bool padStarts = !state.insidePad && startsWithNoCase(line, "$PAD");
         if (auto shape = readLegacyLine(line, state)) part->appendChild(std::move(shape));
         if (padStarts && diag) padLine = file.lineOfPiece(std::string_view(line, std::size_t(n)));
-        if (state.dropped == LegacyDrop::Foreign) {
-            tally.foreign();
-        } else if (state.dropped == LegacyDrop::Malformed) {
+        if (state.dropped != LegacyDrop::None) {
             const bool pad = startsWithNoCase(line, "$EndPAD");
-            tally.malformed(pad ? "pad" : line[0] == 'D' ? "drawing line" : "text line",
-                            pad ? padLine : file.lineOfPiece(std::string_view(line, std::size_t(n))));
+            const char* what = pad ? "pad" : line[0] == 'D' ? "drawing line" : "text line";
+            if (state.dropped == LegacyDrop::Foreign)
+                tally.foreign(what);
+            else
+                tally.malformed(what, pad ? padLine : file.lineOfPiece(std::string_view(line, std::size_t(n))));
         }
     }
     // A module that ends inside a pad drops that pad.

@@ -466,7 +466,7 @@ std::unique_ptr<GroupShape> readSexprModule(LineReader& file, const std::string&
             if (shape)
                 part->appendChild(std::move(shape));
             else if (foreign)
-                tally.foreign();
+                tally.foreign(entry.name);
             else
                 tally.malformed(entry.name, line);
             break;
@@ -551,7 +551,10 @@ void listSexprModules(LineReader& file, PartList& out, ReadDiagnostics* diag) {
         // A name the loader reads otherwise (a control character in it, a
         // blank first) would be listed and never load: it is not listed.
         const bool listable = listedModuleName(line, listed) && listed == loaded;
-        if (!listable && diag) ++diag->skipped;
+        if (!listable && diag) {
+            ++diag->skipped;
+            diag->noteSkipped("module name", true, 1);
+        }
         start = PartStart{at, tableMet ? kLayerTableApplies : uint16_t(0)};
         if (!board) {
             if (listable)
