@@ -3,7 +3,8 @@
 # loader would, and fails on any DLL that is not part of Windows itself: the
 # zip is unpacked on a bare PC, so nothing else is there to be found.
 # (Wine ships its own zlib1.dll, libstdc++ and others; running under Wine
-# would not show the fault.)
+# would not show the fault.) Each .exe must also carry a version resource
+# (type 16) naming its own file as OriginalFilename.
 #   check_imports.sh PACKAGE.zip
 # Exit 0 passed, 1 failed, 77 skipped (no package, no objdump or unzip).
 set -u
@@ -33,6 +34,24 @@ while IFS= read -r -d '' exe; do
         echo "FAIL: $name imports $dll, which Windows does not carry"
         status=1
     done
+    # The top level of the resource tree lists one entry per type.
+    if ! x86_64-w64-mingw32-objdump -p "$exe" |
+        awk '/Resource Directory section/ {r = 1} r && /^[0-9a-f]+   Entry: ID: 0x000010,/ {f = 1} END {exit !f}'; then
+        echo "FAIL: $name has no version resource"
+        status=1
+    elif ! python3 - "$exe" <<'PY'
+import os, re, sys
+path = sys.argv[1]
+data = open(path, "rb").read()
+# The key, its end, padding to 32 bits, the value (UTF-16).
+key = "OriginalFilename\0".encode("utf-16-le")
+value = os.path.basename(path).encode("utf-16-le")
+sys.exit(0 if re.search(re.escape(key) + b"(\\0\\0)?" + re.escape(value) + b"\\0\\0", data) else 1)
+PY
+    then
+        echo "FAIL: $name: its version resource does not name it as OriginalFilename"
+        status=1
+    fi
     echo "$name: $(echo $dlls)"
 done < <(find "$tmp" -iname '*.exe' -print0)
 [ "$count" -gt 0 ] || { echo "FAIL: no .exe in $zip"; status=1; }
