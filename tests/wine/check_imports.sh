@@ -21,6 +21,7 @@ python3 -c 'import sys, zipfile; zipfile.ZipFile(sys.argv[1]).extractall(sys.arg
 allowed=" kernel32.dll user32.dll gdi32.dll comdlg32.dll comctl32.dll shell32.dll shlwapi.dll ole32.dll
  oleaut32.dll advapi32.dll crypt32.dll secur32.dll ws2_32.dll windowscodecs.dll msvcrt.dll ucrtbase.dll
  winhttp.dll bcrypt.dll ntdll.dll version.dll imm32.dll uxtheme.dll dwmapi.dll shcore.dll "
+allowed=" $(echo $allowed) "   # one blank between names, line ends included
 status=0
 count=0
 while IFS= read -r -d '' exe; do
