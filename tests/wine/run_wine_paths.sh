@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # File names outside the system's ANSI code page, under Wine on Xvfb: the
 # package is unpacked into a folder with such a name and a library with
-# such a name lies beside it. On an English system (code page 1252) a
-# Japanese, an accented and an emoji name; on a Japanese one (code page
-# 932) an accented and an emoji name. For each:
+# such a name lies beside it. On an English system (C.UTF-8, code page 1252)
+# a Japanese, an accented and an emoji name; on a Japanese one (ja_JP.UTF-8,
+# code page 932) an accented and an emoji name. For each:
 #  - tarvlib.exe started from that folder finds its tarv.ini there and
 #    lists the library named bare (as tarv.ini names it): the Linux rows;
 #  - tarvlib.exe clip --all of the library's full path into a new folder
@@ -39,7 +39,7 @@ winpath() { printf 'Z:%s' "${1//\//\\}"; }   # a Linux path as Wine's drive Z: s
 probe_win() { wine "$winbin/tarvwinprobe.exe" "$@" | tr -d '\r'; }
 
 viewer_title_is() {  # wait until the viewer's title is $1
-    for _ in $(seq 100); do [ "$(probe_win title TarvLibView)" = "$1" ] && return 0; sleep 0.2; done
+    for _ in $(seq 50); do [ "$(probe_win title TarvLibView)" = "$1" ] && return 0; sleep 0.2; done
     return 1
 }
 
@@ -48,6 +48,15 @@ check_case() {
     local locale=$1 folder=$2 name=$3
     local label="$locale: '$folder/$name'"
     local dir="$tmp/$folder"
+    # Wine takes the Windows locale (and its code page) from the name in
+    # LC_ALL, and the charset of Linux file names from the C library, which
+    # must know the locale: ja_JP.UTF-8 is made in the scratch folder.
+    if [ "$locale" = ja_JP.UTF-8 ]; then
+        [ -n "$ja_locales" ] || { echo "note: no ja_JP.UTF-8 locale could be made; '$folder/$name' left out"; return; }
+        export LOCPATH=$ja_locales
+    else
+        unset LOCPATH
+    fi
     export LC_ALL=$locale
     wineserver -k 2>/dev/null; wineserver -w 2>/dev/null
     local acp want_acp=1252
@@ -65,12 +74,14 @@ check_case() {
     else
         printf '%s' "$name" >"$tmp/entry"
     fi
-    { printf '[LibraryFiles]\r\nFileName:'; cat "$tmp/entry"; printf '\r\n'; } >"$dir/tarv.ini"
+    # (Its first line is the file's title, no section.)
+    { printf 'TARV configuration\r\n[LibraryFiles]\r\nFileName:'; cat "$tmp/entry"; printf '\r\n'; } >"$dir/tarv.ini"
     "$tarvlib" --ini "$dir/tarv.ini" list "$dir/$name" >"$tmp/want.list" 2>/dev/null
     [ -s "$tmp/want.list" ] || { fail "$label: tarvlib lists nothing"; return; }
 
-    # tarvlib.exe: its own folder and the bare name tarv.ini gives.
-    (cd "$dir" && wine "$(winpath "$dir/tarvlib.exe")" list "$name" 2>"$tmp/err") | tr -d '\r' >"$tmp/got.list"
+    # tarvlib.exe: its own folder and the bare name, found in tarv.ini's folder
+    # (started elsewhere, so not in the current one).
+    (cd "$tmp" && wine "$(winpath "$dir/tarvlib.exe")" list "$name" 2>"$tmp/err") | tr -d '\r' >"$tmp/got.list"
     if cmp -s "$tmp/got.list" "$tmp/want.list"; then
         pass "$label: tarvlib.exe (code page $acp) finds its tarv.ini and lists $(wc -l <"$tmp/want.list") parts"
     else
@@ -93,7 +104,12 @@ check_case() {
     (cd "$dir" && exec wine "$(winpath "$dir/TarvLibView.exe")" >"$tmp/viewer.out" 2>&1) &
     local viewer=$!
     pids+=($viewer)
-    if ! timeout 60 xdotool search --sync --onlyvisible --name '(^| - )TarvLibView$' >/dev/null; then
+    # (A window that goes while xdotool walks the tree fails a search: ask again.)
+    for _ in $(seq 60); do
+        xdotool search --onlyvisible --name '(^| - )TarvLibView$' 2>/dev/null | grep -q . && break
+        sleep 1
+    done
+    if ! xdotool search --onlyvisible --name '(^| - )TarvLibView$' 2>/dev/null | grep -q .; then
         fail "$label: the viewer's window did not appear"
         wineserver -k 2>/dev/null
         return
@@ -125,9 +141,15 @@ check_case() {
         fail "$label: the settings file holds '$(grep -a '^Library=' "$dir/TarvLibView.ini" 2>&1)'"
 }
 
-check_case en_US.UTF-8 "部品 ライブラリ" "LED部品.lbr"
-check_case en_US.UTF-8 "Café libs" "Résistance.lbr"
-check_case en_US.UTF-8 "libs 🔌" "plug🔌.lbr"
+# The Japanese locale from the C library's sources (package locales), for
+# this run only; without them the Japanese rows are left out.
+ja_locales="$tmp/locales"
+mkdir -p "$ja_locales"
+localedef -i ja_JP -f UTF-8 "$ja_locales/ja_JP.UTF-8" >/dev/null 2>&1 || ja_locales=
+
+check_case C.UTF-8 "部品 ライブラリ" "LED部品.lbr"
+check_case C.UTF-8 "Café libs" "Résistance.lbr"
+check_case C.UTF-8 "libs 🔌" "plug🔌.lbr"
 check_case ja_JP.UTF-8 "Crème libs" "Café.lbr"
 check_case ja_JP.UTF-8 "ツール 🔧" "部品🔧.lbr"
 
