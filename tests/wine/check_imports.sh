@@ -4,7 +4,8 @@
 # zip is unpacked on a bare PC, so nothing else is there to be found.
 # (Wine ships its own zlib1.dll, libstdc++ and others; running under Wine
 # would not show the fault.) Each .exe must also carry a version resource
-# (type 16) naming its own file as OriginalFilename.
+# (type 16) naming its own file as OriginalFilename, and the zip a
+# README.txt for the Windows user.
 #   check_imports.sh PACKAGE.zip
 # Exit 0 passed, 1 failed, 77 skipped (no package, no objdump or unzip).
 set -u
@@ -56,4 +57,13 @@ PY
     echo "$name: $(echo $dlls)"
 done < <(find "$tmp" -iname '*.exe' -print0)
 [ "$count" -gt 0 ] || { echo "FAIL: no .exe in $zip"; status=1; }
+# The Windows user's readme, for Notepad: CR LF line ends.
+readme=$(find "$tmp" -name README.txt | head -n1)
+if [ -z "$readme" ]; then
+    echo "FAIL: no README.txt in $zip"
+    status=1
+elif grep -q "[^$(printf '\r')]\$" "$readme" || ! grep -q 'APPDATA' "$readme"; then
+    echo "FAIL: README.txt has bare LF line ends or does not say where settings go"
+    status=1
+fi
 exit $status
