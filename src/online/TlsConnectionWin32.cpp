@@ -106,9 +106,7 @@ HCERTSTORE loadPemStore(const std::string& path) {
     if (!in) return nullptr;
     std::string text;
     char chunk[4096];
-    // A certificate file is small; a huge one is no certificate file.
-    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, in)) > 0 && text.size() < (std::size_t(1) << 24);)
-        text.append(chunk, n);
+    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, in)) > 0;) text.append(chunk, n);
     std::fclose(in);
     HCERTSTORE store = CertOpenStore(CERT_STORE_PROV_MEMORY, 0, 0, CERT_STORE_CREATE_NEW_FLAG, nullptr);
     if (!store) return nullptr;
