@@ -13,6 +13,8 @@
 #    the name can be); a second start hands another such path over
 #    (WM_COPYDATA), and the first shows that one; on Exit the settings file
 #    beside it remembers the path in UTF-8.
+# And tarvlib.exe has no render: its usage leaves it out, and render --all
+# leaves no folder behind.
 #   run_wine_paths.sh WIN_BIN TARVLIB LIBRARY
 # LIBRARY: a small library file both programs read (tests/e2e/e2e.lib).
 # Exit 0 passed, 1 failed, 77 skipped (no Wine, Xvfb or xdotool, or no
@@ -57,7 +59,7 @@ check_case() {
     else
         unset LOCPATH
     fi
-    export LC_ALL=$locale
+    export LC_ALL=$locale 2>/dev/null   # (the shell itself need not know the locale)
     wineserver -k 2>/dev/null; wineserver -w 2>/dev/null
     local acp want_acp=1252
     [ "${locale%%_*}" = ja ] && want_acp=932
@@ -140,6 +142,20 @@ check_case() {
         pass "$label: the settings file remembers the path in UTF-8" ||
         fail "$label: the settings file holds '$(grep -a '^Library=' "$dir/TarvLibView.ini" 2>&1)'"
 }
+
+# render is not part of tarvlib.exe: its usage leaves it out, and render
+# --all stops before it makes its folder.
+export LC_ALL=C.UTF-8
+wine "$winbin/tarvlib.exe" --help 2>&1 | tr -d '\r' >"$tmp/help"
+if grep -q '^  clip ' "$tmp/help" && ! grep -q render "$tmp/help"; then
+    pass "tarvlib.exe --help leaves render out"
+else
+    fail "tarvlib.exe --help: $(grep render "$tmp/help" | head -n1)"
+fi
+wine "$winbin/tarvlib.exe" render "$(winpath "$library")" --all -o "$(winpath "$tmp/sheet")" >/dev/null 2>"$tmp/err"
+rc=$?
+[ "$rc" -eq 3 ] && [ ! -e "$tmp/sheet" ] && pass "tarvlib.exe render --all exits 3 and leaves no folder" ||
+    fail "tarvlib.exe render --all: status $rc, folder $([ -e "$tmp/sheet" ] && echo made || echo none), $(head -c 200 "$tmp/err")"
 
 # The Japanese locale from the C library's sources (package locales), for
 # this run only; without them the Japanese rows are left out.
