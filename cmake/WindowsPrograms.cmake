@@ -7,13 +7,19 @@
 # and, for the tests under Wine, the fake host editor tarvfakehost.exe.
 # Everything is linked statically, so the programs need no DLL beside them.
 enable_language(RC)
+# The version resource's numbers (src/win32/version), from project().
+file(WRITE ${CMAKE_BINARY_DIR}/generated/TarvVersion.h.new
+  "#define TARV_VERSION_NUMBERS ${PROJECT_VERSION_MAJOR},${PROJECT_VERSION_MINOR},0,0\n"
+  "#define TARV_VERSION_TEXT \"${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.0\"\n")
+configure_file(${CMAKE_BINARY_DIR}/generated/TarvVersion.h.new ${CMAKE_BINARY_DIR}/generated/TarvVersion.h COPYONLY)
+include_directories(${CMAKE_BINARY_DIR}/generated)
 add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601 WINVER=0x0601)
 add_link_options(-static -static-libgcc -static-libstdc++)
 
 # ---- tarvlib.exe ------------------------------------------------------------
 file(GLOB TARV_CLI_SOURCES CONFIGURE_DEPENDS src/cli/*.cpp)
 tarv_pick_platform_sources(TARV_CLI_SOURCES)
-add_executable(tarvlib ${TARV_CLI_SOURCES})
+add_executable(tarvlib ${TARV_CLI_SOURCES} src/win32/version/TarvlibVersion.rc)
 target_link_libraries(tarvlib PRIVATE tarvcore)
 
 # ---- the stroke font beside the programs (the sample host folder: CMakeLists.txt)
@@ -55,12 +61,13 @@ add_custom_target(programicon DEPENDS ${TARV_ICON})
 set_source_files_properties(src/win32/TarvLibView.rc PROPERTIES
   OBJECT_DEPENDS "${TARV_ICON};${CMAKE_SOURCE_DIR}/src/win32/TarvLibView.manifest")
 
-add_executable(TarvLibView WIN32 src/win32/WinMain.cpp src/win32/TarvLibView.rc)
+add_executable(TarvLibView WIN32 src/win32/WinMain.cpp src/win32/TarvLibView.rc
+               src/win32/version/TarvLibViewVersion.rc)
 add_dependencies(TarvLibView programicon)
 target_include_directories(TarvLibView PRIVATE src/win32 ${CMAKE_BINARY_DIR}/generated)
 target_link_libraries(TarvLibView PRIVATE tarvwin32)
 
-add_executable(tarvhandoff src/win32/HandOffMain.cpp src/win32/HostWindows.cpp)
+add_executable(tarvhandoff src/win32/HandOffMain.cpp src/win32/HostWindows.cpp src/win32/version/HandOffVersion.rc)
 target_include_directories(tarvhandoff PRIVATE src)
 target_link_libraries(tarvhandoff PRIVATE user32)
 

@@ -93,9 +93,15 @@ enum class Text : int {
     KindPicture,
     KindKicadZip,
     KindKicadPretty,
+    // the same kinds when the file is a board (its rows are placements)
+    BoardEagle,
+    BoardKicadLegacy,
+    BoardKicadSexpr,
+    BoardKicadFootprint,
     StatusParts,       // %1: the kind, %2: the count of parts
     StatusOnePart,     // %1: the kind
-    StatusSkipped,     // %1: items the part's reader passed over
+    StatusSkipped,     // %1: items the part's reader passed over (more than one)
+    StatusOneSkipped,  // one item passed over
     StatusLine,        // %1: a line number, put before a problem
     ProblemCannotOpen,
     ProblemNotALibrary,

@@ -1,11 +1,10 @@
 #include "app/Controller.h"
 
-#include <sys/stat.h>
-
 #include <cstdlib>
 
 #include "app/LibraryChooser.h"
 #include "app/Startup.h"
+#include "base/FileSystem.h"
 #include "base/Paths.h"
 #include "config/HostConfig.h"
 #include "config/ProfileFile.h"
@@ -52,8 +51,7 @@ public:
 NoView noView;
 
 bool pathExists(const std::string& path) {
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0;
+    return pathInfo(path).exists;
 }
 
 // Settings file sections and keys of what is remembered between runs.

@@ -4,11 +4,10 @@
 // libraries and parts.
 #include "app/Controller.h"
 
-#include <sys/stat.h>
-
 #include "app/BitmapSettingsController.h"
 #include "base/DisplayText.h"
 #include "base/LineReader.h"
+#include "base/FileSystem.h"
 #include "base/Paths.h"
 #include "bitmap/BitmapConversion.h"
 #include "model/ClipboardWriter.h"
@@ -20,8 +19,17 @@ namespace {
 // The longest library text taken from the combo's edit field.
 constexpr std::size_t kMaxLibraryText = 255;
 
-// The kind of library as the status line names it.
-std::string kindText(int kind) {
+// The kind of library as the status line names it; a board is called one.
+std::string kindText(int kind, bool board) {
+    if (board) {
+        switch (kind) {
+        case EagleLibrary: return uiText(Text::BoardEagle);
+        case KicadLegacyLibrary: return uiText(Text::BoardKicadLegacy);
+        case KicadSexprLibrary: return uiText(Text::BoardKicadSexpr);
+        case KicadFootprintLibrary: return uiText(Text::BoardKicadFootprint);
+        default: break;
+        }
+    }
     switch (kind) {
     case NativeLibrary: return uiText(Text::KindNative);
     case EagleLibrary: return uiText(Text::KindEagle);
@@ -67,9 +75,7 @@ std::string problemText(const ReadDiagnostics& d) {
 
 // The size of the file at path in bytes, 0 when it is none.
 uint64_t fileSize(const std::string& path) {
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
-    return static_cast<uint64_t>(st.st_size);
+    return pathInfo(path).size;
 }
 
 }  // namespace
@@ -148,9 +154,10 @@ void Controller::showListedLibrary(const ReadDiagnostics& diag, bool cancelled) 
     else if (app_.libraryKind == NoLibrary)
         libraryStatus_.clear();
     else if (window_.parts.size() == 1)
-        libraryStatus_ = uiText(Text::StatusOnePart, kindText(app_.libraryKind));
+        libraryStatus_ = uiText(Text::StatusOnePart, kindText(app_.libraryKind, window_.parts.board()));
     else
-        libraryStatus_ = uiText(Text::StatusParts, kindText(app_.libraryKind), std::to_string(window_.parts.size()));
+        libraryStatus_ = uiText(Text::StatusParts, kindText(app_.libraryKind, window_.parts.board()),
+                                 std::to_string(window_.parts.size()));
     setStatus(libraryStatus_);
     if (app_.libraryKind != NoLibrary && !cancelled) rememberRecent(path);
 }
@@ -249,7 +256,10 @@ void Controller::partSelected(int row) {
     else if (!app_.currentPart)
         setStatus(problemText(diag));
     else if (diag.skipped > 0)
-        setStatus(libraryStatus_ + uiText(Text::StatusSkipped, std::to_string(diag.skipped), describeSkippedKinds(diag)));
+        setStatus(libraryStatus_ + (diag.skipped == 1
+                                        ? uiText(Text::StatusOneSkipped, describeSkippedKinds(diag))
+                                        : uiText(Text::StatusSkipped, std::to_string(diag.skipped),
+                                                 describeSkippedKinds(diag))));
     else
         setStatus(libraryStatus_);
 }

@@ -32,7 +32,7 @@ int discoverHostConfig(AppState& st, Questions& ask, const std::string& programF
     int current = st.topmostKeyIndex >= 0 && st.topmostKeyIndex < kTopmostKeyCount ? st.topmostKeyIndex : 4;
     st.topmostKeyIndex =
         keyIndexFromName(readProfileString(settingsPath, "Config", "TopViewKey", TopmostKeyTable[current].name, 15));
-    st.hostConfigPath = readProfileString(settingsPath, "Config", "TarvIni", "", 259);
+    st.hostConfigPath = readProfileString(settingsPath, "Config", "TarvIni", "", kMaxPathBytes);
 
     const std::string besideProgram = programFolder + "tarv.ini";
     if (st.hostConfigPath.empty() || !fileOpens(st.hostConfigPath)) {

@@ -1,11 +1,32 @@
 #pragma once
-// The few file-system operations the cache folder needs beyond reading a
-// file: folders, temporary files renamed into place, deleting. Paths are
-// 8-bit bytes as everywhere. Realised per platform in FileSystemPosix.cpp
-// and FileSystemWin32.cpp.
+// The file-system operations beyond reading a library file: opening other
+// files, asking what a path is, listing a folder, folders, temporary files
+// renamed into place, deleting. Paths are the bytes Linux has; on Windows
+// they are UTF-8 and reach the system through its wide (W) functions, so
+// any file name works whatever the system's ANSI code page. Realised per
+// platform in FileSystemPosix.cpp and FileSystemWin32.cpp.
+#include <cstdint>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 namespace tarv {
+
+// fopen for a path as held here; mode as fopen takes it ("rb", "wb").
+std::FILE* openFile(const std::string& path, const char* mode);
+
+// What a path names (links followed); size is a file's length.
+struct PathInfo {
+    bool exists = false;
+    bool file = false;    // a regular file
+    bool folder = false;
+    uint64_t size = 0;
+};
+PathInfo pathInfo(const std::string& path);
+
+// The names in a folder without "." and ".."; false when it cannot be read,
+// with the system's reason in why ("No such file or directory", ...).
+bool folderEntries(const std::string& folder, std::vector<std::string>& names, std::string* why = nullptr);
 
 // Creates the folder and its missing parents; true when it exists as a
 // folder afterwards.

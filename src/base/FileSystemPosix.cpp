@@ -10,8 +10,36 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace tarv {
+
+std::FILE* openFile(const std::string& path, const char* mode) { return std::fopen(path.c_str(), mode); }
+
+PathInfo pathInfo(const std::string& path) {
+    PathInfo info;
+    struct stat st;
+    if (path.empty() || ::stat(path.c_str(), &st) != 0) return info;
+    info.exists = true;
+    info.file = S_ISREG(st.st_mode);
+    info.folder = S_ISDIR(st.st_mode);
+    if (info.file) info.size = static_cast<uint64_t>(st.st_size);
+    return info;
+}
+
+bool folderEntries(const std::string& folder, std::vector<std::string>& names, std::string* why) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) {
+        if (why) *why = std::strerror(errno);
+        return false;
+    }
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string name = e->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+    }
+    ::closedir(dir);
+    return true;
+}
 
 bool makeFolders(const std::string& path) {
     for (std::size_t at = 1; at <= path.size(); ++at) {

@@ -1,6 +1,6 @@
-// Opening a library file on Windows: the path is in the ANSI code page, as
-// the definition keeps every path. Only a file on a disk is accepted: a
-// device name ("CON", "NUL"), a pipe or a folder is refused.
+// Opening a library file on Windows: the path is UTF-8, opened through the
+// wide functions. Only a file on a disk is accepted: a device name ("CON",
+// "NUL"), a pipe or a folder is refused.
 #include "base/LineReader.h"
 
 #include <windows.h>
@@ -8,12 +8,15 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include "base/WideText.h"
+
 namespace tarv {
 
 int openRegularFile(const std::string& path) {
     if (path.empty() || path.find('\0') != std::string::npos) return -1;
     // Other programs may keep writing or delete the file meanwhile, as on Linux.
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+    const std::wstring wide = wideFromUtf8(path);
+    HANDLE h = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return -1;
     BY_HANDLE_FILE_INFORMATION info;
@@ -28,7 +31,7 @@ int openRegularFile(const std::string& path) {
 }
 
 std::string openFailure(const std::string& path) {
-    const DWORD attributes = path.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesA(path.c_str());
+    const DWORD attributes = path.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(wideFromUtf8(path).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         const DWORD error = GetLastError();
         if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return "No such file or directory";

@@ -19,4 +19,7 @@ std::string programPath() {
 
 std::size_t findLastOf(const std::string& path, const char* bytes) { return path.find_last_of(bytes); }
 
+// File names are bytes here, whatever the host editor wrote them in.
+std::string pathFromHostText(const std::string& bytes) { return bytes; }
+
 }  // namespace tarv

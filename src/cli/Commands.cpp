@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "base/DisplayText.h"
+#include "base/FileSystem.h"
 #include "base/Paths.h"
 #include "config/HostConfig.h"
 #include "config/Settings.h"
@@ -246,6 +247,13 @@ int loadChosenPart(const PartArgs& pa, std::unique_ptr<GroupShape>& part) {
             diag.fail(ReadProblem::NoSuchPart);
         else
             part = loadPart(kind, path, pa.name, nullptr, nullptr, &diag);
+        // A name typed as UTF-8 (the Windows command line is read so) for a
+        // part whose name the library holds in CP932.
+        const std::string cp932 = toCp932(pa.name);
+        if (!part && diag.problem == ReadProblem::NoSuchPart && kind != PictureFile && cp932 != pa.name) {
+            diag = ReadDiagnostics();
+            part = loadPart(kind, path, cp932, nullptr, nullptr, &diag);
+        }
     }
     if (!part)
         return fail(1, displayText(pa.file) + ": part \"" + displayText(shown) + "\": " +
@@ -349,7 +357,7 @@ int cmdClip(const std::vector<std::string>& args) {
         return fail(1, "the part is too large for the clipboard block (over 2 GiB)");
     FILE* out = stdout;
     if (!pa.out.empty()) {
-        out = std::fopen(pa.out.c_str(), "wb");
+        out = openFile(pa.out, "wb");
         if (!out) return fail(3, "cannot write " + pa.out);
     }
     bool ok = std::fwrite(block.data(), 1, block.size(), out) == block.size();
@@ -392,7 +400,7 @@ int runCommand(const std::string& command, const std::vector<std::string>& args,
     if (command == "list") return cmdList(rest);
     if (command == "dump") return cmdDump(rest);
     if (command == "clip") return cmdClip(rest);
-    if (command == "render") return cmdRender(rest);
+    if (command == "render") return renderAvailable() ? cmdRender(rest) : fail(3, kRenderUnavailable);
     if (command == "online") return runOnlineCommand(rest);
     return usageError("unknown command " + command);
 }

@@ -7,6 +7,10 @@ namespace tarv {
 
 void prepareConsole() {}
 
+std::vector<std::string> commandArguments(int argc, char** argv) {
+    return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+}
+
 bool stderrIsTerminal() { return ::isatty(2) == 1; }
 
 bool fileNamesTakeUtf8() { return true; }

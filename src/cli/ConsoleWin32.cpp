@@ -2,10 +2,15 @@
 // `list` ends lines with LF as on Linux.
 #include "cli/Console.h"
 
+#include <windows.h>
+#include <shellapi.h>
+
 #include <fcntl.h>
 #include <io.h>
 
 #include <cstdio>
+
+#include "base/WideText.h"
 
 // The runtime would expand '*' and '?' in arguments as file patterns;
 // part names may hold them.
@@ -21,8 +26,18 @@ void prepareConsole() {
     _setmode(_fileno(stderr), _O_BINARY);
 }
 
+std::vector<std::string> commandArguments(int, char**) {
+    std::vector<std::string> args;
+    int count = 0;
+    LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (!wide) return args;
+    for (int i = 1; i < count; ++i) args.push_back(utf8FromWide(wide[i], wcslen(wide[i])));
+    LocalFree(wide);
+    return args;
+}
+
 bool stderrIsTerminal() { return _isatty(_fileno(stderr)) != 0; }
 
-bool fileNamesTakeUtf8() { return false; }
+bool fileNamesTakeUtf8() { return true; }  // files are made through the W functions
 
 }  // namespace tarv

@@ -8,6 +8,10 @@
 
 namespace tarv {
 
+const char kRenderUnavailable[] = "";
+
+bool renderAvailable() { return true; }
+
 namespace {
 
 // The renderer's entry, or null with why not. Only the program's own

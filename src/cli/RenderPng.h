@@ -12,4 +12,10 @@ namespace tarv {
 bool renderPartPng(const GroupShape& part, int w, int h, const std::string& path,
                    std::string& error);
 
+// False where the build has no drawing for render (Windows): the command
+// then stops before it writes anything and the usage leaves it out.
+bool renderAvailable();
+// Why, for the one line render then prints.
+extern const char kRenderUnavailable[];
+
 }  // namespace tarv

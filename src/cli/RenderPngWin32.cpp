@@ -5,8 +5,12 @@
 
 namespace tarv {
 
+const char kRenderUnavailable[] = "render is not available in the Windows build; use tarvlib render on Linux";
+
+bool renderAvailable() { return false; }
+
 bool renderPartPng(const GroupShape&, int, int, const std::string&, std::string& error) {
-    error = "render is not available in the Windows build; use tarvlib render on Linux";
+    error = kRenderUnavailable;
     return false;
 }
 

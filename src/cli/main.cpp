@@ -12,6 +12,7 @@
 #include "base/Paths.h"
 #include "cli/Commands.h"
 #include "cli/Console.h"
+#include "cli/RenderPng.h"
 #include "config/HostConfig.h"
 #include "config/Settings.h"
 #include "readers/Library.h"
@@ -31,23 +32,37 @@ const char* kUsage =
     "                                             the part's shape tree\n"
     "  clip   FILE (NAME | --index N) [--mirror] [-o OUT]\n"
     "                                             the clipboard block, byte for byte\n"
-    "  clip   FILE --all [--mirror] -o FOLDER     every part's block as FOLDER/NAME.bin\n"
+    "  clip   FILE --all [--mirror] -o FOLDER     every part's block as FOLDER/NAME.bin\n";
+// Left out where the build cannot draw (renderAvailable).
+const char* kUsageRender =
     "  render FILE (NAME | --index N) -o OUT.png [--size WxH]\n"
     "                                             the preview as a picture (default 318x318)\n"
-    "  render FILE --all -o FOLDER [--size WxH]   every part's picture, and FOLDER/index.html\n"
+    "  render FILE --all -o FOLDER [--size WxH]   every part's picture, and FOLDER/index.html\n";
+const char* kUsageRest =
     "  sizes  PICTURE [--fill N]                  the sizes the picture can be made at\n"
     "  online [--cache DIR] [--settings INI] list\n"
     "                                             KiCad's online libraries, one per line\n"
     "  online [--cache DIR] [--settings INI] get NAME\n"
     "                                             caches that library's archive, prints its parts\n"
-    "On a picture, list, dump, clip and render take\n"
+    "On a picture, list, dump%s take\n";
+const char* kUsageEnd =
     "  --layers R,G,B,Y,M,C,W[,K]  --fill 0..4  --size 0..7\n"
     "FILE is a library file, a KiCad zip archive or a .pretty folder.\n"
     "See man tarvlib for the details and the exit statuses.\n";
 
+void printUsage(std::FILE* to) {
+    std::fputs(kUsage, to);
+    if (renderAvailable()) std::fputs(kUsageRender, to);
+    const std::string rest = kUsageRest;
+    const std::size_t at = rest.find("%s");
+    const char* commands = renderAvailable() ? ", clip and render" : " and clip";
+    std::fputs((rest.substr(0, at) + commands + rest.substr(at + 2)).c_str(), to);
+    std::fputs(kUsageEnd, to);
+}
+
 int usage(const char* message) {
     if (message) std::fprintf(stderr, "tarvlib: %s\n", message);
-    std::fputs(kUsage, stderr);
+    printUsage(stderr);
     return 2;
 }
 
@@ -57,7 +72,7 @@ int fail(int status, const std::string& message) {
 }
 
 int run(int argc, char** argv) {
-    std::vector<std::string> args(argv + 1, argv + argc);
+    std::vector<std::string> args = commandArguments(argc, argv);
     std::string ini, font;
     bool iniGiven = false;
     std::size_t i = 0;
@@ -70,7 +85,7 @@ int run(int argc, char** argv) {
             font = args[i + 1];
             i += 2;
         } else if (args[i] == "--help") {
-            std::fputs(kUsage, stdout);
+            printUsage(stdout);
             return 0;
         } else {
             return usage(("unknown option " + args[i]).c_str());

@@ -5,6 +5,7 @@
 
 #include "base/LineReader.h"
 #include "base/Numbers.h"
+#include "base/Paths.h"
 #include "base/TextUtil.h"
 
 namespace tarv {
@@ -157,7 +158,8 @@ void loadHostConfig(const std::string& path) {
                 startsWithNoCase(line, "FileName:")) {
                 std::string entry(line + 9);
                 stripLineEnd(entry);
-                cfg.libraryFiles.push_back(entry);
+                // A path from the host editor, in its code page: as paths are held here.
+                cfg.libraryFiles.push_back(pathFromHostText(entry));
             }
             break;
         case Section::SwapLayer:

@@ -1,10 +1,10 @@
 #include "config/ProfileFile.h"
 
+#include "base/FileSystem.h"
 #include "base/LineReader.h"
 #include "base/TextUtil.h"
 
 #include <cstdio>
-#include <fstream>
 #include <vector>
 
 namespace tarv {
@@ -135,18 +135,15 @@ bool writeProfileString(const std::string& path, const std::string& section,
         lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insertAt), key + "=" + value);
     }
     std::string tmp = path + ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        for (const std::string& l : lines) out << l << "\r\n";
-        out.flush();
-        if (!out) {
-            std::remove(tmp.c_str());
-            return false;
-        }
-    }
-    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-        std::remove(tmp.c_str());
+    std::FILE* out = openFile(tmp, "wb");
+    if (!out) return false;
+    bool written = true;
+    for (const std::string& l : lines)
+        written = written && std::fwrite(l.data(), 1, l.size(), out) == l.size() && std::fputs("\r\n", out) >= 0;
+    written = std::fclose(out) == 0 && written;
+    // replaceFile: the C library's rename refuses an existing target on Windows.
+    if (!written || !replaceFile(tmp, path)) {
+        removeFile(tmp);
         return false;
     }
     return true;

@@ -2,7 +2,10 @@
 // Profile files (ini files) read and written with the rules of the Windows
 // profile API: sections and keys match ignoring case, values are trimmed, a
 // default stands in for an absent key, and writing replaces or adds one key
-// while keeping every other line.
+// while keeping every other line. The same code on both platforms: values
+// are the file's bytes (UTF-8 as this program writes them), so a path
+// outside Windows' ANSI code page survives, which the system's A functions
+// would not allow.
 #include <cstddef>
 #include <string>
 

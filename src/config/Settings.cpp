@@ -27,7 +27,7 @@ std::string settingsLocation(const std::string& besideProgram) {
 std::string viewerSettingsPath() { return settingsLocation(programFolder() + "TarvLibView.ini"); }
 
 std::string findHostConfigQuietly(const std::string& settingsPath) {
-    std::string configured = readProfileString(settingsPath, "Config", "TarvIni", "", 259);
+    std::string configured = readProfileString(settingsPath, "Config", "TarvIni", "", kMaxPathBytes);
     if (!configured.empty() && fileOpens(configured)) return configured;
     std::string beside = dataFolder() + "tarv.ini";
     if (fileOpens(beside)) return beside;

@@ -246,7 +246,7 @@ int downloadLibraryArchive(const OnlineSettings& settings, const LibraryCache& c
     // Checked before it takes the place of a cached archive: an error page
     // or a cut-off archive never replaces one that works.
     int check = -1;
-    if (std::FILE* f = std::fopen(temp.c_str(), "rb")) {
+    if (std::FILE* f = openFile(temp, "rb")) {
         check = validateArchive(f);
         std::fclose(f);
     }

@@ -4,6 +4,7 @@
 #include <memory>
 #include <unordered_set>
 
+#include "base/FileSystem.h"
 #include "online/LibraryName.h"
 #include "readers/zip/ZipArchive.h"
 
@@ -102,7 +103,7 @@ int openOnlineLibrary(OnlineContext& context, const std::string& selected, PartL
     archivePath = context.cache.archivePath(name);
     FilePtr archive;
     if (!context.cache.freshArchive(name, context.now()).empty())
-        archive.reset(std::fopen(archivePath.c_str(), "rb"));
+        archive.reset(openFile(archivePath, "rb"));
     // A download whose file then does not open uses up one attempt, as any
     // other failed attempt does.
     for (int attempt = 0; !archive && attempt < 3; ++attempt) {
@@ -111,7 +112,7 @@ int openOnlineLibrary(OnlineContext& context, const std::string& selected, PartL
         int r = downloadLibraryArchive(context.settings, context.cache, name, context.control, &fetch);
         if (wasCancelled(context)) return kOnlineCancelled;
         if (r == 0) {
-            archive.reset(std::fopen(archivePath.c_str(), "rb"));
+            archive.reset(openFile(archivePath, "rb"));
             continue;
         }
         rep.fetch = fetch;
@@ -120,7 +121,7 @@ int openOnlineLibrary(OnlineContext& context, const std::string& selected, PartL
     }
     if (!archive) {
         // A refresh that failed left the older archive in place: still good for its parts.
-        archive.reset(std::fopen(archivePath.c_str(), "rb"));
+        archive.reset(openFile(archivePath, "rb"));
         if (archive && validateArchive(archive.get()) != 0) archive.reset();
     }
     if (!archive) return -17;

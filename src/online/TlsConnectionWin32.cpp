@@ -7,6 +7,8 @@
 // select() in short slices, so a cancel ends it at once.
 #include "online/TlsConnection.h"
 
+#include "base/FileSystem.h"
+
 #define SECURITY_WIN32
 #include <winsock2.h>
 #include <ws2tcpip.h>
@@ -19,7 +21,7 @@
 #include <chrono>
 #include <climits>
 #include <cstring>
-#include <fstream>
+#include <cstdio>
 #include <iterator>
 #include <mutex>
 #include <vector>
@@ -100,9 +102,12 @@ int connectSocket(const addrinfo* a, int timeoutMs, SteadyTime deadline, const s
 // The certificates of a PEM file in a memory store; none when the file
 // cannot be read or holds no certificate.
 HCERTSTORE loadPemStore(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::FILE* in = openFile(path, "rb");
     if (!in) return nullptr;
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string text;
+    char chunk[4096];
+    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, in)) > 0;) text.append(chunk, n);
+    std::fclose(in);
     HCERTSTORE store = CertOpenStore(CERT_STORE_PROV_MEMORY, 0, 0, CERT_STORE_CREATE_NEW_FLAG, nullptr);
     if (!store) return nullptr;
     static const char kBegin[] = "-----BEGIN CERTIFICATE-----";

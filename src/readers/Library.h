@@ -73,6 +73,10 @@ public:
     void dropStarts();
     // Rows added from now on keep no start (a file the index cannot follow).
     void closeIndex() { indexClosed_ = true; }
+    // The rows are a board's placements, not a library's parts (the status
+    // line names the file so).
+    void markBoard() { board_ = true; }
+    bool board() const { return board_; }
     // One text the loads of this list need from before their parts (a board's
     // layer table): where it starts; rows say in their state whether it applies.
     void setContext(const PartStart& at);
@@ -103,6 +107,7 @@ private:
     std::vector<uint64_t> shadows_;  // key hashes
     uint64_t context_ = 0;  // packed like Entry::start
     bool indexClosed_ = false;
+    bool board_ = false;
     bool blankShadows_ = false;
 };
 

@@ -203,7 +203,7 @@ bool MainWindow::translate(MSG& msg) {
         // Enter in the library field opens the typed library; it is not the
         // dialog's default button (Copy).
         if (msg.wParam == VK_RETURN && msg.hwnd == libraryEdit()) {
-            controller_.libraryTextEntered(ansiPath(windowText(msg.hwnd)));
+            controller_.libraryTextEntered(typedPath(windowText(msg.hwnd)));
             return true;
         }
         // Down (or Enter) in the filter box moves into the list.

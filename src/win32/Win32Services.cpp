@@ -92,26 +92,25 @@ bool Win32Questions::askYesNo(const std::string& text) { return showBox(owner_, 
 std::optional<std::string> Win32Questions::openFile(const std::vector<texts::FileFilter>& filters,
                                                     const std::string& initialFolder,
                                                     const std::string& initialFile) {
-    // Pairs of zero-ended texts, ended by one more zero. The A function takes
-    // the names in the ANSI code page; a name that cannot be written in it
-    // shows as its patterns.
-    std::string filter;
-    for (const texts::FileFilter& f : filters) filter += ansiText(f.name, f.patterns) + '\0' + f.patterns + '\0';
-    filter += '\0';
-    // The path is bytes of the ANSI code page, as every path here.
-    std::string buffer = initialFile.substr(0, MAX_PATH - 1);
-    buffer.resize(MAX_PATH * 4, '\0');
-    OPENFILENAMEA ofn{};
+    // Pairs of zero-ended texts, ended by one more zero.
+    std::wstring filter;
+    for (const texts::FileFilter& f : filters) filter += widen(f.name) + L'\0' + widen(f.patterns) + L'\0';
+    filter += L'\0';
+    // Paths are UTF-8 here; the W function takes any name the system has.
+    std::wstring buffer = widen(initialFile).substr(0, MAX_PATH - 1);
+    buffer.resize(32768, L'\0');
+    const std::wstring folder = widen(initialFolder);
+    OPENFILENAMEW ofn{};
     ofn.lStructSize = sizeof ofn;
     ofn.hwndOwner = owner_ ? owner_ : GetDesktopWindow();
     ofn.lpstrFilter = filter.c_str();
     ofn.nFilterIndex = 1;
     ofn.lpstrFile = buffer.data();
     ofn.nMaxFile = static_cast<DWORD>(buffer.size());
-    ofn.lpstrInitialDir = initialFolder.empty() ? nullptr : initialFolder.c_str();
+    ofn.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
     ofn.Flags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
-    if (!GetOpenFileNameA(&ofn)) return std::nullopt;
-    return std::string(buffer.c_str());
+    if (!GetOpenFileNameW(&ofn)) return std::nullopt;
+    return narrow(std::wstring(buffer.c_str()));
 }
 
 int Win32Questions::chooseFromMenu(const std::vector<MenuItem>& items) {

@@ -3,6 +3,7 @@
 // dialog; then the message loop until the dialog is closed.
 #include <windows.h>
 #include <commctrl.h>
+#include <shellapi.h>
 
 #include <cstdlib>
 #include <string>
@@ -23,14 +24,26 @@ std::string userLanguage() {
     return PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_JAPANESE ? "ja" : "en";
 }
 
-// path made absolute against the current folder (ANSI code page bytes, as
-// every path here).
+// path made absolute against the current folder (UTF-8, as every path here).
 std::string fullPath(const std::string& path) {
-    std::string full(MAX_PATH * 4, '\0');
-    const DWORD n = GetFullPathNameA(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-    if (n == 0 || n >= full.size()) return path;
+    const std::wstring wide = tarv::win32::widen(path);
+    std::wstring full(32768, L'\0');
+    const DWORD n = GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (wide.empty() || n == 0 || n >= full.size()) return path;
     full.resize(n);
-    return full;
+    return tarv::win32::narrow(full);
+}
+
+// The arguments after the program's name, as UTF-8: the wide command line
+// holds any file name, where __argv holds only what the ANSI code page can.
+std::vector<std::string> arguments() {
+    std::vector<std::string> args;
+    int count = 0;
+    LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (!wide) return args;
+    for (int i = 1; i < count; ++i) args.push_back(tarv::win32::narrow(wide[i]));
+    LocalFree(wide);
+    return args;
 }
 
 void showLine(const std::string& text, UINT icon) {
@@ -40,8 +53,7 @@ void showLine(const std::string& text, UINT icon) {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
-    // The arguments in the ANSI code page: a file name is a path like any other.
-    const tarv::CommandLine line = tarv::parseCommandLine(std::vector<std::string>(__argv + 1, __argv + __argc));
+    const tarv::CommandLine line = tarv::parseCommandLine(arguments());
     if (line.help) {
         showLine(tarv::kViewerUsage, MB_ICONINFORMATION);
         return 0;

@@ -37,15 +37,8 @@ std::string fromWide(UINT codePage, const std::wstring& in, bool* lossy) {
 std::wstring widen(const std::string& utf8) { return toWide(CP_UTF8, utf8); }
 std::string narrow(const std::wstring& text) { return fromWide(CP_UTF8, text, nullptr); }
 std::wstring shownName(const std::string& bytes) { return widen(displayText(bytes)); }
-std::wstring shownPath(const std::string& ansi) { return toWide(CP_ACP, ansi); }
-std::string ansiPath(const std::wstring& text) { return fromWide(CP_ACP, text, nullptr); }
-
-std::string ansiText(const std::string& utf8, const std::string& englishUtf8) {
-    bool lossy = false;
-    std::string out = fromWide(CP_ACP, widen(utf8), &lossy);
-    if (!lossy) return out;
-    return fromWide(CP_ACP, widen(englishUtf8), nullptr);
-}
+std::wstring shownPath(const std::string& path) { return widen(displayText(path)); }
+std::string typedPath(const std::wstring& text) { return narrow(text); }
 
 HFONT makeNameFont(HWND window) {
     LOGFONTW font{};

@@ -2,7 +2,7 @@
 // Texts for the W functions of Windows. Interface texts are UTF-8 in the
 // sources and become UTF-16 so they show on any Windows; library bytes and
 // part names are shown decoded as everywhere (valid UTF-8, else CP932);
-// paths are bytes of the ANSI code page, as the A functions take them.
+// paths are held as UTF-8 and reach the system through the W functions.
 #include <windows.h>
 
 #include <string>
@@ -15,13 +15,10 @@ std::wstring widen(const std::string& utf8);
 std::string narrow(const std::wstring& text);
 // Library bytes for display (displayText, then UTF-16).
 std::wstring shownName(const std::string& bytes);
-// A path of the ANSI code page for display.
-std::wstring shownPath(const std::string& ansi);
-// Text typed into a path field, back to the ANSI code page.
-std::string ansiPath(const std::wstring& text);
-// An interface text in the ANSI code page for an A function; the English
-// text when the one in force cannot be written in that code page.
-std::string ansiText(const std::string& utf8, const std::string& englishUtf8);
+// A path (UTF-8) for display.
+std::wstring shownPath(const std::string& path);
+// Text typed into a path field, as a path held here.
+std::string typedPath(const std::wstring& text);
 
 // The window's font for part and library names: one pixel taller and drawn
 // without smoothing, since at the dialog font's own size the Japanese

@@ -87,6 +87,17 @@ TEST_F(CliTest, ClipMatchesTheBlockByteForByte) {
     EXPECT_EQ(mirrored[6 + 8 + 12 + 6 + 8], 7);  // after "b2" (w 8) and "second" (w 12)
 }
 
+TEST_F(CliTest, ANameTypedAsUtf8FindsThePartALibraryNamesInCp932) {
+    // 部品 in CP932 in the file; typed as UTF-8 (a UTF-8 terminal, the Windows command line).
+    const std::string sjis = dir.write("j.lib", "[Libraries]\nGROUP:\x95\x94\x95\x69\nLAND:X=1,Y=2,AP=3,LE=1\nENDGR:\n");
+    std::string raw, typed, none;
+    EXPECT_EQ(run("clip " + sjis + " '\x95\x94\x95\x69'", raw), 0);
+    EXPECT_EQ(run("clip " + sjis + " '\xE9\x83\xA8\xE5\x93\x81'", typed), 0);
+    EXPECT_FALSE(raw.empty());
+    EXPECT_EQ(typed, raw);
+    EXPECT_EQ(run("clip " + sjis + " '\xE9\x83\xA8'", none), 1) << "a name of neither form is still no part";
+}
+
 TEST_F(CliTest, ClipAllWritesEveryRowAsTheSingleClipDoes) {
     std::string out;
     auto read = [](const std::string& path) {

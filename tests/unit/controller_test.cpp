@@ -491,6 +491,43 @@ TEST_F(ControllerTest, TheStatusLineNamesTheKindAndCountOrSaysWhyNothingIsListed
     EXPECT_EQ(view.status, "");
 }
 
+TEST_F(ControllerTest, TheStatusCallsABoardABoardAndCountsOneSkippedItemInTheSingular) {
+    const Language before = uiLanguage();
+    setUiLanguage(Language::English);
+    // Each part has pads off the host's grid that its reader passes over.
+    dir.write("skips.lib",
+              "[Libraries]\nGROUP:ONE\nLAND:X=1,Y=2,AP=3,LE=1\nLAND:X=600,Y=0,AP=1,LE=1\nENDGR:\n"
+              "GROUP:TWO\nLAND:X=1,Y=2,AP=3,LE=1\nLAND:X=600,Y=0,AP=1,LE=1\nLAND:X=700,Y=0,AP=1,LE=1\nENDGR:\n");
+    dir.write("eight.kicad_pcb",
+              "(kicad_pcb\n\t(version 20240108)\n\t(generator \"pcbnew\")\n"
+              "\t(layers\n\t\t(0 \"F.Cu\" signal)\n\t\t(31 \"B.Cu\" signal)\n\t)\n"
+              "\t(footprint \"Resistor_SMD:R_0603\"\n\t\t(layer \"F.Cu\")\n\t\t(at 100 50)\n"
+              "\t\t(property \"Reference\" \"R10\"\n\t\t\t(at 0 -1.43 0)\n\t\t\t(layer \"F.SilkS\")\n"
+              "\t\t\t(effects (font (size 1 1) (thickness 0.15)))\n\t\t)\n"
+              "\t\t(pad \"1\" smd rect (at -0.8 0) (size 0.8 0.95) (layers \"F.Cu\" \"F.Paste\" \"F.Mask\"))\n"
+              "\t)\n"
+              "\t(footprint \"Resistor_SMD:R_0603\"\n\t\t(layer \"F.Cu\")\n\t\t(at 110 50)\n"
+              "\t\t(property \"Reference\" \"R2\"\n\t\t\t(at 0 -1.43 0)\n\t\t\t(layer \"F.SilkS\")\n"
+              "\t\t\t(effects (font (size 1 1) (thickness 0.15)))\n\t\t)\n"
+              "\t\t(pad \"1\" smd rect (at -0.8 0) (size 0.8 0.95) (layers \"F.Cu\" \"F.Paste\" \"F.Mask\"))\n"
+              "\t)\n)\n");
+    start();
+    controller.libraryTextEntered("skips.lib");
+    const std::string listed = "Tarv library, 2 parts";
+    EXPECT_EQ(view.status, listed);
+    controller.partSelected(0);
+    ASSERT_NE(controller.app().currentPart, nullptr);
+    EXPECT_EQ(view.status, listed + " (1 item skipped)");
+    controller.partSelected(1);
+    EXPECT_EQ(view.status, listed + " (2 items skipped)");
+    // A board's rows are placements: the file is named a board, a library stays one.
+    controller.libraryTextEntered("eight.kicad_pcb");
+    EXPECT_EQ(view.status, "KiCad 6-9 board, 2 parts");
+    controller.libraryTextEntered("three.lib");
+    EXPECT_EQ(view.status, "Tarv library, 3 parts");
+    setUiLanguage(before);
+}
+
 TEST_F(ControllerTest, APartThatCannotLoadSaysWhyAndALoadedOneShowsTheLibraryAgain) {
     start();
     controller.libraryChosen(1);

@@ -11,6 +11,7 @@
 //   tarvwinprobe visible TITLE ID  1 when the control is visible, else 0
 //   tarvwinprobe client TITLE      "W H", the size of the window's inside
 //   tarvwinprobe title TITLE       the window's whole title
+//   tarvwinprobe acp               the ANSI code page in force (1252, 932, ...)
 //   tarvwinprobe handover TITLE FILE  sends FILE to the window as the viewer's
 //                                  second start does (WM_COPYDATA with its
 //                                  mark), from this other program; prints
@@ -87,6 +88,10 @@ std::string textOf(HWND w) {
 
 int main(int argc, char** argv) {
     const std::string command = argc > 1 ? argv[1] : "";
+    if (command == "acp") {
+        std::printf("%u\n", GetACP());
+        return 0;
+    }
     if (command == "rect" && argc == 4) {
         HWND c = control(argv[2], argv[3]);
         RECT r;

@@ -714,6 +714,7 @@ void listEaglePackages(LineReader& in, PartList& out, ReadDiagnostics* diag) {
         }
         const std::string_view name = rest.substr(0, quote);
         const PartStart start{at, 0};
+        if (board) out.markBoard();
         out.add(name, std::string_view(), board ? placements.next(name) : 0, &start);
     }
 }

@@ -265,6 +265,7 @@ void listKicad6Footprints(LineReader& file, PartList& out, ReadDiagnostics* diag
             continue;
         }
         const uint32_t k = placements.next(name);
+        if (board) out.markBoard();
         out.add(name, board ? std::string_view(reference) : std::string_view(), board ? k : 0,
                 known ? &start : nullptr);
     }

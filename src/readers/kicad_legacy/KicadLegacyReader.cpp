@@ -666,7 +666,10 @@ void listKicadLegacyModules(LineReader& file, PartList& out) {
     PartStart start;         // where the open module starts, with the units in force
     uint16_t unit = DeciMils;
     auto addOpen = [&] {
-        if (open) out.add(name, label, occurrence, &start);
+        if (open) {
+            out.markBoard();  // only a board's modules are held open
+            out.add(name, label, occurrence, &start);
+        }
         open = false;
     };
     char line[kLegacyLineBuffer];

@@ -1,13 +1,8 @@
 #include "readers/kicad_sexpr/PrettyFolder.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-
-#include <cerrno>
-#include <cstring>
-
 #include <string_view>
 
+#include "base/FileSystem.h"
 #include "base/LineReader.h"
 #include "readers/Library.h"
 #include "readers/kicad6/Kicad6Reader.h"
@@ -28,10 +23,7 @@ std::string withSlash(const std::string& folder) {
     return !folder.empty() && folder.back() == '/' ? folder : folder + "/";
 }
 
-bool isRegularFile(const std::string& path) {
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
+bool isRegularFile(const std::string& path) { return pathInfo(path).file; }
 
 }  // namespace
 
@@ -77,24 +69,23 @@ bool isPrettyFolder(const std::string& path) {
     std::string_view p = path;
     while (p.size() > 1 && p.back() == '/') p.remove_suffix(1);
     if (!endsWith(p, ".pretty")) return false;
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return pathInfo(path).folder;
 }
 
 void listPrettyFolder(const std::string& folder, PartList& out, ReadDiagnostics* diag) {
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir) {
-        if (diag) diag->fail(ReadProblem::CannotOpen, std::strerror(errno));
+    std::vector<std::string> names;
+    std::string why;
+    if (!folderEntries(folder, names, &why)) {
+        if (diag) diag->fail(ReadProblem::CannotOpen, why);
         return;
     }
     std::string base = withSlash(folder);
-    while (const dirent* e = ::readdir(dir)) {
+    for (const std::string& name : names) {
         std::string_view part;
-        if (!footprintPartName(e->d_name, part)) continue;
-        if (!isRegularFile(base + e->d_name)) continue;
+        if (!footprintPartName(name, part)) continue;
+        if (!isRegularFile(base + name)) continue;
         out.add(part);
     }
-    ::closedir(dir);
 }
 
 std::unique_ptr<GroupShape> loadPrettyFolderPart(const std::string& folder, const std::string& entry,

@@ -540,7 +540,10 @@ void listSexprModules(LineReader& file, PartList& out, ReadDiagnostics* diag) {
     LayerTableScan table;
     bool tableMet = false;
     auto addOpen = [&] {
-        if (open) out.add(name, label, occurrence, &start);
+        if (open) {
+            out.markBoard();  // only a board's modules are held open
+            out.add(name, label, occurrence, &start);
+        }
         open = false;
     };
     auto header = [&](std::string_view loaded, std::string_view line, uint64_t at) {

@@ -7,6 +7,7 @@
 #include <new>
 #include <string_view>
 
+#include "base/FileSystem.h"
 #include "base/LineReader.h"
 #include "readers/kicad_sexpr/PrettyFolder.h"
 
@@ -24,7 +25,7 @@ using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 // Opens an archive for reading with a buffer that holds many small entries.
 std::FILE* openArchive(const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
+    std::FILE* f = openFile(path, "rb");
     if (f) std::setvbuf(f, nullptr, _IOFBF, 65536);
     return f;
 }
