@@ -168,11 +168,13 @@ TEST(HttpHeader, RedirectsLeadOnlyToTheConfiguredHostsOverHttps) {
 }
 
 TEST(LibraryName, OnlyPlainNamesEndingInPretty) {
-    for (const char* good : {"Resistors_THT.pretty", "AB.pretty", "a-b.c_d.pretty"})
+    for (const char* good : {"Resistors_THT.pretty", "AB.pretty", "a-b.c_d.pretty", "Connector.pretty",
+                             "COM10.pretty"})
         EXPECT_TRUE(isSafeLibraryName(good)) << good;
     for (const std::string& bad : Names{"../../x.pretty", "a/b.pretty", "a\\b.pretty", ".hidden.pretty",
                             "x..pretty", "A b.pretty", "a.pretty\r\n", "AB.PRETTY", ".pretty",
-                            "", std::string("a\0b.pretty", 10), std::string(121, 'a') + ".pretty"})
+                            "", std::string("a\0b.pretty", 10), std::string(121, 'a') + ".pretty",
+                            "CON.pretty", "nul.pretty", "COM1.pretty", "Lpt9.pretty", "aux.x.pretty"})
         EXPECT_FALSE(isSafeLibraryName(bad)) << bad;
 }
 
