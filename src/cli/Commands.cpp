@@ -248,7 +248,7 @@ int loadChosenPart(const PartArgs& pa, std::unique_ptr<GroupShape>& part) {
             part = loadPart(kind, path, pa.name, nullptr, nullptr, &diag);
     }
     if (!part)
-        return fail(1, displayText(pa.file) + ": part \"" + displayText(shown) + "\": " +
+        return fail(1, displayText(pa.file) + ": part \"" + displayLine(shown) + "\": " +
                            describeReadProblem(diag));
     return 0;
 }
@@ -298,7 +298,7 @@ int cmdList(const std::vector<std::string>& args) {
     for (std::size_t i = 0; i < entries.size(); ++i) {
         std::string_view e = entries[i];
         if (utf8) {
-            std::string shown = displayText(partRowText(library.kind, entries, i));
+            std::string shown = displayLine(partRowText(library.kind, entries, i));
             std::fwrite(shown.data(), 1, shown.size(), stdout);
         } else {
             std::fwrite(e.data(), 1, e.size(), stdout);
@@ -363,8 +363,16 @@ int cmdRender(const std::vector<std::string>& args) {
     if (pa.out.empty()) return usageError("render needs -o OUT.png");
     std::unique_ptr<GroupShape> part;
     if (int r = loadChosenPart(pa, part)) return r;
-    std::string error;
-    if (!renderPartPng(*part, pa.width, pa.height, pa.out, error)) return fail(3, error);
+    std::string png, error;
+    if (!renderPartPng(*part, pa.width, pa.height, png, error)) return fail(3, error);
+    // Written as clip writes its block: a short write or a failed close
+    // (a full disk) is an error, never a truncated picture with status 0.
+    FILE* out = std::fopen(pa.out.c_str(), "wb");
+    if (!out) return fail(3, "cannot write " + pa.out);
+    bool ok = std::fwrite(png.data(), 1, png.size(), out) == png.size();
+    ok = (std::fflush(out) == 0) && ok;
+    ok = (std::fclose(out) == 0) && ok;
+    if (!ok) return fail(3, "writing " + pa.out + " failed");
     return 0;
 }
 

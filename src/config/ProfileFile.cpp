@@ -1,10 +1,10 @@
 #include "config/ProfileFile.h"
 
+#include "base/AtomicFile.h"
 #include "base/LineReader.h"
 #include "base/TextUtil.h"
 
 #include <cstdio>
-#include <fstream>
 #include <vector>
 
 namespace tarv {
@@ -134,21 +134,14 @@ bool writeProfileString(const std::string& path, const std::string& section,
         }
         lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insertAt), key + "=" + value);
     }
-    std::string tmp = path + ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        for (const std::string& l : lines) out << l << "\r\n";
-        out.flush();
-        if (!out) {
-            std::remove(tmp.c_str());
-            return false;
-        }
-    }
-    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-        std::remove(tmp.c_str());
-        return false;
-    }
+    // A fixed temporary name could be a link planted by someone else in a
+    // shared folder; the new file is made exclusively, then renamed.
+    AtomicFile out(path);
+    if (!out.isOpen()) return false;
+    std::string text;
+    for (const std::string& l : lines) text += l + "\r\n";
+    out.write(text);
+    if (!out.commit()) return false;
     return true;
 }
 
