@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <new>
 
 #include "app/BitmapSettingsController.h"
 #include "app/LibraryChooser.h"
@@ -305,10 +306,21 @@ void Controller::listParts() {
         uiText(Text::ListingProgress), fileSize(resolveLibraryPath(text, app_.hostFolder)), kListingProgressDelayMs,
         [&](ReadControl& control) {
             ReadControlScope scope(&control);
-            listed = tarv::listParts(text, app_.hostFolder, parts, &diag);
-            if (control.cancel) return;
-            filter.reset(&parts, listed.kind);
-            filter.prepare();
+            // On the listing thread an exception would end the program:
+            // memory running out is reported, as tarvlib reports it.
+            try {
+                listed = tarv::listParts(text, app_.hostFolder, parts, &diag);
+                if (control.cancel) return;
+                filter.reset(&parts, listed.kind);
+                filter.prepare();
+            } catch (const std::bad_alloc&) {
+                parts = PartList();
+                filter.reset(&parts, NoLibrary);
+                listed.path = resolveLibraryPath(text, app_.hostFolder);
+                listed.kind = NoLibrary;
+                diag = ReadDiagnostics();
+                diag.fail(ReadProblem::OutOfMemory);
+            }
         });
     window_.listing = false;
     if (!finished) {
@@ -646,6 +658,8 @@ void Controller::settings() {
 }
 
 void Controller::clearLibraryCache() {
+    // Every downloaded library goes at once, and with it a week of not asking the service.
+    if (!ask_.askYesNo(uiText(Text::ClearCacheQuestion))) return;
     // The list in memory stays; only the files go.
     onlineContext().cache.clearAll();
     forgetClearedOnlineLibrary();

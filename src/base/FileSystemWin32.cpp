@@ -77,14 +77,15 @@ bool replaceFile(const std::string& from, const std::string& to) {
 
 bool removeFile(const std::string& path) { return DeleteFileA(path.c_str()) != 0; }
 
-void removeFilesIn(const std::string& folder) {
+void removeFilesIn(const std::string& folder, const std::function<bool(const std::string& name)>& ours) {
     const std::string base = withSeparator(folder);
     WIN32_FIND_DATAA found;
     HANDLE h = FindFirstFileA((base + "*").c_str(), &found);
     if (h == INVALID_HANDLE_VALUE) return;
     do {
-        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;  // ".", ".." and folders
-        DeleteFileA((base + found.cFileName).c_str());
+        // ".", "..", folders, and links of any kind (a reparse point)
+        if (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) continue;
+        if (ours(found.cFileName)) DeleteFileA((base + found.cFileName).c_str());
     } while (FindNextFileA(h, &found));
     FindClose(h);
 }
@@ -113,6 +114,15 @@ std::string userConfigFolder() {
     if (SHGetFolderPathA(nullptr, CSIDL_APPDATA | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT, path) != S_OK)
         return std::string();
     return withSeparator(path);
+}
+
+bool fileStampOf(const std::string& path, FileStamp& stamp) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return false;
+    stamp = FileStamp();
+    stamp.size = (uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    stamp.modified = (uint64_t(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
+    return true;
 }
 
 }  // namespace tarv

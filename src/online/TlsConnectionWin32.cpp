@@ -14,6 +14,7 @@
 #include <schannel.h>
 #include <security.h>
 #include <wincrypt.h>
+#include <io.h>
 
 #include <algorithm>
 #include <chrono>
@@ -23,6 +24,8 @@
 #include <iterator>
 #include <mutex>
 #include <vector>
+
+#include "base/LineReader.h"
 
 namespace tarv {
 
@@ -100,6 +103,10 @@ int connectSocket(const addrinfo* a, int timeoutMs, SteadyTime deadline, const s
 // The certificates of a PEM file in a memory store; none when the file
 // cannot be read or holds no certificate.
 HCERTSTORE loadPemStore(const std::string& path) {
+    // Only a regular file: a named pipe would block before any deadline.
+    const int fd = openRegularFile(path);
+    if (fd < 0) return nullptr;
+    ::_close(fd);
     std::ifstream in(path, std::ios::binary);
     if (!in) return nullptr;
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
