@@ -22,10 +22,12 @@ struct FileCloser {
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
-// Opens an archive for reading with a buffer that holds many small entries.
-std::FILE* openArchive(const std::string& path) {
+// Opens an archive for reading with a buffer that holds many small entries
+// (a directory read through), or a small one for the few reads at scattered
+// places of one entry loaded through its record.
+std::FILE* openArchive(const std::string& path, std::size_t buffer = 65536) {
     std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (f) std::setvbuf(f, nullptr, _IOFBF, 65536);
+    if (f) std::setvbuf(f, nullptr, _IOFBF, buffer);
     return f;
 }
 
@@ -208,7 +210,7 @@ int extractArchiveEntry(const std::string& archivePath, const std::string& entry
     std::string why;
     int r = kExtractOk;
     try {
-        FilePtr in(openArchive(archivePath));
+        FilePtr in(openArchive(archivePath, record ? 8192 : 65536));
         if (!in) return kExtractNoArchive;
         if (record) {
             // The listed entry's own record: it must still be a footprint
