@@ -89,8 +89,10 @@ TEST(RepositoryPage, ASixteenMegabyteListAndDeepNestingAreReadInBoundedMemory) {
     RepositoryPage page;
     ASSERT_TRUE(readRepositoryPage(body, page));
     EXPECT_EQ(page.entries, count);
-    EXPECT_EQ(page.names.size(), count);
-    EXPECT_EQ(page.names.back(), "Lib" + std::to_string(count - 1) + ".pretty");
+    // Every entry is counted; the names stop at the list's bound.
+    ASSERT_GT(count, kMaxListNames);
+    EXPECT_EQ(page.names.size(), kMaxListNames);
+    EXPECT_EQ(page.names.back(), "Lib" + std::to_string(kMaxListNames - 1) + ".pretty");
     // Nesting a million arrays deep neither overflows the stack nor lists anything.
     std::string deep = std::string(1000000, '[') + std::string(1000000, ']');
     EXPECT_TRUE(readRepositoryPage(deep, page));
