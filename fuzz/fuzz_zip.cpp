@@ -26,6 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     }
     tarv::PartList parts;
     tarv::listArchiveParts(path, parts);
+    tarv::PartStart prefix;
+    const bool hasPrefix = parts.context(prefix);
     // Every listed part is an entry the extraction finds (unless damaged).
     for (std::size_t i = 0; i < parts.size() && i < 16; ++i) {
         std::string name(parts[i]);
@@ -34,6 +36,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         int r = tarv::extractArchiveEntry(path, name + ".kicad_mod", bytes);
         if (r == tarv::kExtractNotFound || r == tarv::kExtractNoArchive) __builtin_trap();
         if (bytes.size() > tarv::kMaxExtractedBytes) __builtin_trap();
+        // Through the row's own directory record, as a listed row loads.
+        tarv::PartStart at;
+        if (hasPrefix && parts.start(i, at)) {
+            const tarv::ZipRecordStart record{at.offset, prefix.offset};
+            r = tarv::extractArchiveEntry(path, name + ".kicad_mod", bytes, nullptr, &record);
+            if (r == tarv::kExtractNotFound || r == tarv::kExtractNoArchive) __builtin_trap();
+            if (bytes.size() > tarv::kMaxExtractedBytes) __builtin_trap();
+        }
         tarv::ReadDiagnostics diag;
         tarv::readArchiveFootprint(path, name, &diag);
     }

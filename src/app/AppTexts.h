@@ -52,6 +52,7 @@ enum class Text : int {
     NetworkError,
     NoLibrary,
     ClearQuestion,  // %1: the library's name
+    ClearCacheQuestion,
     CrcError,
     ListProgress,
     DownloadProgress,

@@ -1,6 +1,7 @@
 #include "app/Controller.h"
 
 #include <cstdlib>
+#include <new>
 
 #include "app/LibraryChooser.h"
 #include "app/Startup.h"

@@ -53,6 +53,8 @@ LibraryChooser* Controller::libraryChooser() {
 }
 
 void Controller::clearLibraryCache() {
+    // Every downloaded library goes at once, and with it a week of not asking the service.
+    if (!ask_.askYesNo(uiText(Text::ClearCacheQuestion))) return;
     // The list in memory stays; only the files go.
     onlineContext().cache.clearAll();
     forgetClearedOnlineLibrary();

@@ -4,6 +4,8 @@
 // libraries and parts.
 #include "app/Controller.h"
 
+#include <new>
+
 #include "app/BitmapSettingsController.h"
 #include "base/DisplayText.h"
 #include "base/LineReader.h"
@@ -104,10 +106,21 @@ void Controller::listParts() {
         uiText(Text::ListingProgress), fileSize(path), kListingProgressDelayMs,
         [&](ReadControl& control) {
             ReadControlScope scope(&control);
-            listed = tarv::listParts(text, app_.hostFolder, parts, &diag);
-            if (control.cancel) return;
-            filter.reset(&parts, listed.kind);
-            filter.prepare();
+            // On the listing thread an exception would end the program:
+            // memory running out is reported, as tarvlib reports it.
+            try {
+                listed = tarv::listParts(text, app_.hostFolder, parts, &diag);
+                if (control.cancel) return;
+                filter.reset(&parts, listed.kind);
+                filter.prepare();
+            } catch (const std::bad_alloc&) {
+                parts = PartList();
+                filter.reset(&parts, NoLibrary);
+                listed.path = path;
+                listed.kind = NoLibrary;
+                diag = ReadDiagnostics();
+                diag.fail(ReadProblem::OutOfMemory);
+            }
         });
     window_.listing = false;
     if (!finished) {

@@ -130,6 +130,7 @@ int LibraryChooser::chooseAndOpen(PartList& parts, std::string& archivePath) {
         return r;
     }
     found.sort();
+    found.settleStarts(false);  // a path given twice: the lookup's first entry
     parts = std::move(found);
     archivePath = path;
     chosen_ = chosen;

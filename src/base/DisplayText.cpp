@@ -66,4 +66,23 @@ std::string displayText(const std::string& bytes) {
     return isValidUtf8(shown) ? shown : replaceMalformed(shown);
 }
 
+std::string displayLine(const std::string& bytes) {
+    std::string s = displayText(bytes);
+    std::string out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        if ((c < 0x20 && c != '\t') || c == 0x7F) {
+            out += "\xEF\xBF\xBD";
+        } else if (c == 0xC2 && i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) >= 0x80 &&
+                   static_cast<unsigned char>(s[i + 1]) <= 0x9F) {
+            out += "\xEF\xBF\xBD";  // U+0080..U+009F, well-formed after displayText
+            ++i;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
 }  // namespace tarv

@@ -7,6 +7,7 @@
 // platform in FileSystemPosix.cpp and FileSystemWin32.cpp.
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,22 @@ PathInfo pathInfo(const std::string& path);
 // with the system's reason in why ("No such file or directory", ...).
 bool folderEntries(const std::string& folder, std::vector<std::string>& names, std::string* why = nullptr);
 
+// What tells one version of a file from another without reading it: its
+// size and modification time (on Linux also its inode and change time, which
+// no program sets back). Equal stamps: the file has not been rewritten.
+struct FileStamp {
+    uint64_t size = 0;
+    uint64_t modified = 0;
+    uint64_t changed = 0;
+    uint64_t identity = 0;
+    bool operator==(const FileStamp& o) const {
+        return size == o.size && modified == o.modified && changed == o.changed && identity == o.identity;
+    }
+    bool operator!=(const FileStamp& o) const { return !(*this == o); }
+};
+// The file's stamp; false when it cannot be had.
+bool fileStampOf(const std::string& path, FileStamp& stamp);
+
 // Creates the folder and its missing parents; true when it exists as a
 // folder afterwards.
 bool makeFolders(const std::string& path);
@@ -43,11 +60,14 @@ bool replaceFile(const std::string& from, const std::string& to);
 // Deletes the file (never a folder); false when it cannot.
 bool removeFile(const std::string& path);
 
-// Deletes every file directly in folder; folders inside and links to
-// folders stay.
-void removeFilesIn(const std::string& folder);
+// Deletes the plain files directly in folder whose names ours accepts;
+// folders, links (on Windows every reparse point) and other special files
+// stay, and no link is followed.
+void removeFilesIn(const std::string& folder, const std::function<bool(const std::string& name)>& ours);
 
-// True when the folder exists and this process may create files in it.
+// True when the folder exists, this process may create files in it, and
+// it is the user's to fill: on Linux never a system folder (/usr, /opt,
+// /etc ...), and for root only a folder root owns.
 bool isWritableFolder(const std::string& folder);
 
 // The user's own folder for caches, ending with its separator:

@@ -141,7 +141,7 @@ bool removeFile(const std::string& path) {
     return widePath(path, wide) && DeleteFileW(wide.c_str()) != 0;
 }
 
-void removeFilesIn(const std::string& folder) {
+void removeFilesIn(const std::string& folder, const std::function<bool(const std::string& name)>& ours) {
     const std::string base = withSeparator(folder);
     std::wstring wide;
     if (!widePath(base + "*", wide)) return;
@@ -149,8 +149,10 @@ void removeFilesIn(const std::string& folder) {
     HANDLE h = FindFirstFileW(wide.c_str(), &found);
     if (h == INVALID_HANDLE_VALUE) return;
     do {
-        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;  // ".", ".." and folders
-        removeFile(base + utf8FromWide(found.cFileName, wcslen(found.cFileName)));
+        // ".", "..", folders, and links of any kind (a reparse point)
+        if (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) continue;
+        const std::string name = utf8FromWide(found.cFileName, wcslen(found.cFileName));
+        if (ours(name)) removeFile(base + name);
     } while (FindNextFileW(h, &found));
     FindClose(h);
 }
@@ -172,5 +174,15 @@ bool isWritableFolder(const std::string& folder) {
 std::string userCacheFolder() { return knownFolder(CSIDL_LOCAL_APPDATA); }
 
 std::string userConfigFolder() { return knownFolder(CSIDL_APPDATA); }
+
+bool fileStampOf(const std::string& path, FileStamp& stamp) {
+    std::wstring wide;
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!widePath(path, wide) || !GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &data)) return false;
+    stamp = FileStamp();
+    stamp.size = (uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    stamp.modified = (uint64_t(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
+    return true;
+}
 
 }  // namespace tarv

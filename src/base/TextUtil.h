@@ -38,4 +38,19 @@ inline bool startsWithNoCase(std::string_view s, std::string_view prefix) {
     return true;
 }
 
+// CON, PRN, AUX, NUL, COM1-9, LPT1-9 (also with superscript digits ¹²³),
+// ASCII case ignored: names Windows opens as devices whatever follows their
+// first dot and trailing blanks, so no file of ours may be named so.
+inline bool isWindowsDeviceName(std::string_view name) {
+    std::string_view base = name.substr(0, name.find('.'));
+    while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
+    if (equalNoCase(base, "con") || equalNoCase(base, "prn") || equalNoCase(base, "aux") ||
+        equalNoCase(base, "nul"))
+        return true;
+    if (!startsWithNoCase(base, "com") && !startsWithNoCase(base, "lpt")) return false;
+    const std::string_view digit = base.substr(3);
+    return (digit.size() == 1 && digit[0] >= '0' && digit[0] <= '9') || digit == "\xC2\xB9" ||
+           digit == "\xC2\xB2" || digit == "\xC2\xB3";
+}
+
 }  // namespace tarv

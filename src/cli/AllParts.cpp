@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "base/AtomicFile.h"
 #include "base/DisplayText.h"
 #include "base/FileSystem.h"
 #include "base/Paths.h"
@@ -46,40 +47,6 @@ private:
     std::chrono::steady_clock::time_point last_;
 };
 
-// A file of ours in the folder: written under a temporary name there and
-// renamed into place, so that a name that was a link or another program's
-// file is replaced, never written through, and no half file is left.
-class FolderFile {
-public:
-    FolderFile(const std::string& folder, const std::string& name) : path_(folder + name) {
-        const int fd = createTempFile(folder, "tarvlib", temp_);
-        if (fd >= 0) file_ = fdopen(fd, "wb");
-    }
-    ~FolderFile() {
-        if (file_) std::fclose(file_);
-        if (!temp_.empty()) removeFile(temp_);
-    }
-    FolderFile(const FolderFile&) = delete;
-    FolderFile& operator=(const FolderFile&) = delete;
-    std::FILE* stream() const { return file_; }
-    const std::string& tempPath() const { return temp_; }
-    const std::string& path() const { return path_; }
-    // Closes and renames into place; false when anything failed.
-    bool commit() {
-        if (!file_) return false;
-        bool ok = std::ferror(file_) == 0;
-        ok = std::fclose(file_) == 0 && ok;
-        file_ = nullptr;
-        if (ok && replaceFile(temp_, path_)) temp_.clear();
-        else ok = false;
-        return ok;
-    }
-
-private:
-    std::string path_, temp_;
-    std::FILE* file_ = nullptr;
-};
-
 int failWrite(const std::string& what) {
     std::fprintf(stderr, "tarvlib: cannot write %s\n", what.c_str());
     return 3;
@@ -98,10 +65,10 @@ int writeAllParts(const AllPartsJob& job, const ListedLibrary& library, const Pa
         if (!makeFolders(folder)) return failWrite("into the folder " + job.folder);
     }
     OutputNames names(fileNamesTakeUtf8());
-    std::unique_ptr<FolderFile> index;
+    std::unique_ptr<AtomicFile> index;
     std::unique_ptr<ContactSheet> sheet;
     if (job.output == Output::Render) {
-        index = std::make_unique<FolderFile>(folder, "index.html");
+        index = std::make_unique<AtomicFile>(folder + "index.html");
         if (!index->stream()) return failWrite(index->path());
         sheet = std::make_unique<ContactSheet>(index->stream(), displayText(job.fileShown),
                                                libraryKindName(library.kind), list.size());
@@ -126,7 +93,7 @@ int writeAllParts(const AllPartsJob& job, const ListedLibrary& library, const Pa
             ++failed;
             progress.clear();
             std::fprintf(stderr, "tarvlib: %s: part \"%s\": %s\n", displayText(job.fileShown).c_str(),
-                         displayText(row).c_str(), reason.c_str());
+                         displayLine(row).c_str(), reason.c_str());
             if (sheet) sheet->addFailure(displayText(row), reason);
             if (job.output == Output::DumpJson) {
                 std::printf("%s\n{\"index\":%zu,\"name\":%s,\"error\":%s}", i ? "," : "", i,
@@ -137,7 +104,7 @@ int writeAllParts(const AllPartsJob& job, const ListedLibrary& library, const Pa
         }
         switch (job.output) {
         case Output::DumpText: {
-            std::printf("part %zu \"%s\"\n", i, displayText(row).c_str());
+            std::printf("part %zu \"%s\"\n", i, displayLine(row).c_str());
             const std::string text = dumpText(*part);
             std::fwrite(text.data(), 1, text.size(), stdout);
             break;
@@ -159,22 +126,23 @@ int writeAllParts(const AllPartsJob& job, const ListedLibrary& library, const Pa
             break;
         }
         case Output::Clip: {
-            FolderFile file(folder, names.next(displayText(row), ".bin"));
-            if (!file.stream()) return failWrite(file.path());
-            std::fwrite(block.data(), 1, block.size(), file.stream());
+            AtomicFile file(folder + names.next(displayText(row), ".bin"));
+            if (!file.isOpen()) return failWrite(file.path());
+            file.write(block.data(), block.size());
             if (!file.commit()) return failWrite(file.path());
             break;
         }
         case Output::Render: {
             const std::string name = names.next(displayText(row), ".png");
-            FolderFile file(folder, name);
-            std::string error;
-            if (!file.stream()) return failWrite(file.path());
-            if (!renderPartPng(*part, job.width, job.height, file.tempPath(), error)) {
+            std::string png, error;
+            if (!renderPartPng(*part, job.width, job.height, png, error)) {
                 progress.clear();
                 std::fprintf(stderr, "tarvlib: %s\n", error.c_str());
                 return 3;
             }
+            AtomicFile file(folder + name);
+            if (!file.isOpen()) return failWrite(file.path());
+            file.write(png);
             if (!file.commit()) return failWrite(file.path());
             Point mn, mx;
             part->bounds(mn, mx);

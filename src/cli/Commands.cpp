@@ -256,7 +256,7 @@ int loadChosenPart(const PartArgs& pa, std::unique_ptr<GroupShape>& part) {
         }
     }
     if (!part)
-        return fail(1, displayText(pa.file) + ": part \"" + displayText(shown) + "\": " +
+        return fail(1, displayText(pa.file) + ": part \"" + displayLine(shown) + "\": " +
                            describeReadProblem(diag));
     // A part that loads says too what it passed over; the exit status stays 0.
     if (diag.skipped > 0)
@@ -309,7 +309,7 @@ int cmdList(const std::vector<std::string>& args) {
     for (std::size_t i = 0; i < entries.size(); ++i) {
         std::string_view e = entries[i];
         if (utf8) {
-            std::string shown = displayText(partRowText(library.kind, entries, i));
+            std::string shown = displayLine(partRowText(library.kind, entries, i));
             std::fwrite(shown.data(), 1, shown.size(), stdout);
         } else {
             std::fwrite(e.data(), 1, e.size(), stdout);
@@ -374,8 +374,16 @@ int cmdRender(const std::vector<std::string>& args) {
     if (pa.out.empty()) return usageError("render needs -o OUT.png");
     std::unique_ptr<GroupShape> part;
     if (int r = loadChosenPart(pa, part)) return r;
-    std::string error;
-    if (!renderPartPng(*part, pa.width, pa.height, pa.out, error)) return fail(3, error);
+    std::string png, error;
+    if (!renderPartPng(*part, pa.width, pa.height, png, error)) return fail(3, error);
+    // Written as clip writes its block: a short write or a failed close
+    // (a full disk) is an error, never a truncated picture with status 0.
+    FILE* out = openFile(pa.out, "wb");
+    if (!out) return fail(3, "cannot write " + pa.out);
+    bool ok = std::fwrite(png.data(), 1, png.size(), out) == png.size();
+    ok = (std::fflush(out) == 0) && ok;
+    ok = (std::fclose(out) == 0) && ok;
+    if (!ok) return fail(3, "writing " + pa.out + " failed");
     return 0;
 }
 

@@ -13,13 +13,32 @@ bool keptAscii(unsigned char c) {
            std::strchr("-_.+,=@()[]~", c) != nullptr;
 }
 
-// Characters that print nothing or turn text around: C1 controls, no-break
-// and zero-width spaces, the direction marks and overrides, separators of
-// lines and paragraphs, the byte-order mark. A name made of them would look
-// like another one.
+// Characters that print nothing, look like a blank or turn text around,
+// so that a name made of them would look like another one: controls (C0,
+// C1), format characters (Unicode category Cf: the direction marks and
+// overrides, zero-width characters, the Arabic letter mark, the Mongolian
+// vowel separator, tag characters), spaces other than the ASCII space (Zs),
+// line and paragraph separators (Zl, Zp), and the default-ignorable code
+// points (variation selectors, the combining grapheme joiner, Hangul
+// fillers). Ranges in order; Unicode 15.
+struct CodeRange {
+    unsigned long first, last;
+};
+const CodeRange kInvisible[] = {
+    {0x0000, 0x009F}, {0x00A0, 0x00A0}, {0x00AD, 0x00AD}, {0x034F, 0x034F}, {0x0600, 0x0605},
+    {0x061C, 0x061C}, {0x06DD, 0x06DD}, {0x070F, 0x070F}, {0x0890, 0x0891}, {0x08E2, 0x08E2},
+    {0x115F, 0x1160}, {0x1680, 0x1680}, {0x17B4, 0x17B5}, {0x180B, 0x180F}, {0x2000, 0x200F},
+    {0x2028, 0x202F}, {0x205F, 0x206F}, {0x3000, 0x3000}, {0x3164, 0x3164}, {0xFE00, 0xFE0F},
+    {0xFEFF, 0xFEFF}, {0xFFA0, 0xFFA0}, {0xFFF0, 0xFFFB}, {0x110BD, 0x110BD}, {0x110CD, 0x110CD},
+    {0x13430, 0x1343F}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A}, {0xE0000, 0xE0FFF},
+};
+
 bool invisible(unsigned long cp) {
-    return cp < 0xA0 || cp == 0xAD || (cp >= 0x2000 && cp <= 0x200F) || (cp >= 0x2028 && cp <= 0x202F) ||
-           (cp >= 0x205F && cp <= 0x206F) || cp == 0xFEFF || (cp >= 0xFFF0 && cp <= 0xFFFB);
+    for (const CodeRange& r : kInvisible) {
+        if (cp < r.first) return false;
+        if (cp <= r.last) return true;
+    }
+    return false;
 }
 
 // The length of the well-formed UTF-8 character at s[i] and its code
@@ -37,19 +56,6 @@ std::size_t utf8Char(std::string_view s, std::size_t i, unsigned long& cp) {
     const unsigned long least[] = {0, 0, 0x80, 0x800, 0x10000};
     if (cp < least[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
     return len;
-}
-
-// CON, PRN, AUX, NUL, COM1-9, LPT1-9 (also with superscript digits): names
-// Windows opens as devices whatever follows their first dot.
-bool windowsDevice(const std::string& stem) {
-    std::string base = stem.substr(0, stem.find('.'));
-    while (!base.empty() && base.back() == ' ') base.pop_back();
-    for (char& c : base) c = lowerAscii(c);
-    if (base == "con" || base == "prn" || base == "aux" || base == "nul") return true;
-    if (base.compare(0, 3, "com") != 0 && base.compare(0, 3, "lpt") != 0) return false;
-    const std::string digit = base.substr(3);
-    return (digit.size() == 1 && digit[0] >= '0' && digit[0] <= '9') || digit == "\xC2\xB9" ||
-           digit == "\xC2\xB2" || digit == "\xC2\xB3";
 }
 
 }  // namespace
@@ -86,18 +92,28 @@ std::string safeFileStem(std::string_view text, bool keepUtf8) {
         out.resize(cut);
     }
     if (out.empty()) out = "_";
-    if (windowsDevice(out)) out.insert(0, 1, '_');
+    if (isWindowsDeviceName(out)) out.insert(0, 1, '_');
     return out;
 }
 
 std::string OutputNames::next(std::string_view text, std::string_view suffix) {
     const std::string stem = safeFileStem(text, keepUtf8_);
+    auto folded = [](std::string s) {
+        for (char& c : s) c = lowerAscii(c);
+        return s;
+    };
     std::string name = stem + std::string(suffix);
-    for (unsigned long n = 2;; ++n) {
-        std::string key = name;
-        for (char& c : key) c = lowerAscii(c);
-        if (used_.insert(key).second) return name;
+    const std::string key = folded(name);
+    if (used_.insert(key).second) return name;
+    // Each name remembers the number its next repeat tries first, so that
+    // thousands of repeats of one name cost a try each, not a count from 2.
+    unsigned long& n = nextNumber_.emplace(key, 2).first->second;
+    for (;; ++n) {
         name = stem + "~" + std::to_string(n) + std::string(suffix);
+        if (used_.insert(folded(name)).second) {
+            ++n;
+            return name;
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 // even where the file system ignores case.
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace tarv {
@@ -16,9 +17,9 @@ constexpr std::size_t kMaxStemBytes = 100;
 // text (UTF-8, a row as shown) as a file stem: letters, digits and
 // - _ . + , = @ ( ) [ ] ~ stay; any run of other ASCII bytes (separators,
 // blanks, control characters, quotes, wildcards) becomes one '_'. Other
-// characters stay when keepUtf8 is true and they are printable (not C1
-// controls nor invisible format characters), else they are replaced as
-// well. Leading dots become '_', a Windows device name (CON, NUL, COM1 ...,
+// characters stay when keepUtf8 is true and they show (not controls,
+// format characters, spaces other than the ASCII one, nor default-ignorable
+// characters by their Unicode properties), else they are replaced as well. Leading dots become '_', a Windows device name (CON, NUL, COM1 ...,
 // before its first dot) gets a '_' in front, an empty result is "_", and
 // the stem is cut to kMaxStemBytes at a character boundary. Never holds a
 // separator, never ".", ".." or a name that starts with a dot.
@@ -36,6 +37,7 @@ public:
 private:
     bool keepUtf8_;
     std::unordered_set<std::string> used_;  // names handed out, ASCII folded to lower case
+    std::unordered_map<std::string, unsigned long> nextNumber_;  // by folded name: its next "~N"
 };
 
 }  // namespace tarv

@@ -34,8 +34,7 @@ TarvRenderPngFn loadRenderer(std::string& why) {
 
 }  // namespace
 
-bool renderPartPng(const GroupShape& part, int w, int h, const std::string& path,
-                   std::string& error) {
+bool renderPartPng(const GroupShape& part, int w, int h, std::string& png, std::string& error) {
     // Looked up once: render --all draws every part of a library.
     static std::string why;
     static const TarvRenderPngFn render = loadRenderer(why);
@@ -43,11 +42,15 @@ bool renderPartPng(const GroupShape& part, int w, int h, const std::string& path
         error = why;
         return false;
     }
+    png.clear();
+    auto keep = [](void* context, const char* bytes, std::size_t count) {
+        static_cast<std::string*>(context)->append(bytes, count);
+    };
     // The module draws with this program's renderer and host tables.
-    bool ok = render(&part, w, h, path.c_str(), &drawPreview) == 0;
-    if (!ok) error = "cannot write " + path;
     // Qt keeps global state; the module stays loaded until the process ends.
-    return ok;
+    if (render(&part, w, h, keep, &png, &drawPreview) == 0) return true;
+    error = "cannot encode the picture as PNG";
+    return false;
 }
 
 }  // namespace tarv

@@ -58,7 +58,7 @@ std::string jsonText(const OptText& t) { return t ? jsonString(*t) : "null"; }
 
 std::string quoted(const OptText& t) {
     if (!t) return "-";
-    return "\"" + displayText(*t) + "\"";
+    return "\"" + displayLine(*t) + "\"";
 }
 
 std::string primitiveTail(const PrimitiveShape& p) {

@@ -1,5 +1,6 @@
 #include "config/ProfileFile.h"
 
+#include "base/AtomicFile.h"
 #include "base/FileSystem.h"
 #include "base/LineReader.h"
 #include "base/TextUtil.h"
@@ -134,18 +135,14 @@ bool writeProfileString(const std::string& path, const std::string& section,
         }
         lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insertAt), key + "=" + value);
     }
-    std::string tmp = path + ".tmp";
-    std::FILE* out = openFile(tmp, "wb");
-    if (!out) return false;
-    bool written = true;
-    for (const std::string& l : lines)
-        written = written && std::fwrite(l.data(), 1, l.size(), out) == l.size() && std::fputs("\r\n", out) >= 0;
-    written = std::fclose(out) == 0 && written;
-    // replaceFile: the C library's rename refuses an existing target on Windows.
-    if (!written || !replaceFile(tmp, path)) {
-        removeFile(tmp);
-        return false;
-    }
+    // A fixed temporary name could be a link planted by someone else in a
+    // shared folder; the new file is made exclusively, then renamed.
+    AtomicFile out(path);
+    if (!out.isOpen()) return false;
+    std::string text;
+    for (const std::string& l : lines) text += l + "\r\n";
+    out.write(text);
+    if (!out.commit()) return false;
     return true;
 }
 

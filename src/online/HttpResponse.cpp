@@ -36,16 +36,24 @@ std::string lowerCase(std::string_view s) {
 
 }  // namespace
 
-std::size_t responseBodyStart(const char* bytes, std::size_t count) {
-    int lineFeeds = 0;
-    for (std::size_t i = 0; i < count; ++i) {
+std::size_t responseBodyStart(const char* bytes, std::size_t count, HeaderEndScan& scan) {
+    for (std::size_t i = scan.scanned; i < count; ++i) {
         if (bytes[i] == '\n') {
-            if (++lineFeeds == 2) return i + 1;
+            if (++scan.lineFeeds == 2) {
+                scan.scanned = i + 1;
+                return i + 1;
+            }
         } else if (bytes[i] != '\r') {
-            lineFeeds = 0;
+            scan.lineFeeds = 0;
         }
     }
+    scan.scanned = count;
     return std::string::npos;
+}
+
+std::size_t responseBodyStart(const char* bytes, std::size_t count) {
+    HeaderEndScan scan;
+    return responseBodyStart(bytes, count, scan);
 }
 
 const std::string* HttpHeader::field(std::string_view name) const {

@@ -18,6 +18,18 @@ namespace tarv {
 // followed each other with nothing but carriage returns between them; npos
 // when the header does not end.
 std::size_t responseBodyStart(const char* bytes, std::size_t count);
+// The same over bytes that arrive piece by piece: scan keeps where it got,
+// so that each call looks only at the bytes added since the last one (count
+// is all bytes so far, from the first).
+struct HeaderEndScan {
+    std::size_t scanned = 0;
+    int lineFeeds = 0;
+};
+std::size_t responseBodyStart(const char* bytes, std::size_t count, HeaderEndScan& scan);
+
+// A header is a few kilobytes; one that goes on longer is no answer of the
+// service (it would cost its parsing and memory for every field).
+constexpr std::size_t kMaxHeaderBytes = 65536;
 
 struct HttpHeader {
     int status = 0;  // the three digits of the status line

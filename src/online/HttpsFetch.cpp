@@ -1,14 +1,13 @@
 #include "online/HttpsFetch.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 
-#include "base/FileSystem.h"
+#include "base/AtomicFile.h"
+#include "base/TextUtil.h"
 #include "online/LibraryName.h"
 #include "readers/zip/ZipArchive.h"
 
@@ -17,17 +16,6 @@ namespace tarv {
 namespace {
 
 const char* const kUserAgent = "User-Agent: https://www.kicad.org/\r\n";
-
-bool writeAll(int fd, const char* bytes, std::size_t count) {
-    while (count > 0) {
-        ssize_t n = ::write(fd, bytes, count);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        bytes += n;
-        count -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
 
 // The bytes of a response, grown with realloc so that running out of
 // memory is an answer (false) rather than the end of the program.
@@ -105,7 +93,7 @@ int exchange(const OnlineSettings& settings, const std::string& host, const std:
     char chunk[16384];
     // The header's end is looked for in the new bytes only: a server that
     // never ends its header costs one pass over what it sent.
-    int lineFeeds = 0;
+    HeaderEndScan scan;
     std::size_t bodyStart = std::string::npos;
     uint64_t total = 0;
     for (;;) {
@@ -117,18 +105,15 @@ int exchange(const OnlineSettings& settings, const std::string& host, const std:
         }
         // Bounded: a server that keeps sending is cut off, not drained.
         if (out.bytes.size() + static_cast<std::size_t>(n) > kMaxResponseBytes) return kFetchTooLarge;
-        const std::size_t before = out.bytes.size();
         if (!out.bytes.append(chunk, static_cast<std::size_t>(n))) return kFetchOutOfMemory;
-        for (std::size_t i = before; bodyStart == std::string::npos && i < out.bytes.size(); ++i) {
-            char c = out.bytes.data()[i];
-            if (c == '\n') {
-                if (++lineFeeds == 2) bodyStart = i + 1;
-            } else if (c != '\r') {
-                lineFeeds = 0;
-            }
+        if (bodyStart == std::string::npos) {
+            bodyStart = responseBodyStart(out.bytes.data(), out.bytes.size(), scan);
             if (bodyStart != std::string::npos) {
+                if (bodyStart > kMaxHeaderBytes) return kFetchNoHeaderEnd;
                 parseHttpHeader(std::string_view(out.bytes.data(), bodyStart), out.header);
                 if (!contentLengthOf(out.header, total)) total = 0;
+            } else if (out.bytes.size() > kMaxHeaderBytes) {
+                return kFetchNoHeaderEnd;
             }
         }
         if (control.progress) {
@@ -140,6 +125,11 @@ int exchange(const OnlineSettings& settings, const std::string& host, const std:
     out.bodyStart = bodyStart;
     // No status line: whatever came, it is no HTTP answer.
     if (out.header.status == 0) return request.readFailed;
+    // A request of HTTP/1.0 is answered without transfer coding; a body in
+    // chunks would be cached with its framing and read as no library.
+    // (The body of any other status is not read.)
+    if (const std::string* coding = out.header.field("transfer-encoding"))
+        if (out.header.status == 200 && !equalNoCase(*coding, "identity")) return kFetchEncoded;
     uint64_t announced = 0;
     if (contentLengthOf(out.header, announced)) {
         // A body cut short is a failed read; bytes past the announced end are no body.
@@ -197,21 +187,30 @@ std::string requestText(const std::string& host, const std::string& target, cons
            kUserAgent + "Connection: Close\r\n\r\n";
 }
 
+namespace {
+
+// The two requests the service answers, spelled once for the requests made
+// and for the request texts the tests read.
+std::string repositoryListTarget(int page) { return "/orgs/KiCad/repos?per_page=100&page=" + std::to_string(page); }
+std::string libraryArchiveTarget(const std::string& name) { return "/KiCad/" + name + "/zip/master"; }
+const char* const kListAccept = "application/json; charset=utf-8";
+const char* const kArchiveAccept = "application/zip";
+
+}  // namespace
+
 std::string repositoryListRequest(const std::string& apiHost, int page) {
-    return requestText(apiHost, "/orgs/KiCad/repos?per_page=100&page=" + std::to_string(page),
-                       "application/json; charset=utf-8");
+    return requestText(apiHost, repositoryListTarget(page), kListAccept);
 }
 
 std::string libraryArchiveRequest(const std::string& archiveHost, const std::string& name) {
-    return requestText(archiveHost, "/KiCad/" + name + "/zip/master", "application/zip");
+    return requestText(archiveHost, libraryArchiveTarget(name), kArchiveAccept);
 }
 
 int fetchRepositoryPage(const OnlineSettings& settings, int page, RepositoryPage& out, bool& more,
                         const FetchControl& control, FetchReport* report) {
     out = RepositoryPage();
     more = false;
-    Request request{settings.apiHost, "/orgs/KiCad/repos?per_page=100&page=" + std::to_string(page),
-                    "application/json; charset=utf-8", -10, -11};
+    Request request{settings.apiHost, repositoryListTarget(page), kListAccept, -10, -11};
     Response response;
     if (int r = get(settings, request, control, response, report)) return r;
     if (!readRepositoryPage(std::string_view(response.body(), response.bodySize()), out)) {
@@ -229,35 +228,24 @@ int downloadLibraryArchive(const OnlineSettings& settings, const LibraryCache& c
     FetchReport& rep = report ? *report : local;
     rep = FetchReport();
     if (!isSafeLibraryName(name)) return rep.code = -13;
-    Request request{settings.archiveHost, "/KiCad/" + name + "/zip/master", "application/zip", -11, -15};
+    Request request{settings.archiveHost, libraryArchiveTarget(name), kArchiveAccept, -11, -15};
     Response response;
     if (int r = get(settings, request, control, response, &rep)) return r;
     const bool cancelled = control.cancel && control.cancel->load();
     if (cancelled) return rep.code = -15;
-    std::string temp;
-    int fd = cache.createTemp(name + ".zip", temp);
-    if (fd < 0) return rep.code = -13;
-    bool ok = writeAll(fd, response.body(), response.bodySize());
-    ok = ::close(fd) == 0 && ok;
-    if (!ok) {
-        removeFile(temp);
-        return rep.code = -13;
-    }
+    AtomicFile file(cache.archivePath(name));
+    if (!file.isOpen()) return rep.code = -13;
+    file.write(response.body(), response.bodySize());
+    if (!file.close()) return rep.code = -13;
     // Checked before it takes the place of a cached archive: an error page
     // or a cut-off archive never replaces one that works.
     int check = -1;
-    if (std::FILE* f = openFile(temp, "rb")) {
+    if (std::FILE* f = openFile(file.tempPath(), "rb")) {
         check = validateArchive(f);
         std::fclose(f);
     }
-    if (check != 0) {
-        removeFile(temp);
-        return rep.code = kFetchNotAnArchive;
-    }
-    if (!replaceFile(temp, cache.archivePath(name))) {
-        removeFile(temp);
-        return rep.code = -13;
-    }
+    if (check != 0) return rep.code = kFetchNotAnArchive;
+    if (!file.commit()) return rep.code = -13;
     return 0;
 }
 
@@ -277,6 +265,7 @@ std::string describeFetchFailure(const FetchReport& report) {
     case kFetchOutOfMemory: return "out of memory";
     case kFetchNotAnArchive: return "the download is not a whole zip archive";
     case kFetchNotAList: return "the answer is not a repository list";
+    case kFetchEncoded: return "the answer came in a transfer coding (chunked), which is not read";
     default: break;
     }
     if (!report.certificateError.empty())

@@ -31,13 +31,14 @@ constexpr std::size_t kMaxResponseBytes = 16776704;
 constexpr int kMaxRedirects = 5;
 
 constexpr int kFetchTooLarge = -12;          // the response passed kMaxResponseBytes
-constexpr int kFetchNoHeaderEnd = -14;       // the stream ended inside the header
+constexpr int kFetchNoHeaderEnd = -14;       // the stream ended inside the header, or it passed kMaxHeaderBytes
 constexpr int kFetchRefused = -20;           // a status other than 200 (FetchReport says which)
 constexpr int kFetchRedirectRefused = -21;   // a redirect elsewhere, or one too many
 constexpr int kFetchTimedOut = -22;          // no progress within the time-out, or the deadline passed
 constexpr int kFetchOutOfMemory = -23;       // the response could not be held
 constexpr int kFetchNotAnArchive = -24;      // the archive's body is no whole zip archive
 constexpr int kFetchNotAList = -25;          // the list's body is no JSON array
+constexpr int kFetchEncoded = -26;           // a Transfer-Encoding other than identity (chunked): not read
 
 // What a failed request can tell beyond its code.
 struct FetchReport {

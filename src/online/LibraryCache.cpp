@@ -1,11 +1,9 @@
 #include "online/LibraryCache.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <string_view>
 
+#include "base/AtomicFile.h"
 #include "base/FileSystem.h"
 #include "base/LineReader.h"
 #include "base/Paths.h"
@@ -13,21 +11,6 @@
 #include "online/LibraryName.h"
 
 namespace tarv {
-
-namespace {
-
-bool writeAll(int fd, const std::string& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-}  // namespace
 
 std::string defaultCacheFolder() { return cacheFolderFor(programFolder()); }
 
@@ -55,14 +38,24 @@ int LibraryCache::readIndex(LibraryList& list, bool testAge, uint64_t now) const
     if (!in.open(path, LineReader::Mode::Raw)) return -4;
     std::string_view piece;
     std::string line;
-    bool more = true;
-    while (more) {
+    bool more = true, tooLong = false;
+    std::size_t names = 0;
+    // Bounded as the service's list is: a huge index is read no further.
+    while (more && names < kMaxListNames) {
         more = in.nextPiece(piece, 260);
-        if (more) line.append(piece);
+        if (more && !tooLong) line.append(piece);
+        if (line.size() > 260) {  // no name is that long: passed over up to its line end
+            tooLong = true;
+            line.clear();
+        }
         if (more && (piece.empty() || piece.back() != '\n')) continue;
         while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-        if (isSafeLibraryName(line)) list.names.push_front(line);
+        if (!tooLong && isSafeLibraryName(line)) {
+            list.names.push_front(line);
+            ++names;
+        }
         line.clear();
+        tooLong = false;
     }
     return 0;
 }
@@ -70,16 +63,9 @@ int LibraryCache::readIndex(LibraryList& list, bool testAge, uint64_t now) const
 int LibraryCache::writeIndex(const LibraryList& list) const {
     std::string text;
     for (const std::string& name : list.names) text += name + "\n";
-    std::string temp;
-    int fd = createTemp("ModIds.idx", temp);
-    if (fd < 0) return -2;
-    bool ok = writeAll(fd, text);
-    ok = ::close(fd) == 0 && ok;
-    if (!ok || !replaceFile(temp, indexPath())) {
-        removeFile(temp);
-        return -2;
-    }
-    return 0;
+    AtomicFile file(indexPath());
+    file.write(text);
+    return file.commit() ? 0 : -2;
 }
 
 bool LibraryCache::markIndexStale() const {
@@ -99,10 +85,20 @@ void LibraryCache::clearLibrary(const std::string& name) const {
     removeFile(archivePath(name));
 }
 
-void LibraryCache::clearAll() const { removeFilesIn(folder_); }
-
-int LibraryCache::createTemp(const std::string& stem, std::string& tempPath) const {
-    return createTempFile(folder_, stem, tempPath);
+void LibraryCache::clearAll() const {
+    // Only what this program writes here: the index, the archives, and what
+    // is left of a write cut short (".<name>.part-XXXXXX"). A user's own files,
+    // folders and links (whatever they point to) stay.
+    removeFilesIn(folder_, [](const std::string& file) {
+        std::string name = file;
+        const std::size_t part = name.rfind(".part-");
+        if (name.size() > 1 && name[0] == '.' && part != std::string::npos && name.size() - part == 12)
+            name = name.substr(1, part - 1);
+        if (name == "ModIds.idx") return true;
+        return name.size() > 4 && name.compare(name.size() - 4, 4, ".zip") == 0 &&
+               isSafeLibraryName(std::string_view(name).substr(0, name.size() - 4));
+    });
 }
+
 
 }  // namespace tarv

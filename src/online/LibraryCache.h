@@ -3,11 +3,16 @@
 // ("Name.pretty.zip") and the index "ModIds.idx" of the library names.
 // Files are written under a temporary name and renamed into place, so a
 // reader never sees half a file under its final name.
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <string>
 
 namespace tarv {
+
+// The service has about 150 libraries: a list (or an index) of more names
+// than this is cut there, so that a hostile list costs kilobytes, not gigabytes.
+constexpr std::size_t kMaxListNames = 5000;
 
 // The library names held in memory, newest first, and the time the list
 // was first needed (the list is dropped once that time is stale).
@@ -40,7 +45,8 @@ public:
     std::string archivePath(const std::string& name) const { return folder_ + name + ".zip"; }
 
     // Adds the index's names at the front of the list, one per line, line
-    // ends removed; lines that are not safe library names are skipped.
+    // ends removed; lines that are not safe library names are skipped, and
+    // reading ends after kMaxListNames names.
     // 0, -2 (no index file), -3 (stale, when the age is tested) or -4 (unreadable).
     int readIndex(LibraryList& list, bool testAge, uint64_t now) const;
     // Writes the list's names in list order. 0, or -2 when the file cannot be written.
@@ -54,12 +60,10 @@ public:
 
     // Deletes the library's archive; nothing else changes.
     void clearLibrary(const std::string& name) const;
-    // Deletes every file in the folder (folders inside stay).
+    // Deletes the files this program wrote in the folder: the index and
+    // the library archives (and temporary files of theirs). Nothing else,
+    // and no link, is touched.
     void clearAll() const;
-
-    // A new empty file in the folder for writing under a temporary name;
-    // returns its descriptor (-1 on failure) and its path in tempPath.
-    int createTemp(const std::string& stem, std::string& tempPath) const;
 
 private:
     std::string folder_;

@@ -1,5 +1,7 @@
 #include "online/LibraryName.h"
 
+#include "base/TextUtil.h"
+
 namespace tarv {
 
 bool isSafeLibraryName(std::string_view name) {
@@ -13,7 +15,9 @@ bool isSafeLibraryName(std::string_view name) {
     }
     // Dots are allowed but a ".." could still climb out of a folder in
     // other hands; no library name needs one.
-    return name.find("..") == std::string_view::npos;
+    if (name.find("..") != std::string_view::npos) return false;
+    // "CON.pretty" would become the cache file CON.pretty.zip, a device on Windows.
+    return !isWindowsDeviceName(name);
 }
 
 }  // namespace tarv

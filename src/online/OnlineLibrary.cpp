@@ -1,5 +1,7 @@
 #include "online/OnlineLibrary.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <unordered_set>
@@ -26,11 +28,20 @@ using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 // pages with what came before and incomplete set.
 int fetchPages(OnlineContext& context, std::vector<std::string>& names, OnlineReport& report) {
     std::unordered_set<std::string> seen;
-    for (int page = 1; page <= kMaxListPages; ++page) {
+    // The deadline is the whole list's, not each page's: twenty slow pages
+    // end when one slow request would.
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline =
+        Clock::now() + std::chrono::milliseconds(context.settings.deadlineMs > 0 ? context.settings.deadlineMs : 120000);
+    for (int page = 1; page <= kMaxListPages && names.size() < kMaxListNames; ++page) {
         RepositoryPage found;
         bool more = false;
         FetchReport fetch;
-        int r = fetchRepositoryPage(context.settings, page, found, more, context.control, &fetch);
+        OnlineSettings settings = context.settings;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        settings.deadlineMs = static_cast<int>(std::max<long long>(1, left));
+        int r = left <= 0 ? kFetchTimedOut : fetchRepositoryPage(settings, page, found, more, context.control, &fetch);
+        if (left <= 0) fetch.code = kFetchTimedOut, fetch.timedOut = true;
         if (wasCancelled(context)) return kOnlineCancelled;
         if (r != 0) {
             report.fetch = fetch;
@@ -41,7 +52,7 @@ int fetchPages(OnlineContext& context, std::vector<std::string>& names, OnlineRe
         // A repository created while the pages are read moves the others
         // on by one, so a name can come twice.
         for (std::string& name : found.names)
-            if (seen.insert(name).second) names.push_back(std::move(name));
+            if (names.size() < kMaxListNames && seen.insert(name).second) names.push_back(std::move(name));
         if (!more) break;
     }
     return names.empty() ? kNoLibraryFound : 0;
@@ -125,6 +136,8 @@ int openOnlineLibrary(OnlineContext& context, const std::string& selected, PartL
         if (archive && validateArchive(archive.get()) != 0) archive.reset();
     }
     if (!archive) return -17;
+    FileStamp stamp;
+    if (fileStampOf(archivePath, stamp)) parts.setStamp(stamp);
     return listArchiveParts(archive.get(), parts);
 }
 

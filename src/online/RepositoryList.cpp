@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "online/LibraryCache.h"
 #include "online/LibraryName.h"
 
 namespace tarv {
@@ -47,7 +48,8 @@ public:
     }
     bool end_object() override {
         if (--depth_ == 1) {
-            if (inEntry_ && hasName_ && isListedLibraryName(name_)) page_.names.push_back(name_);
+            if (inEntry_ && hasName_ && isListedLibraryName(name_) && page_.names.size() < kMaxListNames)
+                page_.names.push_back(name_);
             inEntry_ = false;
         }
         return true;

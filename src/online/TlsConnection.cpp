@@ -21,6 +21,8 @@
 #include <mutex>
 #include <type_traits>
 
+#include "base/LineReader.h"
+
 namespace tarv {
 
 namespace {
@@ -256,6 +258,13 @@ int TlsConnection::Impl::open(const std::string& host, int port, const OnlineSet
     // HTTP/1.0 ends the body by closing; the archive check finds a cut-off archive.
     ssl->ctxSetOptions(ctx_, SSL_OP_IGNORE_UNEXPECTED_EOF);
     ssl->ctxCtrl(ctx_, SSL_CTRL_MODE, SSL_MODE_AUTO_RETRY, nullptr);  // SSL_CTX_set_mode
+    // A CA file that is no regular file (a named pipe) would hang the load
+    // before any deadline: refused as a file that does not open.
+    if (!settings.caFile.empty()) {
+        const int fd = openRegularFile(settings.caFile);
+        if (fd < 0) return -4;
+        ::close(fd);
+    }
     int trusted = settings.caFile.empty()
                       ? ssl->ctxDefaultVerifyPaths(ctx_)
                       : ssl->ctxLoadVerifyLocations(ctx_, settings.caFile.c_str(), nullptr);

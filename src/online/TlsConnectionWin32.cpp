@@ -16,6 +16,7 @@
 #include <schannel.h>
 #include <security.h>
 #include <wincrypt.h>
+#include <io.h>
 
 #include <algorithm>
 #include <chrono>
@@ -25,6 +26,8 @@
 #include <iterator>
 #include <mutex>
 #include <vector>
+
+#include "base/LineReader.h"
 
 namespace tarv {
 
@@ -102,6 +105,10 @@ int connectSocket(const addrinfo* a, int timeoutMs, SteadyTime deadline, const s
 // The certificates of a PEM file in a memory store; none when the file
 // cannot be read or holds no certificate.
 HCERTSTORE loadPemStore(const std::string& path) {
+    // Only a regular file: a named pipe would block before any deadline.
+    const int fd = openRegularFile(path);
+    if (fd < 0) return nullptr;
+    ::_close(fd);
     std::FILE* in = openFile(path, "rb");
     if (!in) return nullptr;
     std::string text;

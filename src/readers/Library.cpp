@@ -94,6 +94,11 @@ void PartList::setContext(const PartStart& at) { context_ = packStart(&at); }
 
 bool PartList::context(PartStart& at) const { return unpackStart(context_, at); }
 
+bool PartList::stampHolds(const std::string& path) const {
+    FileStamp now;
+    return hasStamp_ && fileStampOf(path, now) && now == stamp_;
+}
+
 uint64_t PartList::keyHash(std::string_view name, bool foldCase) {
     // A collision only costs a row its start, never a wrong part.
     if (!foldCase) return std::hash<std::string_view>()(name);
@@ -312,6 +317,9 @@ ListedLibrary listParts(const std::string& libraryText, const std::string& hostF
     LineReader in;
     listed.kind = openLibrary(listed.path, in, found);
     if (listed.kind != NoLibrary) {
+        // Taken before the listing reads the file: a change while it reads shows too.
+        FileStamp stamp;
+        if (fileStampOf(listed.path, stamp)) entries.setStamp(stamp);
         in.rewind();
         listPartsOfKind(listed.kind, in, listed.path, entries, &found);
         entries.sort();
@@ -394,7 +402,10 @@ std::unique_ptr<GroupShape> loadListed(const ListedLibrary& library, const PartL
         PartRequest request{library.path, entry, list.occurrence(i)};
         request.file = file;
         PartStart at, context;
-        if (list.start(i, at)) {
+        // A start found in another version of the file may lead to another
+        // part, or to the right one read with a stale context (a unit line
+        // changed above it): only the file as listed is entered there.
+        if (list.start(i, at) && list.stampHolds(library.path)) {
             // Straight to where the listing found the part. A load that gives
             // nothing there is done again from the top, as the format's lookup
             // defines it, so that a failure says what it says without the index.
@@ -424,7 +435,9 @@ std::unique_ptr<GroupShape> loadListedPart(const ListedLibrary& library, const P
     // Opened for a row that kept its start (a reader that streams); an open
     // that fails leaves each load its own.
     PartStart at;
-    if (!file.isOpen() && i < list.size() && list.start(i, at)) file.open(library.path, LineReader::Mode::Text);
+    const LibraryKindRow* row = libraryKindRow(library.kind);
+    if (!file.isOpen() && row && row->streams && i < list.size() && list.start(i, at))
+        file.open(library.path, LineReader::Mode::Text);
     return loadListed(library, list, i, diag, file.isOpen() ? &file : nullptr);
 }
 

@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/FileSystem.h"
 #include "base/LargeMemory.h"
 #include "base/LineReader.h"
 #include "model/ReadDiagnostics.h"
@@ -81,6 +82,14 @@ public:
     // layer table): where it starts; rows say in their state whether it applies.
     void setContext(const PartStart& at);
     bool context(PartStart& at) const;
+    // The library file as it was listed: a row's start and the context are
+    // only used while the file still has this stamp (a file rewritten since,
+    // even to the same length, is looked up from the top).
+    void setStamp(const FileStamp& stamp) {
+        stamp_ = stamp;
+        hasStamp_ = true;
+    }
+    bool stampHolds(const std::string& path) const;
     // After sort: entries of the same key (the name, folded when the format
     // matches names ignoring case) and occurrence all start where the first
     // of them in the file does, since the lookup finds that one; a row with
@@ -106,6 +115,8 @@ private:
     std::vector<Entry, LargeAllocator<Entry>> entries_;
     std::vector<uint64_t> shadows_;  // key hashes
     uint64_t context_ = 0;  // packed like Entry::start
+    FileStamp stamp_;
+    bool hasStamp_ = false;
     bool indexClosed_ = false;
     bool board_ = false;
     bool blankShadows_ = false;

@@ -124,6 +124,10 @@ std::unique_ptr<GroupShape> loadFootprint(const PartRequest& r, ReadDiagnostics&
     return in ? loadKicad6Footprint(*in, r.entry, r.occurrence, &d, r.at, r.context) : nullptr;
 }
 std::unique_ptr<GroupShape> loadArchived(const PartRequest& r, ReadDiagnostics& d) {
+    if (r.at && r.at->state == kZipRecordState && r.context && r.context->state == kZipPrefixState) {
+        const ZipRecordStart record{r.at->offset, r.context->offset};
+        return readArchiveFootprint(r.path, r.entry, &d, &record);
+    }
     return readArchiveFootprint(r.path, r.entry, &d);
 }
 std::unique_ptr<GroupShape> loadFromFolder(const PartRequest& r, ReadDiagnostics& d) {

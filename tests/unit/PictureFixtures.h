@@ -239,7 +239,9 @@ inline std::string writeGif(int width, int height, const std::vector<Rgba>& pale
 }
 
 // ---- PNG (RGBA, 8 bits) -------------------------------------------------
-inline std::string writePng(const Image& img) {
+// extraRawBytes: zero bytes appended to the rows before compressing, as in
+// a crafted file whose data inflate to far more than its size.
+inline std::string writePng(const Image& img, std::size_t extraRawBytes = 0) {
     auto chunk = [](std::string& out, const char* type, const std::string& body) {
         put32be(out, body.size());
         std::string tb = std::string(type, 4) + body;
@@ -257,6 +259,7 @@ inline std::string writePng(const Image& img) {
             raw += char(c.a);
         }
     }
+    raw.append(extraRawBytes, '\0');
     uLongf len = compressBound(raw.size());
     std::string z(len, '\0');
     compress(reinterpret_cast<Bytef*>(&z[0]), &len, reinterpret_cast<const Bytef*>(raw.data()), raw.size());

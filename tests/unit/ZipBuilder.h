@@ -34,6 +34,8 @@ struct ZipEntryOptions {
     bool descriptorSignature = true; // the descriptor starts with "PK" 7 8
     bool zip64 = false;              // sizes (and the offset) in zip64 extra fields
     int localSizeDelta = 0;          // added to the local header's compressed size only
+    std::string localName;           // not empty: the local header names this instead
+    int localMethod = -1;            // not -1: the local header gives this method instead
 };
 
 class ZipBuilder {
@@ -54,7 +56,7 @@ public:
         const uint16_t version = o.zip64 ? 45 : 20;
         // The local header.
         std::string h = "PK\x03\x04";
-        put16(h, version), put16(h, flags), put16(h, static_cast<uint16_t>(o.method));
+        put16(h, version), put16(h, flags), put16(h, static_cast<uint16_t>(o.localMethod >= 0 ? o.localMethod : o.method));
         put16(h, 0), put16(h, 0x21);  // time, date
         std::string localExtra;
         if (o.descriptor) {
@@ -67,8 +69,9 @@ public:
             put32(h, crc), put32(h, static_cast<uint32_t>(packed.size() + o.localSizeDelta));
             put32(h, static_cast<uint32_t>(data.size()));
         }
-        put16(h, static_cast<uint16_t>(name.size())), put16(h, static_cast<uint16_t>(localExtra.size()));
-        bytes_ += h + name + localExtra + packed;
+        const std::string& local = o.localName.empty() ? name : o.localName;
+        put16(h, static_cast<uint16_t>(local.size())), put16(h, static_cast<uint16_t>(localExtra.size()));
+        bytes_ += h + local + localExtra + packed;
         if (o.descriptor) {
             std::string d = o.descriptorSignature ? std::string("PK\x07\x08", 4) : std::string();
             put32(d, crc);
@@ -94,6 +97,18 @@ public:
         put16(c, 0), put16(c, 0), put16(c, 0), put32(c, 0);  // comment, disk, attributes
         put32(c, o.zip64 ? 0xFFFFFFFFu : static_cast<uint32_t>(offset));
         central_ += c + name + centralExtra;
+        lastRecord_ = c;
+        lastExtra_ = centralExtra;
+        ++count_;
+        return *this;
+    }
+    // One more directory record for the last entry's local header and data,
+    // under another name: entries that overlap, as a crafted archive has them.
+    ZipBuilder& alias(const std::string& name) {
+        std::string c = lastRecord_;
+        c[28] = static_cast<char>(name.size() & 0xFF);
+        c[29] = static_cast<char>(name.size() >> 8);
+        central_ += c + name + lastExtra_;
         ++count_;
         return *this;
     }
@@ -166,6 +181,7 @@ private:
     std::string bytes_;
     std::string central_;
     std::string comment_;
+    std::string lastRecord_, lastExtra_;
     uint64_t count_ = 0;
     bool zip64End_ = false;
 };

@@ -568,6 +568,18 @@ TEST_F(BitmapTest, DamagedOrHostileFilesGiveNone) {
         for (std::size_t n = 0; n < s->size(); ++n) decode(s->substr(0, n));
 }
 
+TEST_F(BitmapTest, APngWhoseDataInflateFarBeyondItsSizeIsRefusedBeforeInflating) {
+    // A 1x1 picture whose data inflate to 32 MiB (a file of about 32 KiB).
+    const std::string bomb = tarvtest::writePng(Image(1, 1, kRed), std::size_t(32) << 20);
+    ASSERT_LT(bomb.size(), std::size_t(64) << 10);
+    ReadDiagnostics diag;
+    EXPECT_FALSE(decodePicture(reinterpret_cast<const uint8_t*>(bomb.data()), bomb.size(), kMaxPicturePixels, &diag));
+    EXPECT_EQ(diag.problem, ReadProblem::PictureUnreadable);
+    EXPECT_EQ(diag.detail, "the picture's data inflate to more than its size");
+    // Exactly the rows the header gives, interlaced or not, decode.
+    EXPECT_TRUE(decode(tarvtest::writePng(Image(37, 5, kRed))));
+}
+
 TEST_F(BitmapTest, GifFirstFrameJpegAndPngWithAlpha) {
     // Animated: the second frame paints everything green; the first frame shows.
     Image first(4, 3, kBlack);

@@ -82,6 +82,19 @@ TEST(OutputNames, StemsAreSafe) {
         {"\xE9\x83\xA8\xE5\x93\x81", false, "_"},                        // and not on Windows
         {"a\xE2\x80\xAE" "b", true, "a_b"},        // a right-to-left override shows nothing
         {"a\xC2\x85" "b", true, "a_b"},            // a C1 control
+        // Characters that show nothing or look like a blank, by their Unicode properties:
+        {"a\xC2\xA0" "b", true, "a_b"},            // U+00A0 no-break space (Zs)
+        {"a\xD8\x9C" "b", true, "a_b"},            // U+061C Arabic letter mark (Cf)
+        {"a\xE1\xA0\x8E" "b", true, "a_b"},        // U+180E Mongolian vowel separator
+        {"a\xF3\xA0\x80\x81" "b", true, "a_b"},    // U+E0001 language tag
+        {"a\xF3\xA0\x81\xBF" "b", true, "a_b"},    // U+E007F cancel tag
+        {"a\xEF\xB8\x8F" "b", true, "a_b"},        // U+FE0F variation selector
+        {"a\xCD\x8F" "b", true, "a_b"},            // U+034F combining grapheme joiner
+        {"a\xE3\x85\xA4" "b", true, "a_b"},        // U+3164 Hangul filler
+        {"a\xE1\x85\x9F" "b", true, "a_b"},        // U+115F Hangul choseong filler
+        {"a\xE3\x80\x80" "b", true, "a_b"},        // U+3000 ideographic space
+        {"a\xE1\x9A\x80" "b", true, "a_b"},        // U+1680 Ogham space mark
+        {"\xC3\xA9\xE2\x84\xA6\xF0\x9F\x98\x80", true, "\xC3\xA9\xE2\x84\xA6\xF0\x9F\x98\x80"},  // é Ω 😀 show
         {"\xFF\xFE" "x", true, "_x"},              // bytes that are no UTF-8
         {std::string(300, 'x'), true, std::string(100, 'x')},
         {std::string(99, 'x') + "\xE9\x83\xA8", true, std::string(99, 'x')},  // never half a character
@@ -102,6 +115,15 @@ TEST(OutputNames, NamesAreUniqueIgnoringCase) {
     EXPECT_EQ(names.next(std::string(300, 'y'), ".bin"), std::string(100, 'y') + ".bin");
     EXPECT_EQ(names.next(std::string(301, 'Y'), ".bin"), std::string(100, 'Y') + "~2.bin");
     EXPECT_EQ(names.next("Same", ".png"), "Same.png");  // another suffix is another name
+}
+
+TEST(OutputNames, ManyRepeatsOfOneNameCountOn) {
+    OutputNames names(true);
+    std::string last;
+    for (int i = 0; i < 40000; ++i) last = names.next(i % 2 ? "Same" : "SAME", ".bin");
+    EXPECT_EQ(last, "Same~40000.bin");
+    EXPECT_EQ(names.next("same~40001", ".bin"), "same~40001.bin");  // taken before its number comes
+    EXPECT_EQ(names.next("same", ".bin"), "same~40002.bin");
 }
 
 TEST(ContactSheet, EscapesNamesAndLinks) {

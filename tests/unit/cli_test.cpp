@@ -67,6 +67,25 @@ TEST_F(CliTest, KindAndList) {
     EXPECT_NE(out.find("\"name\":\"1\\\"PTH\""), std::string::npos) << out;
 }
 
+TEST_F(CliTest, ControlCharactersFromEntitiesNeverBreakALine) {
+    // "&#10;" decodes to a line feed; each line-oriented output shows it as
+    // U+FFFD, JSON escapes it.
+    const std::string package = "<package name=\"A&#10;part 99 &quot;FORGED&quot;&#13;&#133;\">\n"
+                                "<wire x1=\"0\" y1=\"0\" x2=\"1\" y2=\"0\" width=\"0.2\" layer=\"21\"/>\n</package>\n";
+    const std::string eagle = dir.write("forge.lbr", "<?xml version=\"1.0\"?>\n<eagle version=\"9\">\n<packages>\n" +
+                                                         package + "</packages>\n</eagle>\n");
+    const std::string shown = "A\xEF\xBF\xBDpart 99 \"FORGED\"\xEF\xBF\xBD\xEF\xBF\xBD";
+    std::string out;
+    EXPECT_EQ(run("list --utf8 " + eagle, out), 0);
+    EXPECT_EQ(out, shown + "\n");
+    EXPECT_EQ(run("dump " + eagle + " --all", out), 0);
+    EXPECT_EQ(out.rfind("part ", 0), 0u);
+    EXPECT_EQ(out.find("\npart "), std::string::npos) << out;
+    EXPECT_EQ(out.find("part 0 \"" + shown + "\"\n"), 0u) << out;
+    EXPECT_EQ(run("dump " + eagle + " --index 0 --json", out), 0);
+    EXPECT_NE(out.find("\"name\":\"A\\npart 99 \\\"FORGED\\\"\\r\xC2\x85\""), std::string::npos) << out;
+}
+
 TEST_F(CliTest, ClipMatchesTheBlockByteForByte) {
     loadHostConfig(ini);
     auto part = loadNativePart(lib, "b2,second");

@@ -109,8 +109,16 @@ TEST_F(ControllerOnlineTest, AChosenLibraryFillsThePartListAndItsSinglePartLoads
 
     // The settings menu's cache clearing deletes the archive and the index,
     // and the parts of the library on show, which could no longer load, go.
+    // It asks first: No keeps everything.
     view.calls.clear();
     ask.menuAnswer = kCommandClearCache;
+    ask.yes = false;
+    controller.settings();
+    EXPECT_EQ(ask.messages, Names{uiText(Text::ClearCacheQuestion)});
+    EXPECT_TRUE(std::filesystem::exists(cached("Good.pretty.zip")));
+    ASSERT_NE(controller.app().currentPart, nullptr);
+    view.calls.clear();
+    ask.yes = true;
     controller.settings();
     EXPECT_FALSE(std::filesystem::exists(cached("Good.pretty.zip")));
     EXPECT_FALSE(std::filesystem::exists(cached("ModIds.idx")));

@@ -278,7 +278,7 @@ TEST_F(ControllerTest, SettingsMenuResults) {
         {"no font beside it", kCommandHostConfig, fontless, -3, {uiText(Text::FontMissing)}, fontless, 4, ""},
         {"key F9", 19, "", -1, {}, before, 8, "VK_F9"},
         {"key NONE", kCommandKeyNone, "", -1, {}, before, 0, "NONE"},
-        {"clear cache", kCommandClearCache, "", -1, {}, before, 0, "NONE"},
+        {"clear cache", kCommandClearCache, "", -1, {uiText(Text::ClearCacheQuestion)}, before, 0, "NONE"},
         {"usage", kCommandUsage, "", -1, {usage}, before, 0, "NONE"},
     };
     for (const Case& c : cases) {

@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "TestUtil.h"
@@ -286,6 +288,28 @@ TEST_F(HostileInput, HairlineFollowsTheTablesInUse) {
 
 // Only the first MiB of a configuration or settings file is read, and a
 // settings file larger than that is never rewritten.
+TEST_F(HostileInput, TheSettingsFileIsNeverWrittenThroughAPlantedLink) {
+    // In a shared program folder another user plants the temporary name a
+    // fixed-name writer would use, as a link to a file of the victim's.
+    TempDir dir, victims;
+    const std::string victim = victims.write("thesis.txt", "my thesis\n");
+    const std::string settings = dir.write("TarvLibView.ini", "[Config]\r\nTopViewKey=3\r\n");
+    for (const char* planted : {"TarvLibView.ini.tmp", "TarvLibView.ini.new", ".TarvLibView.ini.tmp"})
+        ASSERT_EQ(::symlink(victim.c_str(), dir.path(planted).c_str()), 0);
+    EXPECT_TRUE(writeProfileString(settings, "Config", "TarvIni", "/x/tarv.ini"));
+    std::ifstream in(victim, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "my thesis\n");
+    EXPECT_EQ(readProfileString(settings, "Config", "TarvIni", "", 259), "/x/tarv.ini");
+    EXPECT_EQ(readProfileString(settings, "Config", "TopViewKey", "", 259), "3");
+    // Nothing of the write is left beside it: the three links and the file.
+    std::size_t files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+        (void)e;
+        ++files;
+    }
+    EXPECT_EQ(files, 4u);
+}
+
 TEST_F(HostileInput, ConfigurationIsReadUpToItsBound) {
     TempDir dir;
     const std::string filler(kMaxConfigBytes, '\n');

@@ -548,6 +548,41 @@ TEST_F(OnlineFetchTest, AnUnverifiedServerIsRefusedBeforeAnyRequest) {
     EXPECT_TRUE(report.certificateError.empty());
 }
 
+TEST_F(OnlineFetchTest, AChunkedArchiveIsRefusedNotCachedWithItsFraming) {
+    const std::string zip = "PK\x05\x06" + std::string(18, '\0');  // an empty archive
+    char size[16];
+    std::snprintf(size, sizeof size, "%zx", zip.size());
+    server.answer("/KiCad/Chunked.pretty/zip/master", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" +
+                                                          std::string(size) + "\r\n" + zip + "\r\n0\r\n\r\n");
+    FetchReport fetch;
+    EXPECT_EQ(downloadLibraryArchive(context.settings, context.cache, "Chunked.pretty", context.control, &fetch),
+              kFetchEncoded);
+    EXPECT_EQ(describeFetchFailure(fetch), "the answer came in a transfer coding (chunked), which is not read");
+    EXPECT_FALSE(exists(cached("Chunked.pretty")));
+}
+
+TEST_F(OnlineFetchTest, AHeaderPastItsBoundIsNoAnswer) {
+    std::string fields;
+    while (fields.size() <= kMaxHeaderBytes) fields += "X-Filler: 1\r\n";
+    server.files().write("repos.response", "HTTP/1.0 200 OK\r\n" + fields + "\r\n[]");
+    RepositoryPage page;
+    bool more = false;
+    EXPECT_EQ(fetchRepositoryPage(context.settings, 1, page, more, context.control), kFetchNoHeaderEnd);
+}
+
+TEST_F(OnlineFetchTest, ACaFileThatIsANamedPipeIsRefusedAtOnce) {
+    // Opening a named pipe for reading waits for a writer, before any deadline.
+    const std::string fifo = context.cache.folder() + "ca.pipe";
+    ASSERT_TRUE(context.cache.ensureFolder());
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    OnlineSettings s = settingsFor(server);
+    s.caFile = fifo;
+    RepositoryPage page;
+    bool more = false;
+    EXPECT_EQ(fetchRepositoryPage(s, 1, page, more, context.control), -4);
+    EXPECT_TRUE(server.requests().empty());
+}
+
 TEST_F(OnlineFetchTest, NamesThatAreNotPlainLibraryNamesMakeNoRequest) {
     ASSERT_TRUE(context.cache.ensureFolder());
     EXPECT_EQ(downloadLibraryArchive(context.settings, context.cache, "../../x.pretty", context.control), -13);

@@ -89,8 +89,10 @@ TEST(RepositoryPage, ASixteenMegabyteListAndDeepNestingAreReadInBoundedMemory) {
     RepositoryPage page;
     ASSERT_TRUE(readRepositoryPage(body, page));
     EXPECT_EQ(page.entries, count);
-    EXPECT_EQ(page.names.size(), count);
-    EXPECT_EQ(page.names.back(), "Lib" + std::to_string(count - 1) + ".pretty");
+    // Every entry is counted; the names stop at the list's bound.
+    ASSERT_GT(count, kMaxListNames);
+    EXPECT_EQ(page.names.size(), kMaxListNames);
+    EXPECT_EQ(page.names.back(), "Lib" + std::to_string(kMaxListNames - 1) + ".pretty");
     // Nesting a million arrays deep neither overflows the stack nor lists anything.
     std::string deep = std::string(1000000, '[') + std::string(1000000, ']');
     EXPECT_TRUE(readRepositoryPage(deep, page));
@@ -168,11 +170,13 @@ TEST(HttpHeader, RedirectsLeadOnlyToTheConfiguredHostsOverHttps) {
 }
 
 TEST(LibraryName, OnlyPlainNamesEndingInPretty) {
-    for (const char* good : {"Resistors_THT.pretty", "AB.pretty", "a-b.c_d.pretty"})
+    for (const char* good : {"Resistors_THT.pretty", "AB.pretty", "a-b.c_d.pretty", "Connector.pretty",
+                             "COM10.pretty"})
         EXPECT_TRUE(isSafeLibraryName(good)) << good;
     for (const std::string& bad : Names{"../../x.pretty", "a/b.pretty", "a\\b.pretty", ".hidden.pretty",
                             "x..pretty", "A b.pretty", "a.pretty\r\n", "AB.PRETTY", ".pretty",
-                            "", std::string("a\0b.pretty", 10), std::string(121, 'a') + ".pretty"})
+                            "", std::string("a\0b.pretty", 10), std::string(121, 'a') + ".pretty",
+                            "CON.pretty", "nul.pretty", "COM1.pretty", "Lpt9.pretty", "aux.x.pretty"})
         EXPECT_FALSE(isSafeLibraryName(bad)) << bad;
 }
 
@@ -225,6 +229,29 @@ TEST(LibraryCache, HandEditedIndexLinesAreCheckedAndCrLfIsRemoved) {
     EXPECT_EQ(list.names, (std::deque<std::string>{"Last.pretty", "Good.pretty"}));
 }
 
+TEST(RepositoryList, AListOrAnIndexOfMoreNamesThanAnyServiceHasIsCut) {
+    std::string json = "[";
+    std::string index;
+    for (std::size_t i = 0; i < kMaxListNames + 100; ++i) {
+        const std::string name = "Lib" + std::to_string(i) + ".pretty";
+        json += (i ? ",{\"name\":\"" : "{\"name\":\"") + name + "\"}";
+        index += name + "\n";
+    }
+    json += "]";
+    RepositoryPage page;
+    ASSERT_TRUE(readRepositoryPage(json, page));
+    EXPECT_EQ(page.names.size(), kMaxListNames);
+    EXPECT_EQ(page.names.back(), "Lib" + std::to_string(kMaxListNames - 1) + ".pretty");
+    tarvtest::TempDir dir;
+    LibraryCache cache(dir.path());
+    // A line of megabytes is passed over without being held.
+    dir.write("ModIds.idx", std::string(8 << 20, 'x') + "\n" + index);
+    LibraryList list;
+    EXPECT_EQ(cache.readIndex(list, false, 0), 0);
+    ASSERT_EQ(list.names.size(), kMaxListNames);
+    EXPECT_EQ(list.names.front(), "Lib" + std::to_string(kMaxListNames - 1) + ".pretty");
+}
+
 TEST(LibraryCache, BesideTheProgramWhenWritableElseInTheUsersCache) {
     tarvtest::TempDir dir;
     EXPECT_EQ(cacheFolderFor(dir.path()), dir.path() + "ModCash/");
@@ -232,6 +259,15 @@ TEST(LibraryCache, BesideTheProgramWhenWritableElseInTheUsersCache) {
     std::string saved = old ? old : "";
     ::setenv("XDG_CACHE_HOME", "/x/cache", 1);
     EXPECT_EQ(cacheFolderFor(dir.path("missing/")), "/x/cache/TarvLibView/ModCash/");
+    // A system folder is never the cache's, even for root, whom access() lets write anywhere.
+    for (const char* system : {"/usr/bin/", "/usr/local/bin/", "/opt/", "/etc/", "/"})
+        EXPECT_EQ(cacheFolderFor(system), "/x/cache/TarvLibView/ModCash/") << system;
+    if (::geteuid() == 0) {
+        // Root does not fill a folder of another user's (a program run with sudo).
+        tarvtest::TempDir users;
+        ASSERT_EQ(::chown(users.path().c_str(), 65534, 65534), 0);
+        EXPECT_EQ(cacheFolderFor(users.path()), "/x/cache/TarvLibView/ModCash/");
+    }
     if (old) ::setenv("XDG_CACHE_HOME", saved.c_str(), 1);
     else ::unsetenv("XDG_CACHE_HOME");
 }
@@ -249,10 +285,35 @@ TEST(LibraryCache, ClearingOneLibraryOrEverything) {
     EXPECT_TRUE(cache.freshArchive("A1.pretty", fileTimeNow()).empty());
     cache.clearLibrary("../B1.pretty");  // not a library name: nothing happens
     EXPECT_TRUE(exists(dir.path("B1.pretty.zip")));
+    dir.write(".C1.pretty.zip.part-a1B2c3", "a download cut short");
+    dir.write("thesis.odt", "mine");
+    dir.write("notes.zip", "mine");
+    dir.write("Photo.pretty", "mine");
+    tarvtest::TempDir elsewhere;
+    elsewhere.write("D1.pretty.zip", "the user's own");
+    ASSERT_EQ(::symlink(elsewhere.path("D1.pretty.zip").c_str(), dir.path("D1.pretty.zip").c_str()), 0);
+    ASSERT_EQ(::mkdir(dir.path("E1.pretty.zip").c_str(), 0755), 0);
     cache.clearAll();
-    for (const char* gone : {"B1.pretty.zip", "ModIds.idx", "tmpparts.mod"})
+    for (const char* gone : {"B1.pretty.zip", "ModIds.idx", ".C1.pretty.zip.part-a1B2c3"})
         EXPECT_FALSE(exists(dir.path(gone))) << gone;
-    EXPECT_TRUE(exists(dir.path("keep")));
+    // Only the program's own files go: never a file of another name, a folder, or a link.
+    for (const char* kept : {"keep", "tmpparts.mod", "thesis.odt", "notes.zip", "Photo.pretty", "D1.pretty.zip",
+                             "E1.pretty.zip"})
+        EXPECT_TRUE(exists(dir.path(kept))) << kept;
+    EXPECT_TRUE(exists(elsewhere.path("D1.pretty.zip")));
+}
+
+TEST(LibraryCache, ClearingThroughALinkedCacheFolderTakesOnlyTheProgramsFiles) {
+    tarvtest::TempDir mine, cacheDir;
+    mine.write("thesis.odt", "mine");
+    mine.write("photo.jpg", "mine");
+    mine.write("A1.pretty.zip", "an archive");
+    const std::string link = cacheDir.path("ModCash");
+    ASSERT_EQ(::symlink(mine.path().c_str(), link.c_str()), 0);
+    LibraryCache(link).clearAll();
+    EXPECT_TRUE(exists(mine.path("thesis.odt")));
+    EXPECT_TRUE(exists(mine.path("photo.jpg")));
+    EXPECT_FALSE(exists(mine.path("A1.pretty.zip")));
 }
 
 TEST(HttpsRequest, RequestTextsAndTheHeaderEnd) {

@@ -5,6 +5,9 @@
 // matched ignoring case, a header the list does not show).
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <set>
 #include <vector>
@@ -289,6 +292,29 @@ TEST_F(PartIndex, ABoardsLayerTableStillNamesTheLayers) {
             EXPECT_TRUE(loadRow(library, rows, i) == loadRow(library, scanned, i));
         }
     }
+}
+
+// A library rewritten after it was listed, the part still where the row says
+// but the unit line above it changed (same length): the row's start would
+// read the part with the unit in force when it was listed.
+TEST_F(PartIndex, AFileRewrittenSinceTheListingIsLookedUpFromTheTop) {
+    const std::string body = "$MODULE M\nPo 0 0 0 15 00000000 00000000 ~~\nLi M\n"
+                             "$PAD\nSh \"1\" R 1 1 0 0 0\nDr 0 0 0\nAt SMD N 00888000\nPo 0 0\n$EndPAD\n$EndMODULE M\n";
+    const std::string path = dir.write("units.mod", "PCBNEW-LibModule-V1\nUnits mm\n" + body);
+    PartList rows;
+    const ListedLibrary library = listParts(path, "", rows);
+    PartStart at;
+    ASSERT_TRUE(rows.start(0, at));
+    const Loaded inMm = loadRow(library, rows, 0);
+    struct stat listed;
+    ASSERT_EQ(::stat(path.c_str(), &listed), 0);
+    dir.write("units.mod", "PCBNEW-LibModule-V1\nUnits in\n" + body);
+    // As an edit a moment later leaves it (the clock may not have moved yet).
+    const timespec later[2] = {listed.st_atim, {listed.st_mtim.tv_sec + 2, listed.st_mtim.tv_nsec}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), later, 0), 0);
+    const Loaded inInches = loadRow(library, rows, 0);
+    EXPECT_TRUE(inInches == loadNamed(library.kind, path, "M"));
+    EXPECT_FALSE(inInches == inMm);
 }
 
 }  // namespace

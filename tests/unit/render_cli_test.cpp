@@ -61,6 +61,26 @@ TEST(RenderCli, WritesAPngOfTheRequestedSize) {
     EXPECT_EQ(bigEndian(readFile(png), 16), 20u);
 }
 
+TEST(RenderCli, AFullDiskIsAnErrorNeverATruncatedPicture) {
+    // A file-size limit stands in for a full disk: writes past it fail
+    // (with the signal it raises ignored, as a shell may leave it).
+    tarvtest::TempDir dir;
+    const std::string lib = dir.write("r.lib", kLibrary);
+    auto limited = [&](const std::string& args) {
+        std::string out;
+        return tarvtest::runCapture("sh -c \"trap '' XFSZ; ulimit -f 1; exec env -u DISPLAY -u WAYLAND_DISPLAY "
+                                    "-u QT_QPA_PLATFORM '" TARV_TARVLIB "' " + args + "\" 2>/dev/null", out);
+    };
+    // Far larger than the limit, and whole without it.
+    const std::string args = "'" + lib + "' R1 --size 900x900";
+    ASSERT_EQ(tarvlib("render " + args + " -o '" + dir.path("whole.png") + "'"), 0);
+    ASSERT_GT(readFile(dir.path("whole.png")).size(), 1024u);
+    EXPECT_EQ(limited("render " + args + " -o '" + dir.path("one.png") + "'"), 3);
+    EXPECT_EQ(limited("render '" + lib + "' --all --size 900x900 -o '" + dir.path("all") + "'"), 3);
+    // No picture of a part took its place, whole or not.
+    EXPECT_FALSE(std::ifstream(dir.path("all/R1.png")).good());
+}
+
 TEST(RenderCli, ReportsErrorsByStatus) {
     tarvtest::TempDir dir;
     std::string lib = "'" + dir.write("r.lib", kLibrary) + "'";

@@ -445,6 +445,105 @@ TEST_F(ZipArchiveTest, ArchivesWrittenByZipToolsCopyLikeTheFolder) {
     }
 }
 
+TEST_F(ZipArchiveTest, ARowCarriesItsDirectoryRecordAndLoadsThroughIt) {
+    ZipBuilder z;
+    z.add("lib/R_0603.kicad_mod", kModule).add("a/Twice.kicad_mod", kModule).add("b/Twice.kicad_mod", kModule, 0);
+    z.add("Other.kicad_mod", std::string(kModule).replace(8, 6, "Other_"));
+    const std::string bytes = z.bytes();
+    const std::string path = write(bytes);
+    PartList parts;
+    ListedLibrary listed = listParts(path, "", parts);
+    ASSERT_EQ(parts.toStrings(), (Names{"a/Twice", "b/Twice", "Other", "R_0603"}));
+    PartStart prefix;
+    ASSERT_TRUE(parts.context(prefix));
+    EXPECT_EQ(prefix.offset, 0u);
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        PartStart at;
+        ASSERT_TRUE(parts.start(i, at)) << parts[i];
+        EXPECT_EQ(at.state, kZipRecordState);
+        // The start is the entry's own central record, which names it.
+        EXPECT_EQ(bytes.compare(at.offset, 4, "PK\x01\x02"), 0) << parts[i];
+        EXPECT_NE(bytes.find(std::string(parts[i]) + ".kicad_mod", at.offset + 46), std::string::npos);
+        auto viaRow = loadListedPart(listed, parts, i);
+        auto byName = loadPart(listed.kind, path, std::string(parts[i]));
+        ASSERT_NE(viaRow, nullptr) << parts[i];
+        ASSERT_NE(byName, nullptr) << parts[i];
+        EXPECT_EQ(clipboardBlock(*viaRow, false), clipboardBlock(*byName, false)) << parts[i];
+    }
+    // A record that names another entry than the row is not taken for it.
+    std::string data;
+    PartStart other;
+    ASSERT_TRUE(parts.start(2, other));
+    const ZipRecordStart wrong{other.offset, 0};
+    EXPECT_EQ(extractArchiveEntry(path, "R_0603.kicad_mod", data, nullptr, &wrong), kExtractNotFound);
+    const ZipRecordStart nowhere{7, 0};
+    EXPECT_EQ(extractArchiveEntry(path, "R_0603.kicad_mod", data, nullptr, &nowhere), kExtractNotFound);
+
+    // A program before the archive: the list's context counts its bytes,
+    // which the directory's offsets leave out.
+    ZipBuilder prefixed;
+    prefixed.prefix(std::string(40, 'x')).add("lib/R_0603.kicad_mod", kModule);
+    const std::string withPrefix = write(prefixed.bytes(), "prefixed.zip");
+    PartList rows;
+    ASSERT_EQ(listArchiveParts(withPrefix, rows), 0);
+    ASSERT_TRUE(rows.context(prefix));
+    EXPECT_EQ(prefix.offset, 40u);
+    PartStart at;
+    ASSERT_TRUE(rows.start(0, at));
+    const ZipRecordStart record{at.offset, prefix.offset};
+    EXPECT_EQ(extractArchiveEntry(withPrefix, "R_0603.kicad_mod", data, nullptr, &record), kExtractOk);
+    EXPECT_EQ(data, kModule);
+}
+
+TEST_F(ZipArchiveTest, EntriesSharingDataAreNeitherListedNorExtracted) {
+    // Thousands of directory records on one entry that inflates to megabytes
+    // would cost its inflation for every row.
+    ZipBuilder z;
+    z.add("Good.kicad_mod", kModule);
+    z.add("Bomb.kicad_mod", std::string(4 << 20, ' '));
+    for (int i = 0; i < 2000; ++i) z.alias("Copy" + std::to_string(i) + ".kicad_mod");
+    const std::string path = write(z.bytes());
+    EXPECT_EQ(list(z.bytes()), Names{"Good"});
+    std::string data, why;
+    EXPECT_EQ(extractArchiveEntry(path, "Copy7.kicad_mod", data, &why), kExtractDamaged);
+    EXPECT_EQ(why, "the entry's data overlap another entry's");
+    EXPECT_EQ(extractArchiveEntry(path, "Bomb.kicad_mod", data), kExtractDamaged);
+    EXPECT_EQ(extractArchiveEntry(path, "Good.kicad_mod", data), kExtractOk);
+    EXPECT_EQ(validate(z.bytes()), -6);  // never cached as a download
+
+    // A record pointing into the middle of another entry's data.
+    std::string bytes = ZipBuilder().add("A.kicad_mod", std::string(1000, 'a'), 0).add("B.kicad_mod", kModule).bytes();
+    const std::size_t record = bytes.find(std::string("PK\x01\x02", 4), bytes.find("B.kicad_mod") + 1);
+    ASSERT_NE(record, std::string::npos);
+    bytes[record + 42] = 100;  // B's local header "at" byte 100, inside A's stored data
+    bytes[record + 43] = bytes[record + 44] = bytes[record + 45] = 0;
+    EXPECT_EQ(list(bytes), Names{});
+    EXPECT_EQ(validate(bytes), -6);
+}
+
+TEST_F(ZipArchiveTest, ALocalHeaderThatDisagreesWithTheDirectoryIsRefused) {
+    struct Case {
+        const char* what;
+        ZipEntryOptions options;
+    };
+    std::vector<Case> cases(4);
+    cases[0].what = "another name";
+    cases[0].options.localName = "Evil.kicad_mod";
+    cases[1].what = "a name of another length";
+    cases[1].options.localName = "R.kicad_mod";
+    cases[2].what = "method 99 in the local header only";
+    cases[2].options.localMethod = 99;
+    cases[3].what = "stored in the local header, deflated in the directory";
+    cases[3].options.localMethod = 0;
+    for (const Case& c : cases) {
+        const std::string bytes = ZipBuilder().add("R_0603.kicad_mod", kModule, c.options).bytes();
+        std::string data, why;
+        EXPECT_EQ(extractArchiveEntry(write(bytes), "R_0603.kicad_mod", data, &why), kExtractDamaged) << c.what;
+        EXPECT_EQ(why, "the entry's local header is missing or disagrees with the central directory") << c.what;
+        EXPECT_EQ(validate(bytes), -6) << c.what;
+    }
+}
+
 TEST(Crc32, MatchesTheZipCheckValue) {
     EXPECT_EQ(~crc32Update("123456789", 9, 0xFFFFFFFFu), 0xCBF43926u);
 }

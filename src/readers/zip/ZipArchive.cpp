@@ -23,10 +23,12 @@ struct FileCloser {
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
-// Opens an archive for reading with a buffer that holds many small entries.
-std::FILE* openArchive(const std::string& path) {
+// Opens an archive for reading with a buffer that holds many small entries
+// (a directory read through), or a small one for the few reads at scattered
+// places of one entry loaded through its record.
+std::FILE* openArchive(const std::string& path, std::size_t buffer = 65536) {
     std::FILE* f = openFile(path, "rb");
-    if (f) std::setvbuf(f, nullptr, _IOFBF, 65536);
+    if (f) std::setvbuf(f, nullptr, _IOFBF, buffer);
     return f;
 }
 
@@ -78,6 +80,10 @@ const ZipEntry* findFootprint(const std::vector<ZipEntry>& entries, const std::s
 }
 
 int extractEntry(std::FILE* in, const ZipEntry& entry, std::string& data, std::string& detail) {
+    if (entry.overlaps) {
+        detail = "the entry's data overlap another entry's";
+        return kExtractDamaged;
+    }
     if (entry.flags & 1) {
         detail = "encrypted entry";
         return kExtractUnsupported;
@@ -130,7 +136,7 @@ int validateArchive(std::FILE* stream) {
     if (readCentralDirectory(stream, entries)) {
         uint64_t data = 0;
         for (const ZipEntry& e : entries)
-            if (!locateEntryData(stream, e, data)) return -6;
+            if (e.overlaps || !locateEntryData(stream, e, data)) return -6;
         return 0;
     }
     std::rewind(stream);
@@ -149,8 +155,8 @@ int validateArchive(std::FILE* stream) {
     }
 }
 
-bool readArchiveEntries(std::FILE* stream, std::vector<ZipEntry>& entries) {
-    if (readCentralDirectory(stream, entries)) return true;
+bool readArchiveEntries(std::FILE* stream, std::vector<ZipEntry>& entries, uint64_t* prefix) {
+    if (readCentralDirectory(stream, entries, prefix)) return true;
     entries.clear();
     long start = findArchiveStart(stream);
     if (start < 0) return false;
@@ -163,7 +169,11 @@ bool readArchiveEntries(std::FILE* stream, std::vector<ZipEntry>& entries) {
 
 int listArchiveParts(std::FILE* stream, PartList& out) {
     std::vector<ZipEntry> entries;
-    if (!readArchiveEntries(stream, entries)) return -18;
+    uint64_t prefix = 0;
+    if (!readArchiveEntries(stream, entries, &prefix)) return -18;
+    // A row carries its entry's directory record, so that loading it reads
+    // that record alone, not the whole directory again.
+    out.setContext(PartStart{prefix, kZipPrefixState});
     std::vector<std::pair<std::string_view, const ZipEntry*>> found;  // archive order
     found.reserve(entries.size());
     std::string_view part;
@@ -177,11 +187,14 @@ int listArchiveParts(std::FILE* stream, PartList& out) {
     for (std::size_t i = 1; i < names.size(); ++i)
         if (names[i] == names[i - 1] && (shared.empty() || shared.back() != names[i])) shared.push_back(names[i]);
     for (const auto& [name, e] : found) {
+        if (e->overlaps) continue;  // never extracted
         // A shared part name is listed by path, which finds its own entry.
-        if (std::binary_search(shared.begin(), shared.end(), name))
-            out.add(std::string_view(e->name).substr(0, e->name.size() - kFootprintSuffix.size()));
-        else
-            out.add(name);
+        const std::string_view row =
+            std::binary_search(shared.begin(), shared.end(), name)
+                ? std::string_view(e->name).substr(0, e->name.size() - kFootprintSuffix.size())
+                : name;
+        const PartStart at{e->recordOffset, kZipRecordState};
+        out.add(row, {}, 0, e->recordOffset == kNoRecord ? nullptr : &at);
     }
     return 0;
 }
@@ -193,17 +206,30 @@ int listArchiveParts(const std::string& archivePath, PartList& out) {
 }
 
 int extractArchiveEntry(const std::string& archivePath, const std::string& entryFileName,
-                        std::string& data, std::string* detail) {
+                        std::string& data, std::string* detail, const ZipRecordStart* record) {
     data.clear();
     std::string why;
     int r = kExtractOk;
     try {
-        FilePtr in(openArchive(archivePath));
-        std::vector<ZipEntry> entries;
-        if (!in || !readArchiveEntries(in.get(), entries)) return kExtractNoArchive;
-        const ZipEntry* entry = findFootprint(entries, entryFileName);
-        if (!entry) return kExtractNotFound;
-        r = extractEntry(in.get(), *entry, data, why);
+        FilePtr in(openArchive(archivePath, record ? 8192 : 65536));
+        if (!in) return kExtractNoArchive;
+        if (record) {
+            // The listed entry's own record: it must still be a footprint
+            // entry the lookup would take for this name.
+            ZipEntry entry;
+            std::string_view part;
+            if (!readCentralRecord(in.get(), record->recordOffset, record->prefix, entry) ||
+                !footprintEntry(entry, part) ||
+                (entry.name != entryFileName && baseNameOf(entry.name) != entryFileName))
+                return kExtractNotFound;
+            r = extractEntry(in.get(), entry, data, why);
+        } else {
+            std::vector<ZipEntry> entries;
+            if (!readArchiveEntries(in.get(), entries)) return kExtractNoArchive;
+            const ZipEntry* entry = findFootprint(entries, entryFileName);
+            if (!entry) return kExtractNotFound;
+            r = extractEntry(in.get(), *entry, data, why);
+        }
     } catch (const std::bad_alloc&) {
         r = kExtractOutOfMemory;
     }
@@ -215,10 +241,11 @@ int extractArchiveEntry(const std::string& archivePath, const std::string& entry
 }
 
 std::unique_ptr<GroupShape> readArchiveFootprint(const std::string& archivePath,
-                                                 const std::string& entry, ReadDiagnostics* diag) {
+                                                 const std::string& entry, ReadDiagnostics* diag,
+                                                 const ZipRecordStart* record) {
     std::string data, why;
     const std::string fileName = entry + std::string(kFootprintSuffix);
-    int r = extractArchiveEntry(archivePath, fileName, data, &why);
+    int r = extractArchiveEntry(archivePath, fileName, data, &why, record);
     if (r != kExtractOk) {
         if (diag) {
             switch (r) {

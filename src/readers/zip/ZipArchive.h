@@ -54,31 +54,49 @@ int validateArchive(std::FILE* stream);
 // Every entry of the archive, from its central directory or else by walking
 // its local headers from the first one within its first 28 bytes. False
 // when it has neither.
-bool readArchiveEntries(std::FILE* stream, std::vector<ZipEntry>& entries);
+bool readArchiveEntries(std::FILE* stream, std::vector<ZipEntry>& entries, uint64_t* prefix = nullptr);
+
+// Where a listed row's entry is described: its central directory record and
+// the bytes before the archive. A row of a list whose archive has a central
+// directory keeps the record's offset as its start (state kZipRecordState),
+// the list the prefix as its context (state kZipPrefixState).
+struct ZipRecordStart {
+    uint64_t recordOffset = 0;
+    uint64_t prefix = 0;
+};
+constexpr uint16_t kZipRecordState = 1;
+constexpr uint16_t kZipPrefixState = 2;
 
 // The footprint entries as part names: entries with data (compressed size
 // not 0) whose name is shorter than 256 bytes, holds no control character
 // and whose base name (after the last '/') is a part name followed by
 // ".kicad_mod" (case-sensitive), the part name not empty. A part name that
 // two entries share is listed as each entry's path without ".kicad_mod",
-// so that both are reachable. Archive order. 0, or -18 when readArchiveEntries fails.
+// so that both are reachable. Entries whose data overlap another's are not
+// listed. Archive order; each row keeps where its directory record is (see
+// ZipRecordStart). 0, or -18 when readArchiveEntries fails.
 int listArchiveParts(std::FILE* stream, PartList& out);
 // The same on a file; -18 also when it does not open.
 int listArchiveParts(const std::string& archivePath, PartList& out);
 
 // Extracts a footprint entry into data: entryFileName is a listed entry
 // with ".kicad_mod" appended. The entry whose path equals it, else the
-// first whose base name equals it. Stored entries are copied, deflated ones
-// inflated; both are checked against their CRC-32. detail (may be null)
-// says why an entry is refused or damaged (English).
+// first whose base name equals it; with record (may be null) the entry of
+// that directory record alone, when it is a footprint entry of that path or
+// base name (else kExtractNotFound). Stored entries are copied, deflated
+// ones inflated; both are checked against their CRC-32. An entry whose data
+// overlap another's is refused as damaged. detail (may be null) says why an
+// entry is refused or damaged (English).
 int extractArchiveEntry(const std::string& archivePath, const std::string& entryFileName,
-                        std::string& data, std::string* detail = nullptr);
+                        std::string& data, std::string* detail = nullptr,
+                        const ZipRecordStart* record = nullptr);
 
 // Extracts the listed entry and reads it as a ".kicad_mod" file of KiCad 5
 // or 6 to 9. None when the entry is missing, damaged or refused; diag (may
 // be null) then says why (CrcError, Unsupported, Damaged, TooLarge,
 // OutOfMemory or NoSuchPart).
 std::unique_ptr<GroupShape> readArchiveFootprint(const std::string& archivePath,
-                                                 const std::string& entry, ReadDiagnostics* diag);
+                                                 const std::string& entry, ReadDiagnostics* diag,
+                                                 const ZipRecordStart* record = nullptr);
 
 }  // namespace tarv

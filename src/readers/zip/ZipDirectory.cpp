@@ -78,6 +78,56 @@ bool applyZip64(const std::string& extra, uint64_t& size, uint64_t& compressed, 
     return false;
 }
 
+// The fields of a central record whose fixed 46 bytes h were read, then its
+// name and extra field from in.
+bool readRecordRest(std::FILE* in, const unsigned char* h, uint64_t delta, uint64_t fileSize, std::string& extra,
+                    ZipEntry& e) {
+    e.flags = u16(h + 8);
+    e.method = u16(h + 10);
+    e.crc = u32(h + 16);
+    e.compressedSize = u32(h + 20);
+    e.size = u32(h + 24);
+    uint64_t offset = u32(h + 42);
+    e.name.resize(u16(h + 28));
+    extra.resize(u16(h + 30));
+    if (std::fread(e.name.data(), 1, e.name.size(), in) != e.name.size() ||
+        std::fread(extra.data(), 1, extra.size(), in) != extra.size())
+        return false;
+    applyZip64(extra, e.size, e.compressedSize, &offset);
+    // An offset past the file is this entry's damage only; its extraction finds it.
+    e.headerOffset = delta <= fileSize && offset <= fileSize - delta ? offset + delta : fileSize;
+    return true;
+}
+
+// Marks the entries whose local header and data, by the least room they
+// take (header, name and data as the directory gives them), reach into the
+// next entry's: in file order, each must start where every one before it ends.
+void markOverlaps(std::vector<ZipEntry>& entries) {
+    std::vector<std::size_t> order(entries.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(),
+              [&](std::size_t a, std::size_t b) { return entries[a].headerOffset < entries[b].headerOffset; });
+    uint64_t reach = 0;  // the furthest end so far
+    std::size_t reacher = 0;
+    bool any = false;
+    for (std::size_t k : order) {
+        ZipEntry& e = entries[k];
+        if (any && e.headerOffset < reach) {
+            e.overlaps = true;
+            entries[reacher].overlaps = true;
+        }
+        const uint64_t room = 30 + uint64_t(e.name.size());
+        const uint64_t end = e.compressedSize > UINT64_MAX - room - e.headerOffset
+                                 ? UINT64_MAX
+                                 : e.headerOffset + room + e.compressedSize;
+        if (!any || end > reach) {
+            reach = end;
+            reacher = k;
+        }
+        any = true;
+    }
+}
+
 // Reads the central directory of cdSize bytes at cdStart (a file offset),
 // delta being the bytes before the archive.
 bool readDirectory(std::FILE* in, uint64_t cdStart, uint64_t cdSize, uint64_t delta, uint64_t fileSize,
@@ -93,32 +143,20 @@ bool readDirectory(std::FILE* in, uint64_t cdStart, uint64_t cdSize, uint64_t de
         if (u32(h) != kCentralSignature) return false;
         const uint64_t variable = uint64_t(u16(h + 28)) + u16(h + 30) + u16(h + 32);
         if (left < sizeof h + variable) return false;
-        left -= sizeof h + variable;
         ZipEntry e;
-        e.flags = u16(h + 8);
-        e.method = u16(h + 10);
-        e.crc = u32(h + 16);
-        e.compressedSize = u32(h + 20);
-        e.size = u32(h + 24);
-        uint64_t offset = u32(h + 42);
-        e.name.resize(u16(h + 28));
-        extra.resize(u16(h + 30));
-        if (std::fread(e.name.data(), 1, e.name.size(), in) != e.name.size() ||
-            std::fread(extra.data(), 1, extra.size(), in) != extra.size())
-            return false;
+        e.recordOffset = cdStart + (cdSize - left);
+        left -= sizeof h + variable;
+        if (!readRecordRest(in, h, delta, fileSize, extra, e)) return false;
         skip(in, u16(h + 32));  // the entry's comment
-        applyZip64(extra, e.size, e.compressedSize, &offset);
-        // An offset past the file is this entry's damage only; its extraction finds it.
-        // (delta is at most the file's size: the directory lies within it.)
-        e.headerOffset = offset <= fileSize - delta ? offset + delta : fileSize;
         entries.push_back(std::move(e));
     }
+    markOverlaps(entries);
     return true;
 }
 
 // The directory an end record at eocd (a file offset) describes.
 bool readFromEnd(std::FILE* in, uint64_t eocd, const unsigned char* record, uint64_t fileSize,
-                 std::vector<ZipEntry>& entries) {
+                 std::vector<ZipEntry>& entries, uint64_t& prefix) {
     uint64_t cdSize = u32(record + 12), cdOffset = u32(record + 16), count = u16(record + 10);
     uint32_t disk = u16(record + 4), cdDisk = u16(record + 6);
     uint64_t end = eocd;  // where the directory (and what follows it) ends
@@ -143,6 +181,7 @@ bool readFromEnd(std::FILE* in, uint64_t eocd, const unsigned char* record, uint
     if (disk != 0 || cdDisk != 0) return false;
     if (cdSize > end || cdOffset > end - cdSize) return false;
     const uint64_t delta = end - cdSize - cdOffset;
+    prefix = delta;
     return readDirectory(in, cdOffset + delta, cdSize, delta, fileSize, count, entries);
 }
 
@@ -205,8 +244,9 @@ int64_t zipFileSize(std::FILE* in) {
     return size < 0 ? -1 : static_cast<int64_t>(size);
 }
 
-bool readCentralDirectory(std::FILE* in, std::vector<ZipEntry>& entries) {
+bool readCentralDirectory(std::FILE* in, std::vector<ZipEntry>& entries, uint64_t* prefix) {
     entries.clear();
+    uint64_t delta = 0;
     const int64_t size = zipFileSize(in);
     if (size < 22) return false;
     // The end record is the last 22 bytes but for a comment of up to 65535.
@@ -223,10 +263,23 @@ bool readCentralDirectory(std::FILE* in, std::vector<ZipEntry>& entries) {
     for (uint64_t at = tailSize - 22 + 1; at-- > 0 && tries < kMaxEndRecordTries;) {
         if (u32(t + at) != kEndSignature || at + 22 + u16(t + at + 20) > tailSize) continue;
         ++tries;
-        if (readFromEnd(in, tailStart + at, t + at, static_cast<uint64_t>(size), entries)) return true;
+        if (readFromEnd(in, tailStart + at, t + at, static_cast<uint64_t>(size), entries, delta)) {
+            if (prefix) *prefix = delta;
+            return true;
+        }
         entries.clear();
     }
     return false;
+}
+
+bool readCentralRecord(std::FILE* in, uint64_t recordOffset, uint64_t prefix, ZipEntry& entry) {
+    const int64_t size = zipFileSize(in);
+    unsigned char h[46];
+    if (size < 0 || !readAt(in, recordOffset, h, sizeof h) || u32(h) != kCentralSignature) return false;
+    std::string extra;
+    entry = ZipEntry();
+    entry.recordOffset = recordOffset;
+    return readRecordRest(in, h, prefix, static_cast<uint64_t>(size), extra, entry);
 }
 
 ZipWalkEnd walkLocalHeaders(std::FILE* in, uint64_t start,
@@ -288,6 +341,11 @@ bool locateEntryData(std::FILE* in, const ZipEntry& entry, uint64_t& dataOffset)
     if (fileSize < 0 || !readAt(in, entry.headerOffset, h, sizeof h) || u32(h) != kLocalSignature)
         return false;
     const uint16_t nameLength = u16(h + 26), extraLength = u16(h + 28);
+    // A local header that names another entry or another method is not
+    // this entry's (method 99 in the local header alone, a renamed copy).
+    if (u16(h + 8) != entry.method || nameLength != entry.name.size()) return false;
+    std::string name(nameLength, '\0');
+    if (!readAt(in, entry.headerOffset + sizeof h, name.data(), name.size()) || name != entry.name) return false;
     if ((u16(h + 6) & 8) == 0) {
         uint64_t compressed = u32(h + 18), size = u32(h + 22);
         std::string extra(extraLength, '\0');

@@ -23,7 +23,16 @@ struct ZipEntry {
     uint64_t compressedSize = 0;
     uint64_t size = 0;          // uncompressed
     uint64_t headerOffset = 0;  // file offset of the entry's local header
+    // File offset of the entry's central directory record; kNoRecord for
+    // an entry found by walking the local headers.
+    uint64_t recordOffset = UINT64_MAX;
+    // Its data would share bytes with another entry's header or data: a
+    // crafted archive, where one compressed stream may stand for thousands
+    // of entries. Such entries are never extracted.
+    bool overlaps = false;
 };
+
+constexpr uint64_t kNoRecord = UINT64_MAX;
 
 // The central directory, when the file ends with an end-of-central-directory
 // record (read as zip64 when a zip64 record stands before it) whose
@@ -31,8 +40,17 @@ struct ZipEntry {
 // only directory entries. True with its entries in directory order; false
 // with none. Bytes before the archive (a prefix) are accounted for: every
 // headerOffset is a file offset. Archives spread over several disks give
-// false.
-bool readCentralDirectory(std::FILE* in, std::vector<ZipEntry>& entries);
+// false. Entries whose local header and data would overlap another's (by
+// the sizes the directory gives) are marked overlaps.
+// prefix (may be null) receives the number of bytes before the archive.
+bool readCentralDirectory(std::FILE* in, std::vector<ZipEntry>& entries, uint64_t* prefix = nullptr);
+
+// One entry of the central directory read alone: the record at
+// recordOffset (a file offset), with prefix the bytes before the archive
+// (as readCentralDirectory gives it). False when no central record is there or it
+// runs past the end of the file. overlaps is left false: only the whole
+// directory tells it.
+bool readCentralRecord(std::FILE* in, uint64_t recordOffset, uint64_t prefix, ZipEntry& entry);
 
 // How a walk over the local headers ended.
 enum class ZipWalkEnd {
@@ -75,9 +93,10 @@ ZipInflate inflateStream(std::FILE* in, uint64_t inputLimit,
                          uint64_t& consumed);
 
 // Where an entry's data start: reads its local header at entry.headerOffset.
-// False when there is no local header there, when the header's own sizes or
-// CRC-32 disagree with the entry (unless they are left to a data
-// descriptor), or when the data would run past the end of the file.
+// False when there is no local header there, when the header's name or
+// compression method differ from the entry's, when its own sizes or CRC-32
+// disagree with the entry (unless they are left to a data descriptor), or
+// when the data would run past the end of the file.
 bool locateEntryData(std::FILE* in, const ZipEntry& entry, uint64_t& dataOffset);
 
 // The size of the file, leaving its position undefined; -1 when unknown.
