@@ -41,6 +41,8 @@ void ItemTally::settle(ReadDiagnostics* diag, bool partEmpty) const {
     if (!diag) return;
     diag->skipped += skipped();
     diag->malformed += malformed_;
+    diag->adjusted += adjusted_;
+    diag->joined += joined_;
     if (!partEmpty) return;
     if (malformed_ > 0)
         diag->fail(ReadProblem::Damaged, std::string("unreadable ") + (firstWhat_ ? firstWhat_ : "item"),

@@ -33,6 +33,8 @@ struct ReadDiagnostics {
     uint64_t line = 0;      // 1-based line of the problem, 0: none
     uint32_t skipped = 0;   // items passed over: malformed, or nothing the host can take
     uint32_t malformed = 0; // of the skipped items, those whose text is damaged or out of range
+    uint32_t adjusted = 0;  // items drawn larger than they are: below the host's smallest size
+    uint32_t joined = 0;    // rectangles joined into filled areas (the strips of a logo)
 
     // Keeps the first problem; a later one changes nothing.
     void fail(ReadProblem p, std::string why = std::string(), uint64_t at = 0) {
@@ -47,6 +49,8 @@ struct ReadDiagnostics {
         if (from.failed()) fail(from.problem, from.detail, from.line);
         skipped += from.skipped;
         malformed += from.malformed;
+        adjusted += from.adjusted;
+        joined += from.joined;
     }
 };
 
@@ -68,6 +72,10 @@ public:
     // what names it ("<smd> element"), line is 1-based (0: unknown). The
     // first one is remembered.
     void malformed(const char* what, uint64_t line);
+    // An item drawn at the host's smallest size because it is smaller.
+    void adjusted() { ++adjusted_; }
+    // Rectangles joined into one filled area.
+    void joined(uint32_t count) { joined_ += count; }
     uint32_t skipped() const { return foreign_ + malformed_; }
 
     // Adds the counts to diag and, when the part came out empty, the reason:
@@ -78,6 +86,8 @@ public:
 private:
     uint32_t foreign_ = 0;
     uint32_t malformed_ = 0;
+    uint32_t adjusted_ = 0;
+    uint32_t joined_ = 0;
     const char* firstWhat_ = nullptr;
     uint64_t firstLine_ = 0;
 };

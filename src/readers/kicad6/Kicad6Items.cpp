@@ -199,7 +199,12 @@ void readText(GroupShape& part, SNode item, const Reading& r) {
     SNode font = item.find("effects").find("font");
     double height = kMissing, pitch = kMissing;
     SNode size = font.find("size");
-    if (!(size.number(1, height) && size.number(2, pitch))) return;
+    if (!size) {
+        // A font without a size has KiCad's default one.
+        height = pitch = kKicadDefaultTextSize;
+    } else if (!(size.number(1, height) && size.number(2, pitch))) {
+        return;
+    }
     double thickness = kMissing;
     // KiCad's own pen for a text that names none: an eighth of its size.
     if (!font.find("thickness").number(1, thickness)) thickness = std::fmin(height, pitch) / 8;

@@ -106,7 +106,7 @@ void appendPrimitive(GroupShape& group, const PadPrimitive& prim, Point centre, 
         else
             for (const Point& p : prim.points) points.push_back(place(p));
         if (prim.filled)
-            add(fpPolyShape(points.data(), points.size(), layer, width));
+            add(fpFilledArea(points.data(), points.size(), layer, width));
         else
             fpOutlineShapes(points.data(), points.size(), width, layer, group);
         break;

@@ -1,0 +1,186 @@
+#!/usr/bin/python3
+"""Holds tarvlib's reading of footprint libraries against KiCad's own.
+
+For every footprint of the given libraries (.pretty folders, .kicad_mod,
+.mod, .lbr files) it loads the footprint with KiCad's pcbnew module and the
+part with `tarvlib dump --all --json`, and compares the pad count, every pad
+centre (within 1 um) and every pad's copper bounds (within --tolerance mm).
+Prints one line per footprint that disagrees and the share that agrees.
+
+Runs under the system python3 (/usr/bin/python3), where pcbnew lives. Not
+needed by the build. Example:
+
+    tools/compare-kicad.py --tarvlib build-test/bin/tarvlib /usr/share/kicad/footprints/*.pretty
+"""
+import argparse
+import json
+import os
+import subprocess
+import sys
+import tempfile
+
+import pcbnew
+
+COPPER = (1, 2)
+HOLES = 8
+
+
+def line_def_table():
+    # The host's built-in widths, summed as the host sums them.
+    table, w = [], 0.1
+    for _ in range(256):
+        table.append(w)
+        w += 0.05 if w < 1.0 else 0.1
+    return table
+
+
+WIDTHS = line_def_table()
+
+
+def prim_bounds(s):
+    k = s["kind"]
+    if k in ("land", "line"):
+        h = WIDTHS[s["sizeIndex"]] / 2
+        x2, y2 = s.get("x2", s["x"]), s.get("y2", s["y"])
+        return (min(s["x"], x2) - h, min(s["y"], y2) - h, max(s["x"], x2) + h, max(s["y"], y2) + h)
+    if k == "arc":
+        import math
+        h = WIDTHS[s["sizeIndex"]] / 2
+        r, a, b = s["radius"], s["startAngle"], s["endAngle"]
+        pts = [(math.cos(a), math.sin(a)), (math.cos(b), math.sin(b))]
+        for q in range(-8, 9):
+            t = q * math.pi / 2
+            if a <= t <= b:
+                pts.append((math.cos(t), math.sin(t)))
+        xs = [s["x"] + r * c for c, _ in pts]
+        ys = [s["y"] + r * d for _, d in pts]
+        return (min(xs) - h, min(ys) - h, max(xs) + h, max(ys) + h)
+    if k == "rect":
+        import math
+        c, sn = math.cos(s["angle"]), math.sin(s["angle"])
+        xs, ys = [], []
+        for u in (-s["width"] / 2, s["width"] / 2):
+            for v in (-s["height"] / 2, s["height"] / 2):
+                xs.append(s["x"] + u * c - v * sn)
+                ys.append(s["y"] + u * sn + v * c)
+        return (min(xs), min(ys), max(xs), max(ys))
+    return None
+
+
+def walk(shape):
+    stack = [shape]
+    while stack:
+        s = stack.pop()
+        if s is None:
+            continue
+        if s["kind"] == "group":
+            stack.extend(s["children"])
+        else:
+            yield s
+
+
+def union(a, b):
+    if a is None:
+        return b
+    return (min(a[0], b[0]), min(a[1], b[1]), max(a[2], b[2]), max(a[3], b[3]))
+
+
+def tarv_pads(part):
+    """(centre, copper bounds) of every pad: a nameless group at the top, or
+    a primitive that carries a pin."""
+    pads = []
+    for child in part["children"]:
+        if child is None:
+            continue
+        if child["kind"] == "group":
+            if child["name"] is not None:
+                continue
+            prims = list(walk(child))
+        elif child.get("pinNumber") or child.get("pinName") is not None:
+            prims = [child]
+        else:
+            continue
+        hole = [p for p in prims if p["layer"] == HOLES and p["kind"] == "land"]
+        pin = [p for p in prims if p["layer"] in COPPER and (p.get("pinNumber") or p.get("pinName") is not None)]
+        copper = [p for p in prims if p["layer"] in COPPER]
+        at = (hole or pin or copper or prims)[0]
+        bounds = None
+        for p in copper:
+            b = prim_bounds(p)
+            if b:
+                bounds = union(bounds, b)
+        pads.append(((at["x"], at["y"]), bounds))
+    return pads
+
+
+def kicad_pads(fp):
+    pads = []
+    for pad in fp.Pads():
+        pos = pad.GetPosition()
+        centre = (pos.x / 1e6, -pos.y / 1e6)
+        bounds = None
+        if pad.IsOnCopperLayer():
+            bb = pad.GetBoundingBox()
+            bounds = (bb.GetLeft() / 1e6, -bb.GetBottom() / 1e6, bb.GetRight() / 1e6, -bb.GetTop() / 1e6)
+        pads.append((centre, bounds))
+    return pads
+
+
+def compare(kpads, tpads, tol):
+    if len(kpads) != len(tpads):
+        return "pad count %d, tarvlib %d" % (len(kpads), len(tpads))
+    key = lambda p: (round(p[0][0], 3), round(p[0][1], 3))
+    for (kc, kb), (tc, tb) in zip(sorted(kpads, key=key), sorted(tpads, key=key)):
+        if abs(kc[0] - tc[0]) > 0.001 or abs(kc[1] - tc[1]) > 0.001:
+            return "pad at %.4f,%.4f, tarvlib %.4f,%.4f" % (kc + tc)
+        if (kb is None) != (tb is None):
+            return "pad at %.4f,%.4f: copper %s, tarvlib %s" % (kc + (kb is not None, tb is not None))
+        if kb and max(abs(a - b) for a, b in zip(kb, tb)) > tol:
+            return "pad at %.4f,%.4f: bounds %s, tarvlib %s" % (
+                kc + (",".join("%.4f" % v for v in kb), ",".join("%.4f" % v for v in tb)))
+    return None
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    ap.add_argument("--tarvlib", required=True)
+    ap.add_argument("--tolerance", type=float, default=0.01, help="pad bounds, mm (default 0.01)")
+    ap.add_argument("--quiet", action="store_true", help="only the totals")
+    ap.add_argument("libraries", nargs="+")
+    args = ap.parse_args()
+    with tempfile.NamedTemporaryFile("w", suffix=".ini", delete=False) as ini:
+        ini.write("built-in widths\n")  # a title line only: the host's default tables
+    total = agree = 0
+    for lib in args.libraries:
+        lib = lib.rstrip("/")
+        try:
+            names = list(pcbnew.FootprintEnumerate(lib))
+        except Exception as e:  # KiCad does not read it
+            print("%s: KiCad cannot list it: %s" % (lib, e))
+            continue
+        out = subprocess.run([args.tarvlib, "--ini", ini.name, "dump", lib, "--all", "--json"],
+                             capture_output=True)
+        try:
+            rows = {r["name"]: r for r in json.loads(out.stdout.decode("utf-8"))}
+        except ValueError:
+            rows = {}
+        for name in names:
+            total += 1
+            fp = pcbnew.FootprintLoad(lib, name)
+            row = rows.get(name)
+            if row is None:
+                why = "not listed"
+            elif "error" in row:
+                why = "no part: " + row["error"] if fp.Pads() else None
+            else:
+                why = compare(kicad_pads(fp), tarv_pads(row["part"]), args.tolerance)
+            if why is None:
+                agree += 1
+            elif not args.quiet:
+                print("%s: %s: %s" % (os.path.basename(lib), name, why))
+    os.unlink(ini.name)
+    print("agree %d of %d (%.1f %%)" % (agree, total, 100.0 * agree / max(total, 1)))
+
+
+if __name__ == "__main__":
+    sys.exit(main())
