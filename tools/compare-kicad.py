@@ -6,11 +6,15 @@ For every footprint of the given libraries (.pretty folders, .kicad_mod,
 part with `tarvlib dump --all --json`, and compares the pad count, every pad
 centre (within 1 um) and every pad's copper bounds (within --tolerance mm).
 Prints one line per footprint that disagrees and the share that agrees.
+Pad bounds are compared within 0.026 mm by default: the host draws round
+pads and strokes from a table of widths in steps of 0.05 mm (0.1 mm above
+1 mm).
 
 Runs under the system python3 (/usr/bin/python3), where pcbnew lives. Not
 needed by the build. Example:
 
-    tools/compare-kicad.py --tarvlib build-test/bin/tarvlib /usr/share/kicad/footprints/*.pretty
+    tools/compare-kicad.py --tarvlib build-test/bin/tarvlib --cache /tmp/kicad-pads \
+        /usr/share/kicad/footprints/*.pretty
 """
 import argparse
 import json
@@ -127,6 +131,7 @@ def kicad_pads(fp):
 
 
 def compare(kpads, tpads, tol):
+    kpads = [(tuple(c), tuple(b) if b else None) for c, b in kpads]
     if len(kpads) != len(tpads):
         return "pad count %d, tarvlib %d" % (len(kpads), len(tpads))
     key = lambda p: (round(p[0][0], 3), round(p[0][1], 3))
@@ -141,45 +146,91 @@ def compare(kpads, tpads, tol):
     return None
 
 
+def kicad_library(lib):
+    """{name: [(centre, bounds), ...]} of a library as KiCad reads it. KiCad's
+    own files go through its parser one by one (FootprintLoad looks at the
+    whole folder for every footprint); other formats through its plugins."""
+    out = {}
+    files = None
+    if os.path.isdir(lib):
+        files = sorted(f for f in os.listdir(lib) if f.endswith(".kicad_mod"))
+        files = [os.path.join(lib, f) for f in files]
+    elif lib.endswith(".kicad_mod"):
+        files = [lib]
+    if files is not None:
+        io = pcbnew.PCB_IO_KICAD_SEXPR()
+        for path in files:
+            with open(path, encoding="utf-8") as f:
+                fp = pcbnew.Cast_to_FOOTPRINT(io.Parse(f.read()))
+            out[os.path.basename(path)[:-len(".kicad_mod")]] = kicad_pads(fp)
+        return out
+    for name in pcbnew.FootprintEnumerate(lib):
+        out[name] = kicad_pads(pcbnew.FootprintLoad(lib, name))
+    return out
+
+
+def kicad_cached(lib, cache):
+    """KiCad's reading of lib, from cache (a folder) when it is there."""
+    path = os.path.join(cache, os.path.basename(lib) + ".json") if cache else None
+    if path and os.path.exists(path):
+        with open(path) as f:
+            return json.load(f)
+    data = kicad_library(lib)
+    if path:
+        os.makedirs(cache, exist_ok=True)
+        with open(path, "w") as f:
+            json.dump(data, f)
+    return data
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    ap.add_argument("--tarvlib", required=True)
-    ap.add_argument("--tolerance", type=float, default=0.01, help="pad bounds, mm (default 0.01)")
+    ap.add_argument("--tarvlib", help="the tarvlib to hold against KiCad")
+    ap.add_argument("--tolerance", type=float, default=0.026,
+                    help="pad bounds, mm (default 0.026: the host's widths go in steps of 0.05 mm)")
+    ap.add_argument("--cache", help="a folder that keeps KiCad's reading of each library")
+    ap.add_argument("--save", help="a folder to keep tarvlib's dump of each library in")
     ap.add_argument("--quiet", action="store_true", help="only the totals")
     ap.add_argument("libraries", nargs="+")
     args = ap.parse_args()
+    if not args.tarvlib:
+        ap.error("--tarvlib is needed")
     with tempfile.NamedTemporaryFile("w", suffix=".ini", delete=False) as ini:
         ini.write("built-in widths\n")  # a title line only: the host's default tables
     total = agree = 0
     for lib in args.libraries:
         lib = lib.rstrip("/")
         try:
-            names = list(pcbnew.FootprintEnumerate(lib))
+            kicad = kicad_cached(lib, args.cache)
         except Exception as e:  # KiCad does not read it
-            print("%s: KiCad cannot list it: %s" % (lib, e))
+            print("%s: KiCad cannot list it: %s" % (lib, e), flush=True)
             continue
         out = subprocess.run([args.tarvlib, "--ini", ini.name, "dump", lib, "--all", "--json"],
                              capture_output=True)
+        if args.save:
+            os.makedirs(args.save, exist_ok=True)
+            with open(os.path.join(args.save, os.path.basename(lib) + ".json"), "wb") as f:
+                f.write(out.stdout)
         try:
             rows = {r["name"]: r for r in json.loads(out.stdout.decode("utf-8"))}
         except ValueError:
             rows = {}
-        for name in names:
+        for name, kpads in kicad.items():
             total += 1
-            fp = pcbnew.FootprintLoad(lib, name)
             row = rows.get(name)
             if row is None:
                 why = "not listed"
             elif "error" in row:
-                why = "no part: " + row["error"] if fp.Pads() else None
+                why = "no part: " + row["error"] if kpads else None
             else:
-                why = compare(kicad_pads(fp), tarv_pads(row["part"]), args.tolerance)
+                why = compare(kpads, tarv_pads(row["part"]), args.tolerance)
             if why is None:
                 agree += 1
             elif not args.quiet:
-                print("%s: %s: %s" % (os.path.basename(lib), name, why))
+                print("%s: %s: %s" % (os.path.basename(lib), name, why), flush=True)
     os.unlink(ini.name)
     print("agree %d of %d (%.1f %%)" % (agree, total, 100.0 * agree / max(total, 1)))
+    return 0
 
 
 if __name__ == "__main__":

@@ -358,9 +358,10 @@ std::unique_ptr<GroupShape> paintedBoxUnion(const AxisBox* boxes, std::size_t co
         sortUnique(out);
         return out;
     };
+    // All of it narrower than a stroke: nothing to draw.
+    if (!(xs.back() - xs.front() >= 2 * r && ys.back() - ys.front() >= 2 * r)) return nullptr;
     const std::vector<double> cx = limits(xs), cy = limits(ys);
-    if (cx.size() < 2 || cy.size() < 2 || cx.front() >= cx.back() || cy.front() >= cy.back())
-        return nullptr;
+    if (cx.size() < 2 || cy.size() < 2) return nullptr;
     // The grid cells a square of half side r around the middle of each
     // finer cell meets: [first, last) along each axis.
     struct Span {
@@ -372,7 +373,10 @@ std::unique_ptr<GroupShape> paintedBoxUnion(const AxisBox* boxes, std::size_t co
             const double mid = (fine[k] + fine[k + 1]) / 2;
             const std::size_t first =
                 static_cast<std::size_t>(std::upper_bound(grid.begin(), grid.end(), mid - r) - grid.begin());
-            out.push_back({first == 0 ? 0 : first - 1, indexOf(grid, mid + r)});
+            // Rounding may put an end a hair beyond the grid's last line.
+            const std::size_t cells = grid.size() - 1;
+            out.push_back({std::min(first == 0 ? 0 : first - 1, cells),
+                           std::min(indexOf(grid, mid + r), cells)});
         }
         return out;
     };

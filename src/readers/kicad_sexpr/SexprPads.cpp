@@ -499,6 +499,14 @@ std::unique_ptr<GroupShape> readPad(char* item) {
 }
 
 bool buildSmdPad(GroupShape& group, PadRecord& pad) {
+    // A custom pad's copper is its primitives; its anchor may be a mere
+    // point (KiCad writes 0.001 mm), drawn as the host's smallest land to
+    // carry the pin.
+    if (!pad.primitives.empty() && pad.sizeX > 0 && pad.sizeY > 0 &&
+        (pad.sizeX < 0.01 || pad.sizeY < 0.01)) {
+        pad.sizeX = pad.sizeY = hostConfig().lineDef[nearestLineDef(0)];
+        pad.form = FormCircle;
+    }
     if (!(std::fabs(pad.x) <= 500 && std::fabs(pad.y) <= 500 && pad.sizeX >= 0.01 &&
           pad.sizeX <= 400 && pad.sizeY >= 0.01 && pad.sizeY <= 400))
         return false;
