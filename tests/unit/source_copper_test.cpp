@@ -16,7 +16,7 @@
 #include "readers/PaintedArea.h"
 #include "readers/eagle/EagleReader.h"
 #include "readers/kicad_sexpr/SexprReader.h"
-#include "tests/unit/TestUtil.h"
+#include "TestUtil.h"
 
 using namespace tarv;
 namespace fs = std::filesystem;
