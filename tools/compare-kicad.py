@@ -120,7 +120,10 @@ def tarv_pads(part):
 def kicad_pads(fp):
     pads = []
     for pad in fp.Pads():
-        pos = pad.GetPosition()
+        # A drilled pad is where its hole is; an SMD pad where its copper
+        # is (KiCad moves it by the drill offset, which has no hole).
+        drilled = pad.GetDrillSize().x > 0
+        pos = pad.GetPosition() if drilled else pad.ShapePos(pcbnew.F_Cu)
         centre = (pos.x / 1e6, -pos.y / 1e6)
         bounds = None
         if pad.IsOnCopperLayer():
@@ -134,8 +137,13 @@ def compare(kpads, tpads, tol):
     kpads = [(tuple(c), tuple(b) if b else None) for c, b in kpads]
     if len(kpads) != len(tpads):
         return "pad count %d, tarvlib %d" % (len(kpads), len(tpads))
-    key = lambda p: (round(p[0][0], 3), round(p[0][1], 3))
-    for (kc, kb), (tc, tb) in zip(sorted(kpads, key=key), sorted(tpads, key=key)):
+    # Each of KiCad's pads against tarvlib's nearest one not yet taken.
+    left = list(tpads)
+    pairs = []
+    for kc, kb in kpads:
+        i = min(range(len(left)), key=lambda j: (left[j][0][0] - kc[0]) ** 2 + (left[j][0][1] - kc[1]) ** 2)
+        pairs.append(((kc, kb), left.pop(i)))
+    for (kc, kb), (tc, tb) in pairs:
         if abs(kc[0] - tc[0]) > 0.001 or abs(kc[1] - tc[1]) > 0.001:
             return "pad at %.4f,%.4f, tarvlib %.4f,%.4f" % (kc + tc)
         if (kb is None) != (tb is None):
@@ -190,11 +198,12 @@ def main():
                     help="pad bounds, mm (default 0.026: the host's widths go in steps of 0.05 mm)")
     ap.add_argument("--cache", help="a folder that keeps KiCad's reading of each library")
     ap.add_argument("--save", help="a folder to keep tarvlib's dump of each library in")
+    ap.add_argument("--dumps", help="a folder of dumps kept by --save, read in place of running tarvlib")
     ap.add_argument("--quiet", action="store_true", help="only the totals")
     ap.add_argument("libraries", nargs="+")
     args = ap.parse_args()
-    if not args.tarvlib:
-        ap.error("--tarvlib is needed")
+    if not args.tarvlib and not args.dumps:
+        ap.error("--tarvlib or --dumps is needed")
     with tempfile.NamedTemporaryFile("w", suffix=".ini", delete=False) as ini:
         ini.write("built-in widths\n")  # a title line only: the host's default tables
     total = agree = 0
@@ -205,8 +214,12 @@ def main():
         except Exception as e:  # KiCad does not read it
             print("%s: KiCad cannot list it: %s" % (lib, e), flush=True)
             continue
-        out = subprocess.run([args.tarvlib, "--ini", ini.name, "dump", lib, "--all", "--json"],
-                             capture_output=True)
+        if args.dumps:
+            with open(os.path.join(args.dumps, os.path.basename(lib) + ".json"), "rb") as f:
+                out = subprocess.CompletedProcess([], 0, f.read(), b"")
+        else:
+            out = subprocess.run([args.tarvlib, "--ini", ini.name, "dump", lib, "--all", "--json"],
+                                 capture_output=True)
         if args.save:
             os.makedirs(args.save, exist_ok=True)
             with open(os.path.join(args.save, os.path.basename(lib) + ".json"), "wb") as f:

@@ -464,8 +464,12 @@ std::unique_ptr<GroupShape> readPad(char* item) {
     if (wordIs(type, "smd")) {
         // Only a round SMD pad differs from a rectangle.
         pad.form = smdPadForm(shape, anchor);
-        for (const char* k = std::strchr(rest, '('); k; k = std::strchr(k + 1, '('))
-            readCommon(k + 1);
+        for (const char* k = std::strchr(rest, '('); k; k = std::strchr(k + 1, '(')) {
+            // KiCad moves an SMD pad's copper by its drill's offset too.
+            if (!readCommon(k + 1) && startsWithNoCase(k + 1, "offset "))
+                readNumbers(k + 8, &pad.offsetX, &pad.offsetY, nullptr);
+        }
+        if (!std::isfinite(pad.offsetX) || !std::isfinite(pad.offsetY)) return nullptr;
         if (moduleAngle != 0) pad.angle -= moduleAngle;
         if (!buildSmdPad(*group, pad)) return nullptr;
     } else if (wordIs(type, "thru_hole") || wordIs(type, "np_thru_hole") ||
