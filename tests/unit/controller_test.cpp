@@ -513,7 +513,7 @@ TEST_F(ControllerTest, ALoadedPartTellsWhatWasDrawnAtTheSmallestSizeAndJoined) {
     dir.write("logo.lbr", logo);
     start();
     controller.libraryTextEntered("logo.lbr");
-    const std::string listed = view.status;
+    const std::string listed = uiText(Text::StatusOnePart, uiText(Text::KindEagle));
     controller.partSelected(0);
     ASSERT_NE(controller.app().currentPart, nullptr);
     EXPECT_EQ(view.status, listed + uiText(Text::StatusSkipped, "1") + uiText(Text::StatusAdjusted, "1") +
