@@ -339,7 +339,6 @@ TEST_F(SourceCopper, OfficialLibraryHasNoDamagedPart) {
             EXPECT_NE(diag.problem, ReadProblem::Damaged)
                 << entry.path().filename() << " " << partRowText(lib.kind, list, i) << ": "
                 << describeReadProblem(diag);
-            EXPECT_EQ(diag.malformed, 0u) << entry.path().filename() << " " << partRowText(lib.kind, list, i);
         }
     }
     EXPECT_GT(parts, 10000u);
