@@ -103,6 +103,8 @@ enum class Text : int {
     StatusOnePart,     // %1: the kind
     StatusSkipped,     // %1: items the part's reader passed over (more than one)
     StatusOneSkipped,  // one item passed over
+    StatusAdjusted,    // %1: items drawn at the host's smallest size
+    StatusJoined,      // %1: rectangles joined into filled areas
     StatusLine,        // %1: a line number, put before a problem
     ProblemCannotOpen,
     ProblemNotALibrary,

@@ -46,6 +46,19 @@ std::string kindText(int kind, bool board) {
     }
 }
 
+// What a part that loaded tells beside the library: items passed over (which
+// and why), drawn larger, joined.
+std::string loadNotes(const ReadDiagnostics& diag) {
+    std::string notes;
+    if (diag.skipped == 1)
+        notes += uiText(Text::StatusOneSkipped, describeSkippedKinds(diag));
+    else if (diag.skipped > 1)
+        notes += uiText(Text::StatusSkipped, std::to_string(diag.skipped), describeSkippedKinds(diag));
+    if (diag.adjusted > 0) notes += uiText(Text::StatusAdjusted, std::to_string(diag.adjusted));
+    if (diag.joined > 0) notes += uiText(Text::StatusJoined, std::to_string(diag.joined));
+    return notes;
+}
+
 // Why a listing or a load gave nothing, for the status line: the reason in
 // the interface's language, its line when known, and the reader's detail
 // (the system's or the reader's own words) after a colon.
@@ -268,13 +281,8 @@ void Controller::partSelected(int row) {
         setStatus(libraryStatus_);
     else if (!app_.currentPart)
         setStatus(problemText(diag));
-    else if (diag.skipped > 0)
-        setStatus(libraryStatus_ + (diag.skipped == 1
-                                        ? uiText(Text::StatusOneSkipped, describeSkippedKinds(diag))
-                                        : uiText(Text::StatusSkipped, std::to_string(diag.skipped),
-                                                 describeSkippedKinds(diag))));
     else
-        setStatus(libraryStatus_);
+        setStatus(libraryStatus_ + loadNotes(diag));
 }
 
 void Controller::selectRow(std::size_t row) {

@@ -102,6 +102,8 @@ void ItemTally::settle(ReadDiagnostics* diag, bool partEmpty) const {
     diag->malformed += malformed_;
     for (std::size_t i = 0; i < kindCount_; ++i)
         diag->noteSkipped(kinds_[i].what, kinds_[i].unreadable, kinds_[i].count);
+    diag->adjusted += adjusted_;
+    diag->joined += joined_;
     if (!partEmpty) return;
     if (malformed_ > 0)
         diag->fail(ReadProblem::Damaged, std::string("unreadable ") + (firstWhat_ ? firstWhat_ : "item"),

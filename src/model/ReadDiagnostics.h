@@ -44,6 +44,8 @@ struct ReadDiagnostics {
     uint32_t skipped = 0;   // items passed over: malformed, or nothing the host can take
     uint32_t malformed = 0; // of the skipped items, those whose text is damaged or out of range
     std::vector<SkippedKind> skippedKinds;  // the skipped items by kind, most first in the text
+    uint32_t adjusted = 0;  // items drawn larger than they are: below the host's smallest size
+    uint32_t joined = 0;    // rectangles joined into filled areas (the strips of a logo)
 
     // Keeps the first problem; a later one changes nothing.
     void fail(ReadProblem p, std::string why = std::string(), uint64_t at = 0) {
@@ -61,6 +63,8 @@ struct ReadDiagnostics {
         skipped += from.skipped;
         malformed += from.malformed;
         for (const SkippedKind& k : from.skippedKinds) noteSkipped(k.what, k.unreadable, k.count);
+        adjusted += from.adjusted;
+        joined += from.joined;
     }
 };
 
@@ -90,6 +94,10 @@ public:
     // what names it ("<smd> element"), line is 1-based (0: unknown). The
     // first one is remembered.
     void malformed(const char* what, uint64_t line);
+    // An item drawn at the host's smallest size because it is smaller.
+    void adjusted() { ++adjusted_; }
+    // Rectangles joined into one filled area.
+    void joined(uint32_t count) { joined_ += count; }
     uint32_t skipped() const { return foreign_ + malformed_; }
 
     // Adds the counts to diag and, when the part came out empty, the reason:
@@ -108,6 +116,8 @@ private:
     void count(const char* what, bool unreadable);
     Kind kinds_[kMaxSkippedKinds] = {};
     std::size_t kindCount_ = 0;
+    uint32_t adjusted_ = 0;
+    uint32_t joined_ = 0;
     const char* firstWhat_ = nullptr;
     uint64_t firstLine_ = 0;
 };

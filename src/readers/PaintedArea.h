@@ -39,6 +39,22 @@ std::unique_ptr<GroupShape> paintedPolygon(const double* xy, std::size_t count, 
 std::unique_ptr<GroupShape> paintedConvexOutline(const Point* corners, std::size_t count,
                                                  int32_t layer, int32_t sizeIndex, double grow);
 
+// A filled polygon (model coordinates, 3 to kPolyPointLimit points, either
+// turn, convex or not) whose painted edge lies grow mm outside its points:
+// the strokes of LineDefTable index sizeIndex run along the outline moved
+// by grow less half their width, so its convex corners come out rounded by
+// that half width. Null when the outline cannot be moved so (a part of it
+// narrower than the move, a point where it turns back on itself), when the
+// points are not finite or lie beyond 1000 mm, or when no hatch stroke fits.
+std::unique_ptr<GroupShape> paintedPolygonGrown(const Point* points, std::size_t count,
+                                                int32_t layer, int32_t sizeIndex, double grow);
+
+// Moves every side of a simple polygon outwards by d mm (inwards when d is
+// negative), each corner to where its moved sides meet; the points come back
+// counter-clockwise. False when a side would turn round or vanish on the
+// way, a corner turns back on itself, or the polygon has no area.
+bool offsetPolygon(std::vector<Point>& points, double d);
+
 // Moves every side of a convex outline outwards by d mm (inwards when d is
 // negative), dropping the sides that vanish on the way in; the corners come
 // back counter-clockwise. False (corners unspecified) when fewer than three
@@ -71,6 +87,25 @@ bool placeKicadTrapezoid(double sizeX, double sizeY, double deltaX, double delta
 // the part: turned by the pad's angle (cosA, sinA: counter-clockwise as
 // seen) about the pad's centre, which is in model coordinates (y up).
 Point padFrameToModel(Point centre, double cosA, double sinA, Point local);
+
+// A rectangle with sides along the axes, model coordinates.
+struct AxisBox {
+    double left, bottom, right, top;
+};
+
+// Boxes one joined area may have, and cells of the grid their edges make.
+constexpr std::size_t kJoinedBoxLimit = 100000;
+constexpr std::size_t kJoinedCellLimit = 4000000;
+
+// The union of boxes (rectangles that touch or overlap, such as the strips
+// of a logo) as one filled area: strokes of LineDefTable index sizeIndex
+// whose painted edge lies on the union's edge (convex corners rounded by
+// half a stroke), an outline around and a hatch inside each run of it.
+// What is narrower than a stroke is left out. Boxes that are empty, not
+// finite or beyond 1000 mm are passed over. Null when nothing is left or a
+// bound of the part's budget is passed (the budget then says so).
+std::unique_ptr<GroupShape> paintedBoxUnion(const AxisBox* boxes, std::size_t count,
+                                            int32_t layer, int32_t sizeIndex);
 
 // ---- the hatch ------------------------------------------------------------------
 

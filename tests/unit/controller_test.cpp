@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 
 #include "ControllerFakes.h"
@@ -556,6 +557,27 @@ TEST_F(ControllerTest, APartThatLoadsSaysWhichItemsItsReaderSkippedAndWhy) {
                                uiText(Text::StatusSkipped, "3",
                                       "2 fp_text items the host editor cannot take, "
                                       "1 fp_line item the host editor cannot take"));
+}
+
+TEST_F(ControllerTest, ALoadedPartTellsWhatWasDrawnAtTheSmallestSizeAndJoined) {
+    std::string logo = "<eagle version=\"9.6.2\">\n<drawing>\n<library>\n<packages>\n<package name=\"LOGO\">\n";
+    for (int k = 0; k < 6; ++k) {
+        char strip[96];
+        std::snprintf(strip, sizeof strip, "<rectangle x1=\"0\" y1=\"%.2f\" x2=\"1\" y2=\"%.2f\" layer=\"21\"/>\n",
+                      0.02 * k, 0.02 * (k + 1));
+        logo += strip;
+    }
+    logo += "<smd name=\"FEED\" x=\"0\" y=\"0\" dx=\"0.0254\" dy=\"0.0254\" layer=\"1\"/>\n"
+            "<text x=\"0\" y=\"0\" size=\"1\" layer=\"25\">&gt;NAME</text>\n"
+            "</package>\n</packages>\n</library>\n</drawing>\n</eagle>\n";
+    dir.write("logo.lbr", logo);
+    start();
+    controller.libraryTextEntered("logo.lbr");
+    const std::string listed = uiText(Text::StatusOnePart, uiText(Text::KindEagle));
+    controller.partSelected(0);
+    ASSERT_NE(controller.app().currentPart, nullptr);
+    EXPECT_EQ(view.status, listed + uiText(Text::StatusOneSkipped, "1 <text> element the host editor cannot take") + uiText(Text::StatusAdjusted, "1") +
+                               uiText(Text::StatusJoined, "6"));
 }
 
 TEST_F(ControllerTest, AfterACopyTheStatusLineSaysWhatWasCopiedAndWhetherTheHostTookIt) {

@@ -311,10 +311,18 @@ TEST_F(EagleReaderTest, SmdRoundness) {
     EXPECT_DOUBLE_EQ(rectAt(corners, 1).width, 1.1);
 }
 
-TEST_F(EagleReaderTest, SmdTooSmallMakesNothing) {
-    EXPECT_FALSE(loadBody("<smd name=\"1\" x=\"0\" y=\"0\" dx=\"0.04\" dy=\"1\" layer=\"1\"/>\n"));
-    EXPECT_FALSE(makeSmd(TopCopper, 0, 0, 1, 0.049, 0, 1, std::nullopt, 3));
-    EXPECT_TRUE(makeSmd(TopCopper, 0, 0, 1, 0.05, 0, 1, std::nullopt, 3));
+TEST_F(EagleReaderTest, SmdBelowTheHostsSizeIsItsSmallestLand) {
+    bool adjusted = false;
+    auto tiny = makeSmd(TopCopper, 0, 0, 1, 0.049, 0, 1, std::nullopt, 0, &adjusted);
+    ASSERT_TRUE(tiny);
+    EXPECT_TRUE(adjusted);
+    EXPECT_EQ(tiny->kind, Land);
+    EXPECT_EQ(static_cast<const LandShape&>(*tiny).sizeIndex, 0);
+    EXPECT_EQ(static_cast<const LandShape&>(*tiny).pinNumber, 1);
+    adjusted = false;
+    EXPECT_TRUE(makeSmd(TopCopper, 0, 0, 1, 0.05, 0, 1, std::nullopt, 3, &adjusted));
+    EXPECT_FALSE(adjusted);
+    EXPECT_FALSE(makeSmd(TopCopper, 0, 0, 1, 0, 0, 1, std::nullopt, 3));
 }
 
 TEST_F(EagleReaderTest, RoundPad) {

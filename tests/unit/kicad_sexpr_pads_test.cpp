@@ -548,13 +548,16 @@ TEST_F(KicadSexprPads, CustomPadDrawingsTurnWithThePadOntoEachOfItsLayers) {
          "(gr_poly (pts (xy 0 0)(xy 2 0)(xy 2 1)(xy 0 1))(width 0))",
          [](const GroupShape& g, std::size_t i) {
              // (x, y) of the file's frame is (x, -y) unturned and (y, x) turned.
-             const std::vector<Point> corners = {{0, 0}, {0, 2}, {1, 2}, {1, 0}};
-             expectCorners(group(g, i), corners, nearestLineDef(0), TopCopper);
-             expectCorners(group(g, i + 1), corners, nearestLineDef(0.1), TopMask);
+             // The copper's strokes run half a stroke inside the edge; the
+             // mask's, 0.1 mm wider, along it.
+             expectCorners(group(g, i), {{0.05, 0.05}, {0.05, 1.95}, {0.95, 1.95}, {0.95, 0.05}},
+                           nearestLineDef(0), TopCopper);
+             expectCorners(group(g, i + 1), {{0, 0}, {0, 2}, {1, 2}, {1, 0}}, nearestLineDef(0.1),
+                           TopMask);
          }},
         {"rectangle of width 0: filled", "0 0", "(gr_rect (start -1 -0.5)(end 1 0.5)(width 0))",
          [](const GroupShape& g, std::size_t i) {
-             expectCorners(group(g, i), {{-1, 0.5}, {1, 0.5}, {1, -0.5}, {-1, -0.5}},
+             expectCorners(group(g, i), {{-0.95, 0.45}, {0.95, 0.45}, {0.95, -0.45}, {-0.95, -0.45}},
                            nearestLineDef(0), TopCopper);
          }},
         {"rectangle without fill: its four sides", "0 0",
@@ -643,7 +646,8 @@ TEST_F(KicadSexprPads, CorpusCustomPadsOfAQfnDiode) {
     ASSERT_EQ(pads.size(), 3u);
     // Pad 1: its 0.5 anchor at (-0.645, 0), then its 24-corner polygon, which
     // reaches from -1.155 to 1.155 around it in x and 1.8 each way in y, on
-    // F.Cu, F.Mask and F.Paste; width 0 draws with 0.1 mm strokes.
+    // F.Cu, F.Mask and F.Paste; width 0 draws with 0.1 mm strokes just inside
+    // its edge, the mask's (0.1 mm wider) along it.
     const GroupShape& p1 = *pads[0];
     ASSERT_EQ(p1.children.size(), 6u);
     EXPECT_EQ(rect(p1, 0).pinNumber, 1);
@@ -654,14 +658,17 @@ TEST_F(KicadSexprPads, CorpusCustomPadsOfAQfnDiode) {
         const GroupShape& painted = group(p1, 3 + i);
         const std::vector<Point> corners = outlineCorners(painted);
         ASSERT_EQ(corners.size(), 24u);
-        EXPECT_NEAR(corners[0].x, -0.645 + 1.155, 1e-12);
-        EXPECT_NEAR(corners[0].y, 1.195, 1e-12);
+        const double grow = layers[i] == TopMask ? 0.05 : 0;
+        if (layers[i] == TopMask) {
+            EXPECT_NEAR(corners[0].x, -0.645 + 1.155, 1e-12);
+            EXPECT_NEAR(corners[0].y, 1.195, 1e-12);
+        }
         Point min, max;
         painted.bounds(min, max);
-        EXPECT_NEAR(min.x, -0.645 - 1.155 - 0.05, 1e-9);
-        EXPECT_NEAR(max.x, -0.645 + 1.155 + 0.05, 1e-9);
-        EXPECT_NEAR(min.y, -1.85, 1e-9);
-        EXPECT_NEAR(max.y, 1.85, 1e-9);
+        EXPECT_NEAR(min.x, -0.645 - 1.155 - grow, 1e-9);
+        EXPECT_NEAR(max.x, -0.645 + 1.155 + grow, 1e-9);
+        EXPECT_NEAR(min.y, -1.8 - grow, 1e-9);
+        EXPECT_NEAR(max.y, 1.8 + grow, 1e-9);
         EXPECT_EQ(static_cast<const LineShape&>(*group(painted, 0).children[0]).layer, layers[i]);
     }
     // The plain rectangle between them is no custom pad and stays as it was.

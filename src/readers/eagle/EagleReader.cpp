@@ -1,11 +1,13 @@
 #include "readers/eagle/EagleReader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "base/Numbers.h"
 #include "base/TextUtil.h"
 #include "config/HostConfig.h"
+#include "model/PartBudget.h"
 #include "readers/Library.h"
 #include "readers/PaintedArea.h"
 #include "readers/eagle/EagleReaderInternal.h"
@@ -111,7 +113,7 @@ std::unique_ptr<Shape> readWire(const char* p, bool& foreign) {
                                        layer, 0);
 }
 
-std::unique_ptr<Shape> readSmd(const char* p, bool& foreign) {
+std::unique_ptr<Shape> readSmd(const char* p, bool& foreign, bool* adjusted) {
     int32_t pinNumber;
     OptText pinName;
     double x, y, dx, dy;
@@ -124,7 +126,7 @@ std::unique_ptr<Shape> readSmd(const char* p, bool& foreign) {
     foreign = layer != TopCopper && layer != BottomCopper;
     if (foreign) return nullptr;
     double rotation = std::fmod(searchRotation(p), 180);
-    return makeSmd(layer, x, y, dx, dy, rotation, pinNumber, pinName, padMaskFlags(p));
+    return makeSmd(layer, x, y, dx, dy, rotation, pinNumber, pinName, padMaskFlags(p), adjusted);
 }
 
 std::unique_ptr<Shape> readPad(const char* p) {
@@ -157,19 +159,35 @@ std::unique_ptr<Shape> readPad(const char* p) {
     return makeRoundPad(diameter, x, y, drill, pinNumber, pinName, flags);
 }
 
-std::unique_ptr<Shape> readRectangle(const char* p, bool& foreign) {
+// False when the element is unreadable or on a layer that is not imported
+// (foreign then set).
+bool readRectangle(const char* p, EagleRectangle& out, bool& foreign) {
     double x1, y1, x2, y2;
     int32_t layerNumber;
     if (!scanNumberAttr(p, "x1=", x1) || !scanNumberAttr(p, "y1=", y1) ||
         !scanNumberAttr(p, "x2=", x2) || !scanNumberAttr(p, "y2=", y2) ||
         !scanIntegerAttr(p, "layer=", layerNumber))
-        return nullptr;
-    int32_t layer = eagleLayer(layerNumber);
-    foreign = layer < 0;
-    if (foreign) return nullptr;
+        return false;
+    out.layer = eagleLayer(layerNumber);
+    foreign = out.layer < 0;
+    if (foreign) return false;
     double rotation = 0;
     if (scanRotationAttr(p, rotation)) rotation = std::fmod(rotation, 180);
-    return makeRectangle(layer, x1, y1, x2, y2, rotation);
+    out.rotation = rotation;
+    const double left = std::fmin(x1, x2), right = std::fmax(x1, x2);
+    const double bottom = std::fmin(y1, y2), top = std::fmax(y1, y2);
+    const double w = right - left, h = top - bottom;
+    const double mx = (left + right) / 2, my = (bottom + top) / 2;
+    if (!allFinite(w, h, mx, my)) return false;  // overflow
+    out.thin = w < 0.05 || h < 0.05;
+    // Turned by a quarter, its sides swap about the middle.
+    out.axial = rotation == 0 || rotation == 90;
+    if (rotation == 90)
+        out.box = {mx - h / 2, my - w / 2, mx + h / 2, my + w / 2};
+    else
+        out.box = {left, bottom, right, top};
+    out.shape = makeRectangle(out.layer, x1, y1, x2, y2, rotation);
+    return true;
 }
 
 std::unique_ptr<Shape> readCircle(const char* p, bool& foreign) {
@@ -352,9 +370,23 @@ std::unique_ptr<ArcShape> makeCurvedWire(int32_t layer, int32_t widthIndex, doub
 
 std::unique_ptr<Shape> makeSmd(int32_t layer, double x, double y, double dx, double dy,
                                double rotation, int32_t pinNumber, const OptText& pinName,
-                               int flags) {
-    if (dx < 0.05 || dy < 0.05) return nullptr;
+                               int flags, bool* adjusted) {
+    if (!(dx > 0 && dy > 0)) return nullptr;
     bool top = layer == TopCopper;
+    if (dx < 0.05 || dy < 0.05) {
+        // Smaller than the host draws (an antenna's feed point): its
+        // smallest land, so that the pin is still there to connect.
+        if (adjusted) *adjusted = true;
+        const int32_t smallest = nearestLineDef(0);
+        auto pin = pinLand(x, y, smallest, layer, pinNumber, pinName);
+        if (!(flags & (kWantStop | kWantCream))) return pin;
+        auto group = std::make_unique<GroupShape>(std::nullopt, std::nullopt);
+        group->appendChild(std::move(pin));
+        const double masked = hostConfig().lineDef[smallest] + 0.1;
+        if (flags & kWantStop) group->appendChild(land(x, y, masked, top ? TopMask : BottomMask));
+        if (flags & kWantCream) group->appendChild(land(x, y, masked, top ? TopPaste : BottomPaste));
+        return group;
+    }
     int32_t maskLayer = top ? TopMask : BottomMask;
     int32_t pasteLayer = top ? TopPaste : BottomPaste;
     bool stop = flags & kWantStop, cream = flags & kWantCream;
@@ -533,7 +565,72 @@ std::unique_ptr<GroupShape> readPolygon(int32_t layer, int32_t widthIndex, LineR
     return nullptr;
 }
 
+namespace {
+
+bool touches(const AxisBox& a, const AxisBox& b) {
+    return a.left <= b.right && b.left <= a.right && a.bottom <= b.top && b.bottom <= a.top;
+}
+
+}  // namespace
+
+void joinRectangles(GroupShape& group, std::vector<PlacedRectangle>& rects, ItemTally* tally) {
+    // Layers with a rectangle too thin to draw alone.
+    std::vector<int32_t> layers;
+    for (const PlacedRectangle& r : rects)
+        if (r.rect.thin && std::find(layers.begin(), layers.end(), r.rect.layer) == layers.end())
+            layers.push_back(r.rect.layer);
+    if (layers.empty()) return;
+    struct Area {
+        std::size_t position;  // the child the area goes before
+        std::unique_ptr<GroupShape> shape;
+    };
+    std::vector<Area> areas;
+    std::vector<char> drop(group.children.size(), 0);
+    for (int32_t layer : layers) {
+        // The thin ones, and those drawn alone that touch or overlap one of
+        // them (a logo's frame); every other rectangle stays as it is. A
+        // crafted file with very many of both joins them all unasked.
+        std::vector<const PlacedRectangle*> thin, whole, joining;
+        for (const PlacedRectangle& r : rects)
+            if (r.rect.layer == layer) (r.rect.thin ? thin : whole).push_back(&r);
+        const bool askEach = static_cast<double>(thin.size()) * static_cast<double>(whole.size()) <= 4e6;
+        for (const PlacedRectangle* w : whole) {
+            bool join = !askEach;
+            for (std::size_t k = 0; k < thin.size() && !join; ++k)
+                join = touches(w->rect.box, thin[k]->rect.box);
+            if (join) joining.push_back(w);
+        }
+        joining.insert(joining.end(), thin.begin(), thin.end());
+        std::vector<AxisBox> boxes;
+        std::size_t position = group.children.size();
+        for (const PlacedRectangle* r : joining) {
+            boxes.push_back(r->rect.box);
+            position = std::min(position, r->position);
+        }
+        auto area = paintedBoxUnion(boxes.data(), boxes.size(), layer, nearestLineDef(0));
+        if (!area) {
+            // Nothing of it as wide as the host's strokes: the thin ones are
+            // dropped, not damaged; those drawn alone stay.
+            if (tally)
+                for (std::size_t k = 0; k < thin.size(); ++k) tally->foreign();
+            continue;
+        }
+        for (const PlacedRectangle* r : joining)
+            if (r->drawn) drop[r->position] = 1;
+        if (tally) tally->joined(static_cast<uint32_t>(boxes.size()));
+        areas.push_back({position, std::move(area)});
+    }
+    std::vector<std::unique_ptr<Shape>> children;
+    for (std::size_t i = 0; i <= group.children.size(); ++i) {
+        for (Area& a : areas)
+            if (a.position == i && a.shape) children.push_back(std::move(a.shape));
+        if (i < group.children.size() && !drop[i]) children.push_back(std::move(group.children[i]));
+    }
+    group.children = std::move(children);
+}
+
 int readEaglePackage(GroupShape& group, LineReader& file, char* buf, ItemTally* tally) {
+    std::vector<PlacedRectangle> rects;
     long n;
     while ((n = file.readPiece(buf, kLineBuffer)) >= 0) {
         if (startsWith(buf, "</package>")) break;
@@ -545,14 +642,31 @@ int readEaglePackage(GroupShape& group, LineReader& file, char* buf, ItemTally* 
             shape = readWire(buf + 6, foreign);
             element = "<wire> element";
         } else if (startsWith(buf, "<smd ")) {
-            shape = readSmd(buf + 5, foreign);
+            bool adjusted = false;
+            shape = readSmd(buf + 5, foreign, &adjusted);
+            if (adjusted && shape && tally) tally->adjusted();
             element = "<smd> element";
         } else if (startsWith(buf, "<pad ")) {
             shape = readPad(buf + 5);
             element = "<pad> element";
         } else if (startsWith(buf, "<rectangle ")) {
-            shape = readRectangle(buf + 11, foreign);
             element = "<rectangle> element";
+            EagleRectangle rect;
+            if (readRectangle(buf + 11, rect, foreign)) {
+                // Too thin to draw alone: it may join others into an area.
+                const bool drawn = rect.shape != nullptr;
+                const std::size_t position = group.children.size();
+                if (drawn) {
+                    group.appendChild(std::move(rect.shape));
+                } else if (!rect.axial && tally) {
+                    tally->foreign();  // a turned sliver: nothing to draw
+                }
+                if (rect.axial) {
+                    if (!chargePartMemory(sizeof(PlacedRectangle))) break;
+                    rects.push_back(PlacedRectangle{std::move(rect), position, drawn});
+                }
+                continue;
+            }
         } else if (startsWith(buf, "<circle ")) {
             shape = readCircle(buf + 8, foreign);
             element = "<circle> element";
@@ -583,6 +697,7 @@ int readEaglePackage(GroupShape& group, LineReader& file, char* buf, ItemTally* 
             }
         }
     }
+    joinRectangles(group, rects, tally);
     if (group.empty()) return 1;
     group.appendChild(makeOriginMark());
     return 0;

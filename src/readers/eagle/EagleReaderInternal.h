@@ -6,10 +6,12 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/LineReader.h"
 #include "model/ReadDiagnostics.h"
 #include "model/Shape.h"
+#include "readers/PaintedArea.h"
 
 namespace tarv {
 namespace eagle {
@@ -55,9 +57,11 @@ int rectFillLineDef(double s);
 std::unique_ptr<ArcShape> makeCurvedWire(int32_t layer, int32_t widthIndex, double x1, double y1,
                                          double x2, double y2, double curve);
 
+// An SMD pad; one with a side below 0.05 mm is the host's smallest land
+// (with its masks), and *adjusted (may be null) is set.
 std::unique_ptr<Shape> makeSmd(int32_t layer, double x, double y, double dx, double dy,
                                double rotation, int32_t pinNumber, const OptText& pinName,
-                               int flags);
+                               int flags, bool* adjusted = nullptr);
 // The pad diameter Eagle gives a pad without one (or with 0): the drill
 // plus a restring of a quarter of the drill on each side, 0.254 to 0.508 mm.
 double autoPadDiameter(double drill);
@@ -85,6 +89,30 @@ std::unique_ptr<GroupShape> makeOctagonPad(double diameter, double x, double y, 
                                            double angle);
 std::unique_ptr<RectShape> makeRectangle(int32_t layer, double x1, double y1, double x2,
                                          double y2, double rotation);
+
+// A <rectangle> element as read: its shape (null when a side is below
+// 0.05 mm, too thin to draw alone) and, when it is turned by 0 or 90
+// degrees (axial), its extent along the axes.
+struct EagleRectangle {
+    int32_t layer = -1;
+    double rotation = 0;
+    bool thin = false;
+    bool axial = false;
+    AxisBox box{};
+    std::unique_ptr<RectShape> shape;
+};
+
+// An axial rectangle of a package and the child index it was read at.
+struct PlacedRectangle {
+    EagleRectangle rect;
+    std::size_t position;
+    bool drawn;  // its shape is that child
+};
+// On every layer that has a thin rectangle, replaces the layer's axial
+// rectangles with the filled area of their union, put where the first of
+// them was, and tells tally how many were joined (or dropped, when nothing
+// of the area is as wide as the host's strokes).
+void joinRectangles(GroupShape& group, std::vector<PlacedRectangle>& rects, ItemTally* tally);
 
 // Reads the vertex lines that follow a polygon line into buf (kLineBuffer bytes).
 std::unique_ptr<GroupShape> readPolygon(int32_t layer, int32_t widthIndex, LineReader& file,

@@ -199,7 +199,12 @@ void readText(GroupShape& part, SNode item, const Reading& r) {
     SNode font = item.find("effects").find("font");
     double height = kMissing, pitch = kMissing;
     SNode size = font.find("size");
-    if (!(size.number(1, height) && size.number(2, pitch))) return;
+    if (!size) {
+        // A font without a size has KiCad's default one.
+        height = pitch = kKicadDefaultTextSize;
+    } else if (!(size.number(1, height) && size.number(2, pitch))) {
+        return;
+    }
     double thickness = kMissing;
     // KiCad's own pen for a text that names none: an eighth of its size.
     if (!font.find("thickness").number(1, thickness)) thickness = std::fmin(height, pitch) / 8;
@@ -302,6 +307,14 @@ void readPad(GroupShape& part, SNode item, const Reading& r) {
     if (isWord(type, "smd")) {
         // Only a round SMD pad differs from a rectangle.
         pad.form = smdPadForm(shape, anchor);
+        // KiCad moves an SMD pad's copper by its drill's offset too.
+        for (SNode d = item.find("drill").at(1); d; d = d.next()) {
+            if (d.isList() && d.head() == "offset") {
+                d.number(1, pad.offsetX);
+                d.number(2, pad.offsetY);
+            }
+        }
+        if (!std::isfinite(pad.offsetX) || !std::isfinite(pad.offsetY)) return;
         if (!buildSmdPad(*group, pad)) return;
     } else if (isWord(type, "thru_hole") || isWord(type, "np_thru_hole") ||
                isWord(type, "connect")) {

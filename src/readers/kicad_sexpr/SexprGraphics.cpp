@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "base/Numbers.h"
 #include "config/HostConfig.h"
@@ -193,6 +194,23 @@ std::unique_ptr<GroupShape> fpPolyShape(const Point* points, std::size_t count, 
         if (y > yMax) yMax = y;
     }
     return paintedPolygon(pointBuffer, count, yMin, yMax, layer, width);
+}
+
+std::unique_ptr<GroupShape> fpFilledArea(const Point* points, std::size_t count, int layer,
+                                         double width) {
+    if (count < 3 || count > kPolyPointLimit || layer < 0) return nullptr;
+    const int32_t index = nearestLineDef(width);
+    // Strokes as wide as the width itself run along the edge as they are.
+    if (!(width >= 0 && width < 100) || std::fabs(hostConfig().lineDef[index] - width) < 1e-9)
+        return fpPolyShape(points, count, layer, width);
+    std::vector<Point> model;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!(std::fabs(points[i].x) < 500 && std::fabs(points[i].y) < 500)) return nullptr;
+        model.push_back({points[i].x, -points[i].y});
+    }
+    if (auto area = paintedPolygonGrown(model.data(), count, layer, index, width / 2)) return area;
+    // Narrower somewhere than the strokes: drawn along the edge after all.
+    return fpPolyShape(points, count, layer, width);
 }
 
 }  // namespace tarv

@@ -93,6 +93,11 @@ std::unique_ptr<ArcShape> fpArcShape(double cx, double cy, double sx, double sy,
 // Centre and a point on the circle.
 std::unique_ptr<PrimitiveShape> fpCircleShape(double cx, double cy, double ex, double ey,
                                               double width, int layer);
+// A filled area of a custom pad (its points in file coordinates, at most
+// kPolyPointLimit) whose edge lies half the width outside the points, as
+// KiCad draws it; or null.
+std::unique_ptr<GroupShape> fpFilledArea(const Point* points, std::size_t count, int layer,
+                                         double width);
 // A filled polygon (its points, at most kPolyPointLimit), or null.
 std::unique_ptr<GroupShape> fpPolyShape(const Point* points, std::size_t count, int layer,
                                         double width);
@@ -103,6 +108,8 @@ std::unique_ptr<LandShape> fpDiscShape(double cx, double cy, double ex, double e
 // The sides of an unfilled polygon, closed, appended to group as lines.
 void fpOutlineShapes(const Point* points, std::size_t count, double width, int layer,
                      GroupShape& group);
+// The size KiCad gives a footprint text whose font names none (60 mil).
+constexpr double kKicadDefaultTextSize = 1.524;
 // A text centred at (x, y), height and pitch as KiCad's font size gives them.
 std::unique_ptr<GroupShape> fpTextShape(const char* text, double x, double y, double angle,
                                         int layer, double height, double pitch,

@@ -106,7 +106,7 @@ void appendPrimitive(GroupShape& group, const PadPrimitive& prim, Point centre, 
         else
             for (const Point& p : prim.points) points.push_back(place(p));
         if (prim.filled)
-            add(fpPolyShape(points.data(), points.size(), layer, width));
+            add(fpFilledArea(points.data(), points.size(), layer, width));
         else
             fpOutlineShapes(points.data(), points.size(), width, layer, group);
         break;
@@ -464,8 +464,12 @@ std::unique_ptr<GroupShape> readPad(char* item) {
     if (wordIs(type, "smd")) {
         // Only a round SMD pad differs from a rectangle.
         pad.form = smdPadForm(shape, anchor);
-        for (const char* k = std::strchr(rest, '('); k; k = std::strchr(k + 1, '('))
-            readCommon(k + 1);
+        for (const char* k = std::strchr(rest, '('); k; k = std::strchr(k + 1, '(')) {
+            // KiCad moves an SMD pad's copper by its drill's offset too.
+            if (!readCommon(k + 1) && startsWithNoCase(k + 1, "offset "))
+                readNumbers(k + 8, &pad.offsetX, &pad.offsetY, nullptr);
+        }
+        if (!std::isfinite(pad.offsetX) || !std::isfinite(pad.offsetY)) return nullptr;
         if (moduleAngle != 0) pad.angle -= moduleAngle;
         if (!buildSmdPad(*group, pad)) return nullptr;
     } else if (wordIs(type, "thru_hole") || wordIs(type, "np_thru_hole") ||
@@ -499,6 +503,14 @@ std::unique_ptr<GroupShape> readPad(char* item) {
 }
 
 bool buildSmdPad(GroupShape& group, PadRecord& pad) {
+    // A custom pad's copper is its primitives; its anchor may be a mere
+    // point (KiCad writes 0.001 mm), drawn as the host's smallest land to
+    // carry the pin.
+    if (!pad.primitives.empty() && pad.sizeX > 0 && pad.sizeY > 0 &&
+        (pad.sizeX < 0.01 || pad.sizeY < 0.01)) {
+        pad.sizeX = pad.sizeY = hostConfig().lineDef[nearestLineDef(0)];
+        pad.form = FormCircle;
+    }
     if (!(std::fabs(pad.x) <= 500 && std::fabs(pad.y) <= 500 && pad.sizeX >= 0.01 &&
           pad.sizeX <= 400 && pad.sizeY >= 0.01 && pad.sizeY <= 400))
         return false;

@@ -365,13 +365,17 @@ std::unique_ptr<GroupShape> readFpText(char* item) {
     // KiCad's field placeholders such as %R on the fabrication layers.
     if ((layer == TopFab || layer == BottomFab) && text[0] == '%') return nullptr;
 
-    static const char kFontSize[] = "(effects (font (size ";
+    static const char kFont[] = "(effects (font ";
     const char* effects = std::strchr(layerName, '(');
-    if (!effects || !startsWithNoCase(effects, kFontSize)) return nullptr;
-    const char* sizes = effects + (sizeof kFontSize - 1);
-    double height = kMissing, pitch = kMissing;
-    if (readNumbers(sizes, &height, &pitch, nullptr) != 2) return nullptr;
-    const char* thickness = std::strchr(sizes, '(');
+    if (!effects || !startsWithNoCase(effects, kFont)) return nullptr;
+    const char* sizes = effects + (sizeof kFont - 1);
+    // A font without a size has KiCad's default one.
+    double height = kKicadDefaultTextSize, pitch = kKicadDefaultTextSize;
+    if (startsWithNoCase(sizes, "(size ")) {
+        sizes += 6;
+        if (readNumbers(sizes, &height, &pitch, nullptr) != 2) return nullptr;
+    }
+    const char* thickness = sizes[0] == '(' ? sizes : std::strchr(sizes, '(');
     if (!thickness || !startsWithNoCase(thickness, "(thickness ")) return nullptr;
     double strokeWidth = kMissing;
     readRealField(thickness + 11, strokeWidth);
