@@ -1,0 +1,35 @@
+#!/usr/bin/python3
+"""KiCad's own load of libraries, for scripts/bench: the milliseconds pcbnew
+takes to load every footprint of each library given (a footprint library
+through its I/O plugin: enumerate, then FootprintLoad of each name; a board
+through LoadBoard), printed with the number of footprints. Importing pcbnew
+(and starting Python) is not counted.
+
+usage: bench_kicad_load.py LIBRARY...
+"""
+import sys
+import time
+
+import pcbnew
+
+
+def load(path):
+    if path.endswith(".kicad_pcb") or path.endswith(".brd"):
+        board = pcbnew.LoadBoard(path)
+        return len(board.GetFootprints())
+    kind = pcbnew.PCB_IO_MGR.GuessPluginTypeFromLibPath(path)
+    plugin = pcbnew.PCB_IO_MGR.PluginFind(kind)
+    names = plugin.FootprintEnumerate(path)
+    for name in names:
+        if plugin.FootprintLoad(path, name) is None:
+            raise SystemExit("no footprint %s in %s" % (name, path))
+    return len(names)
+
+
+def main():
+    start = time.perf_counter()
+    count = sum(load(path) for path in sys.argv[1:])
+    print("%.3f %d" % ((time.perf_counter() - start) * 1000, count))
+
+
+main()
