@@ -57,7 +57,8 @@ class FolderFile {
 public:
     explicit FolderFile(const std::string& folder) {
         const int fd = createTempFile(folder, "tarvlib", temp_);
-        if (fd >= 0) file_ = fdopen(fd, "wb");
+        if (fd < 0) temp_.clear();  // no file of ours to remove
+        else file_ = fdopen(fd, "wb");
     }
     ~FolderFile() {
         if (file_) std::fclose(file_);
