@@ -2,8 +2,9 @@
 """KiCad's own load of libraries, for scripts/bench: the milliseconds pcbnew
 takes to load every footprint of each library given (a footprint library
 through its I/O plugin: enumerate, then FootprintLoad of each name; a board
-through LoadBoard), printed with the number of footprints. Importing pcbnew
-(and starting Python) is not counted.
+through LoadBoard), printed with the number of footprints and the CPU
+milliseconds of the same load. Importing pcbnew (and starting Python) is not
+counted.
 
 usage: bench_kicad_load.py LIBRARY...
 """
@@ -27,9 +28,9 @@ def load(path):
 
 
 def main():
-    start = time.perf_counter()
+    start, cpu = time.perf_counter(), time.process_time()
     count = sum(load(path) for path in sys.argv[1:])
-    print("%.3f %d" % ((time.perf_counter() - start) * 1000, count))
+    print("%.3f %d %.3f" % ((time.perf_counter() - start) * 1000, count, (time.process_time() - cpu) * 1000))
 
 
 main()
