@@ -36,6 +36,12 @@ public:
     // Closes, then renames over path in one step (replacing a file there);
     // false when anything failed, and then path is untouched.
     bool commit();
+    // commit over another path in the same folder: for a file whose name is
+    // given only once it is written (the rows of a whole-library export).
+    bool commitAs(std::string path) {
+        path_ = std::move(path);
+        return commit();
+    }
 
 private:
     std::string path_, temp_;

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <atomic>
 #include <cstdio>
 
 #include "base/Paths.h"
@@ -102,12 +103,13 @@ bool makeFolders(const std::string& path) {
 
 int createTempFile(const std::string& folder, const std::string& stem, std::string& tempPath) {
     static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    static unsigned counter = 0;
+    // Atomic: parts are written from several threads at once.
+    static std::atomic<unsigned> counter{0};
     const std::string base = withSeparator(folder) + "." + stem + ".part-";
     for (int attempt = 0; attempt < 100; ++attempt) {
         // CREATE_NEW makes the name unique; the letters only make a clash rare.
         unsigned long long seed = GetTickCount64() * 1315423911ULL ^ (GetCurrentProcessId() * 2654435761ULL) ^
-                                  (++counter * 0x9E3779B97F4A7C15ULL);
+                                  ((++counter + 0ULL) * 0x9E3779B97F4A7C15ULL) ^ (GetCurrentThreadId() * 40503ULL);
         std::string name = base;
         for (int k = 0; k < 6; ++k, seed /= 36) name += kLetters[seed % 36];
         std::wstring wide;

@@ -1,7 +1,8 @@
 #pragma once
 // The whole-library forms of dump, clip and render: every row of one
-// listing loaded in list order, each written exactly as the single-part
-// command writes it, one part in memory at a time.
+// listing loaded and made on several threads, each written exactly as the
+// single-part command writes it and in list order, a few parts per thread
+// in memory at a time.
 #include <string>
 
 #include "readers/Library.h"
@@ -15,6 +16,9 @@ struct AllPartsJob {
     std::string folder;      // Clip and Render: the folder written into (made when missing)
     bool mirror = false;     // Clip
     int width = 318, height = 318;  // Render
+    // Threads that load and make the parts, each with its own open library
+    // file; 1 loads them one after another on this thread.
+    unsigned workers = 1;
 };
 
 // Writes every row of list (made by listParts of library): DumpText and
@@ -23,6 +27,8 @@ struct AllPartsJob {
 // (Render also writes index.html, the contact sheet). A row that gives no
 // part is told on stderr ("tarvlib: FILE: part "ROW": reason") and the
 // rest go on. A progress line is drawn on stderr when it is a terminal.
+// Whatever the number of workers, the output is the same, byte for byte:
+// stdout, the stderr lines and the file names are written in list order.
 // Returns 0 when every row was written, 1 when some gave no part, 3 when
 // the folder cannot be made or a file cannot be written (the run stops).
 int writeAllParts(const AllPartsJob& job, const ListedLibrary& library, const PartList& list);

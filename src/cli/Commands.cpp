@@ -1,5 +1,6 @@
 #include "cli/Commands.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 
 #include "base/DisplayText.h"
 #include "base/FileSystem.h"
+#include "base/InOrderWork.h"
 #include "base/Paths.h"
 #include "config/HostConfig.h"
 #include "config/Settings.h"
@@ -96,9 +98,13 @@ struct PartArgs {
     bool json = false;
     bool mirror = false;
     bool all = false;  // every row of the list: dump to stdout, clip and render into a folder
+    unsigned jobs = 0;  // --all: threads that load the parts (-j N), 0: all cores
     std::string out;
     int width = 318, height = 318;  // render: the viewer's preview size
 };
+
+// The most threads -j takes.
+constexpr long kMaxJobs = 256;
 
 // "WxH" with both sides 1 .. 8192.
 bool parseSize(const std::string& text, int& w, int& h) {
@@ -193,6 +199,12 @@ int parsePartArgs(const std::string& command, const std::vector<std::string>& ar
             pa.mirror = true;
         } else if (a == "--all") {
             pa.all = true;
+        } else if (a == "-j") {
+            long n = 0;
+            if (i + 1 >= args.size() || !parseNumber(args[i + 1], 1, kMaxJobs, n))
+                return usageError("-j needs a number of threads, 1 to " + std::to_string(kMaxJobs));
+            pa.jobs = static_cast<unsigned>(n);
+            ++i;
         } else if (a == "-o" && (command == "clip" || command == "render")) {
             if (i + 1 >= args.size()) return usageError("-o needs a file");
             pa.out = args[++i];
@@ -208,6 +220,7 @@ int parsePartArgs(const std::string& command, const std::vector<std::string>& ar
     }
     if (positional.empty()) return usageError(command + " needs a FILE");
     pa.file = positional[0];
+    if (pa.jobs && !pa.all) return usageError("-j goes with --all");
     if (pa.all) {
         if (positional.size() != 1 || pa.byIndex)
             return usageError(command + " --all takes FILE alone, no NAME or --index");
@@ -332,6 +345,8 @@ int runAll(const PartArgs& pa, AllPartsJob::Output output) {
     job.mirror = pa.mirror;
     job.width = pa.width;
     job.height = pa.height;
+    // Never more threads than rows.
+    job.workers = static_cast<unsigned>(std::min<std::size_t>(pa.jobs ? pa.jobs : allCores(), entries.size()));
     return writeAllParts(job, library, entries);
 }
 

@@ -28,17 +28,20 @@ const char* kUsage =
     "       tarvlib --help\n"
     "  kind   FILE                                the library's kind\n"
     "  list   FILE [--utf8]                       its parts, one per line, in list order\n"
-    "  dump   FILE (NAME | --index N | --all) [--json]\n"
+    "  dump   FILE (NAME | --index N | --all [-j N]) [--json]\n"
     "                                             the part's shape tree\n"
     "  clip   FILE (NAME | --index N) [--mirror] [-o OUT]\n"
     "                                             the clipboard block, byte for byte\n"
-    "  clip   FILE --all [--mirror] -o FOLDER     every part's block as FOLDER/NAME.bin\n";
+    "  clip   FILE --all [-j N] [--mirror] -o FOLDER\n"
+    "                                             every part's block as FOLDER/NAME.bin\n";
 // Left out where the build cannot draw (renderAvailable).
 const char* kUsageRender =
     "  render FILE (NAME | --index N) -o OUT.png [--size WxH]\n"
     "                                             the preview as a picture (default 318x318)\n"
-    "  render FILE --all -o FOLDER [--size WxH]   every part's picture, and FOLDER/index.html\n";
+    "  render FILE --all [-j N] -o FOLDER [--size WxH]\n"
+    "                                             every part's picture, and FOLDER/index.html\n";
 const char* kUsageRest =
+    "  --all loads the parts on N threads (default: all cores); the output is the same.\n"
     "  sizes  PICTURE [--fill N]                  the sizes the picture can be made at\n"
     "  online [--cache DIR] [--settings INI] list\n"
     "                                             KiCad's online libraries, one per line\n"

@@ -14,8 +14,8 @@ namespace tarv {
 
 namespace {
 
-// Crossings of the scan line being filled.
-double crossingBuffer[kCrossingCapacity];
+// Crossings of the scan line being filled (one per thread).
+thread_local double crossingBuffer[kCrossingCapacity];
 
 double cross(Point a, Point b) { return a.x * b.y - a.y * b.x; }
 

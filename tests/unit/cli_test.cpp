@@ -182,7 +182,7 @@ TEST_F(CliTest, HelpNamesWhatTheManualPageNames) {
     roff << in.rdbuf();
     const std::string man = std::regex_replace(roff.str(), std::regex(R"(\\-)"), "-");
 
-    const std::regex option(R"((^|[ \[(|])(-o|--[a-z0-9]+)\b)");
+    const std::regex option(R"((^|[ \[(|])(-o|-j|--[a-z0-9]+)\b)");
     auto options = [&](const std::string& text) {
         std::set<std::string> found;
         for (std::sregex_iterator i(text.begin(), text.end(), option), end; i != end; ++i) found.insert((*i)[2]);
@@ -197,7 +197,7 @@ TEST_F(CliTest, HelpNamesWhatTheManualPageNames) {
     EXPECT_EQ(helpCommands, commands(man, std::regex(R"((?:^|\n)\.B tarvlib ([a-z]+))")));
     EXPECT_EQ(helpCommands, (std::set<std::string>{"clip", "dump", "kind", "list", "online", "render", "sizes"}));
     EXPECT_EQ(options(help), options(man));
-    EXPECT_EQ(options(help).size(), 14u) << help;
+    EXPECT_EQ(options(help).size(), 15u) << help;
 }
 
 // Each failure is one stderr line: the file as given, the part where there

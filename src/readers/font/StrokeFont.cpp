@@ -15,8 +15,9 @@ std::string& fontPathSetting() {
     return path;
 }
 
-// The byte nextCharCode has seen but not yet turned into a character.
-uint8_t pendingByte = 0;
+// The byte nextCharCode has seen but not yet turned into a character, per
+// thread: texts of parts loaded at once on several threads never mix.
+thread_local uint8_t pendingByte = 0;
 
 bool isLeadByte(unsigned b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 

@@ -47,7 +47,7 @@ std::unique_ptr<LineReader> openStrokeFont();
 
 // Feeds one byte of code page 932 text; returns the 16-bit code (first byte
 // in the low 8 bits) of the character the previous byte(s) complete, or 0.
-// The one pending byte is process-wide; nextCharCode(0) after a text resets it.
+// The one pending byte is per thread; nextCharCode(0) after a text resets it.
 uint16_t nextCharCode(uint8_t byte);
 
 // Index row and column of a double-byte code; false when it has no glyph.

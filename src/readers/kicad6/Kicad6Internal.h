@@ -47,7 +47,7 @@ bool arcThroughPoints(Point s, Point m, Point e, Point& centre, double& sweep);
 // The listed name of a footprint name: the text after the first colon.
 std::string_view listedName(std::string_view raw);
 
-// Bytes the last load held for its footprint's tree (for tests of the
+// Bytes this thread's last load held for its footprint's tree (for tests of the
 // memory bound).
 std::size_t lastTreeBytes();
 

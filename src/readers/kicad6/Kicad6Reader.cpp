@@ -14,7 +14,8 @@ namespace kicad6 {
 
 namespace {
 
-std::size_t treeBytes = 0;
+// The tree size of this thread's last load (tests hold it to a bound).
+thread_local std::size_t treeBytes = 0;
 
 // Sub-lists of a footprint that never give a shape, passed over unread so
 // that embedded 3D models and files cost no memory.

@@ -51,8 +51,9 @@ bool coordinatesInRange(const GraphicValues& v) {
            std::fabs(v.y2) < 500;
 }
 
-// The point buffer of the polygons (x and y of each point).
-double pointBuffer[2 * kPolyPointLimit];
+// The point buffer of the polygons (x and y of each point); one per
+// thread, so that parts load on several at once.
+thread_local double pointBuffer[2 * kPolyPointLimit];
 
 }  // namespace
 

@@ -31,7 +31,7 @@ struct SexprModuleContext {
     std::string topCopperName;     // the board's name of layer 0, empty when none
     std::string bottomCopperName;  // the board's name of layer 31
 };
-// The context of the module being read; all defaults outside a load.
+// The context of the module this thread reads; all defaults outside a load.
 SexprModuleContext& sexprModuleContext();
 
 // 0 when the module's header line was found (the file is then positioned at
@@ -50,7 +50,7 @@ bool isBareModuleLine(std::string_view line);
 // its leading white space and line end, + " ".
 std::string joinedModuleLine(std::string_view nextLine);
 // The next item "(...)", ")" alone, or the empty text at end of file. The
-// text lives in one process-wide buffer that the next call overwrites. line
+// text lives in one buffer per thread that the next call overwrites. line
 // (may be null) receives the 1-based line of the item's "(".
 char* nextSexprItem(LineReader& file, uint64_t* line = nullptr);
 

@@ -17,8 +17,8 @@ namespace {
 // A row's start state: the list's layer table stands before the module.
 constexpr uint16_t kLayerTableApplies = 1;
 
-// The one item buffer: handlers work on it in place.
-char itemBuffer[kSexprItemChars + 1];
+// The item buffer of this thread: handlers work on it in place.
+thread_local char itemBuffer[kSexprItemChars + 1];
 
 // Module header lines are read in pieces of at most 255 characters.
 constexpr std::size_t kModuleLineBuffer = 256;
@@ -92,7 +92,8 @@ std::unique_ptr<Shape> asShape(Handler handler, char* item) {
 }  // namespace
 
 SexprModuleContext& sexprModuleContext() {
-    static SexprModuleContext context;
+    // Per thread: each thread's load sets and clears its own.
+    thread_local SexprModuleContext context;
     return context;
 }
 
