@@ -3,7 +3,10 @@
 #include <windows.h>
 
 #include <climits>
+#include <cwchar>
+#include <map>
 
+#include "app/AppTexts.h"
 #include "base/DisplayText.h"
 
 namespace tarv::win32 {
@@ -45,6 +48,32 @@ std::string ansiText(const std::string& utf8, const std::string& englishUtf8) {
     std::string out = fromWide(CP_ACP, widen(utf8), &lossy);
     if (!lossy) return out;
     return fromWide(CP_ACP, widen(englishUtf8), nullptr);
+}
+
+void useInterfaceFont(HWND dialog) {
+    if (uiLanguage() != Language::English) return;
+    LOGFONTW font{};
+    HGDIOBJ base = reinterpret_cast<HGDIOBJ>(SendMessageW(dialog, WM_GETFONT, 0, 0));
+    if (!base || GetObjectW(base, sizeof font, &font) != sizeof font) return;
+    // One font per height, kept for the life of the program (dialogs come
+    // and go; the fonts are few).
+    static std::map<LONG, HFONT> fonts;
+    HFONT& linked = fonts[font.lfHeight];
+    if (!linked) {
+        wcscpy_s(font.lfFaceName, LF_FACESIZE, L"MS Shell Dlg 2");
+        font.lfCharSet = DEFAULT_CHARSET;
+        font.lfPitchAndFamily = DEFAULT_PITCH | FF_DONTCARE;
+        linked = CreateFontIndirectW(&font);
+        if (!linked) return;
+    }
+    SendMessageW(dialog, WM_SETFONT, reinterpret_cast<WPARAM>(linked), FALSE);
+    EnumChildWindows(
+        dialog,
+        [](HWND child, LPARAM f) -> BOOL {
+            SendMessageW(child, WM_SETFONT, static_cast<WPARAM>(f), FALSE);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(linked));
 }
 
 HFONT makeNameFont(HWND window) {

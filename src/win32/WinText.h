@@ -23,6 +23,14 @@ std::string ansiPath(const std::wstring& text);
 // text when the one in force cannot be written in that code page.
 std::string ansiText(const std::string& utf8, const std::string& englishUtf8);
 
+// With the English interface, gives the dialog and its controls the
+// dialog font's size in "MS Shell Dlg 2" (Tahoma, or the system's own
+// dialog font), which Windows links to its Chinese, Japanese and Korean
+// fonts: the Japanese template font may be missing from a Windows in
+// another language, and then full-width part names show as boxes. The
+// Japanese interface keeps the template's font. Call at WM_INITDIALOG.
+void useInterfaceFont(HWND dialog);
+
 // The window's font for part and library names: one pixel taller and drawn
 // without smoothing, since at the dialog font's own size the Japanese
 // font's underscore is a hairline below the baseline that vanishes
