@@ -3,6 +3,7 @@
 #include <commdlg.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <cwchar>
 #include <string>
@@ -23,6 +24,38 @@ constexpr const char* kMutexName = "TarvListViewMutex";
 // ---- message boxes whose buttons speak the interface's language -----------------
 
 HHOOK gBoxHook = nullptr;
+
+constexpr UINT_PTR kCentreButtonsTimer = 0x7A11;
+
+// Centres the box's shown buttons, as a row, in its inside.
+void centreBoxButtons(HWND box) {
+    struct Span {
+        LONG left = LONG_MAX, right = LONG_MIN;
+    } span;
+    auto forButtons = [box](auto&& f) {
+        for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+            wchar_t cls[16] = {};
+            GetClassNameW(child, cls, 16);
+            if (_wcsicmp(cls, L"Button") != 0 || !IsWindowVisible(child)) continue;
+            RECT r;
+            GetWindowRect(child, &r);
+            MapWindowPoints(nullptr, box, reinterpret_cast<POINT*>(&r), 2);
+            f(child, r);
+        }
+    };
+    forButtons([&span](HWND, const RECT& r) {
+        span.left = std::min(span.left, r.left);
+        span.right = std::max(span.right, r.right);
+    });
+    if (span.left > span.right) return;
+    RECT client;
+    GetClientRect(box, &client);
+    const LONG shift = (client.right - (span.right - span.left)) / 2 - span.left;
+    if (shift == 0) return;
+    forButtons([shift](HWND child, const RECT& r) {
+        SetWindowPos(child, nullptr, r.left + shift, r.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    });
+}
 
 // Widens the message box about to show so that no line of its text is
 // wrapped again (the usage text has its own line breaks; wrapped by the box
@@ -65,22 +98,15 @@ void unwrapBoxText(HWND box) {
     GetWindowRect(found.text, &place);
     SetWindowPos(found.text, nullptr, 0, 0, place.right - place.left + grow, place.bottom - place.top,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    EnumChildWindows(
-        box,
-        [](HWND child, LPARAM shift) -> BOOL {
-            wchar_t cls[16] = {};
-            GetClassNameW(child, cls, 16);
-            if (_wcsicmp(cls, L"Button") != 0) return TRUE;
-            RECT r;
-            GetWindowRect(child, &r);
-            MapWindowPoints(nullptr, GetParent(child), reinterpret_cast<POINT*>(&r), 2);
-            SetWindowPos(child, nullptr, r.left + static_cast<int>(shift), r.top, 0, 0,
-                         SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-            return TRUE;
-        },
-        grow / 2);
     SetWindowPos(box, nullptr, frame.left - grow / 2, frame.top, frame.right - frame.left + grow,
                  frame.bottom - frame.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    centreBoxButtons(box);
+    // Some message boxes place their buttons once more while they open:
+    // centred again once the box runs.
+    SetTimer(box, kCentreButtonsTimer, 1, [](HWND b, UINT, UINT_PTR id, DWORD) {
+        KillTimer(b, id);
+        centreBoxButtons(b);
+    });
 }
 
 // Renames the buttons of the message box about to show; MessageBoxW names

@@ -45,8 +45,9 @@ echo "display $DISPLAY"
 # ---- the Wine prefix, made once for this run ----------------------------------------
 export WINEPREFIX="$tmp/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 wine wineboot --init >/dev/null 2>&1
-# The dialogs ask for "MS Gothic"; a Linux system has the IPA fonts instead.
-for pair in "MS Gothic=IPAGothic" "MS PGothic=IPAPGothic"; do
+# The dialogs ask for "MS Gothic" (in English for a dialog font linked to
+# "MS UI Gothic"); a Linux system has the IPA fonts instead.
+for pair in "MS Gothic=IPAGothic" "MS PGothic=IPAPGothic" "MS UI Gothic=IPAGothic"; do
     wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "${pair%%=*}" /t REG_SZ /d "${pair#*=}" /f >/dev/null 2>&1
 done
 winpath() { printf 'Z:%s' "${1//\//\\}"; }   # a Linux path as Wine's drive Z: sees it
@@ -491,9 +492,12 @@ for dpi in 96 144 192; do
     fi
     sleep 1.5
     xdotool windowfocus "$win" 2>/dev/null
-    r=$(probe_win rect TarvLibView 103); set -- $r
-    xdotool mousemove --sync $(($1 + $3 / 3)) $(($2 + 3 * $4 / 100 + 4)) click 1   # the first row: a preview
-    sleep 1
+    r=$(probe_win rect TarvLibView 103)
+    if [ -n "$r" ]; then
+        set -- $r
+        xdotool mousemove --sync $(($1 + $3 / 3)) $(($2 + 3 * $4 / 100 + 4)) click 1   # the first row: a preview
+        sleep 1
+    fi
     read -r cw ch <<<"$(probe_win client TarvLibView)"
     [ "$dpi" -eq 96 ] && base_w=$cw
     want=$((base_w * dpi / 96))
@@ -517,6 +521,8 @@ for dpi in 96 144 192; do
             sleep 0.5
         else
             fail "a tap of F1 did not open the usage text"
+            xdotool key Escape   # a box found too late must not hold the rest up
+            sleep 0.5
         fi
     fi
     click_control 102
