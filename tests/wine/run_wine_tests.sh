@@ -491,7 +491,11 @@ for dpi in 96 144 192; do
         continue
     fi
     sleep 1.5
+    # Without a window manager the new window gets the keyboard once X gives
+    # it the focus and a control is clicked (as in part 5).
     xdotool windowfocus "$win" 2>/dev/null
+    click_control 107
+    click_control 107
     r=$(probe_win rect TarvLibView 103)
     if [ -n "$r" ]; then
         set -- $r
@@ -511,6 +515,7 @@ for dpi in 96 144 192; do
         # F1 tapped (down and up at once, quicker than the key-state timer)
         # opens the usage text, its lines as written.
         xdotool windowfocus "$win" 2>/dev/null
+        click_control 107
         xdotool key F1
         box=$(timeout 20 xdotool search --sync --onlyvisible --name '^TarvLibView$' | head -n1)
         if [ -n "$box" ]; then
