@@ -120,6 +120,8 @@ const Row kJapanese[] = {
     {Text::CopiedNoHost, "%1 をコピーしました（TARVのウインドウがありません）"},
     {Text::CopiedMirroredHostPasted, "%1 を部品面反転してコピーしました、TARVが貼付けを受け付けました"},
     {Text::CopiedMirroredNoHost, "%1 を部品面反転してコピーしました（TARVのウインドウがありません）"},
+    {Text::CopiedHelperMissing, "%1 をコピーしました（Wine への受け渡しプログラム tarvhandoff.exe がありません）"},
+    {Text::CopiedMirroredHelperMissing, "%1 を部品面反転してコピーしました（Wine への受け渡しプログラム tarvhandoff.exe がありません）"},
     {Text::CopyFailed, "クリップボードにコピーできませんでした"},
 };
 
@@ -233,6 +235,8 @@ const Row kEnglish[] = {
     {Text::CopiedNoHost, "Copied %1; no host editor window is open"},
     {Text::CopiedMirroredHostPasted, "Copied %1 mirrored; the host editor took the paste command"},
     {Text::CopiedMirroredNoHost, "Copied %1 mirrored; no host editor window is open"},
+    {Text::CopiedHelperMissing, "Copied %1; the Wine hand-off helper is missing"},
+    {Text::CopiedMirroredHelperMissing, "Copied %1 mirrored; the Wine hand-off helper is missing"},
     {Text::CopyFailed, "Could not copy to the clipboard"},
 };
 

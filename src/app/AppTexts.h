@@ -126,6 +126,8 @@ enum class Text : int {
     CopiedNoHost,              // %1: the part
     CopiedMirroredHostPasted,  // %1: the part
     CopiedMirroredNoHost,      // %1: the part
+    CopiedHelperMissing,          // %1: the part
+    CopiedMirroredHelperMissing,  // %1: the part
     CopyFailed,
     Count  // not a text
 };

@@ -196,6 +196,7 @@ private:
     Questions& ask_;
     std::string programFolder_;
     std::string settingsPath_;
+    unsigned copies_ = 0;  // copies so far: a late hand-off answer of an earlier one is not shown
     MainView* view_ = nullptr;
     AppState app_;
     WindowState window_;

@@ -12,6 +12,7 @@
 #include "base/FileSystem.h"
 #include "base/Paths.h"
 #include "bitmap/BitmapConversion.h"
+#include "config/ProfileFile.h"
 #include "model/ClipboardWriter.h"
 
 namespace tarv {
@@ -343,14 +344,23 @@ void Controller::copy() {
         setStatus(uiText(Text::CopyFailed));
         return;
     }
-    const bool pasted = services_.handOffToHost();
     const std::string name =
         window_.partSelection >= 0
             ? displayText(partRowText(app_.libraryKind, window_.parts, static_cast<std::size_t>(window_.partSelection)))
             : std::string();
-    const Text said = window_.mirrored ? (pasted ? Text::CopiedMirroredHostPasted : Text::CopiedMirroredNoHost)
-                                       : (pasted ? Text::CopiedHostPasted : Text::CopiedNoHost);
-    setStatus(uiText(said, name));
+    const bool mirrored = window_.mirrored;
+    // The answer may come once a helper program has ended: only the latest
+    // copy's answer is shown.
+    const unsigned copy = ++copies_;
+    services_.handOffToHost(readProfileString(settingsPath_, "Config", "WineHandOff", "auto", 4095),
+                            [this, alive = alive_, copy, name, mirrored](HandOff result) {
+                                if (!*alive || copy != copies_) return;
+                                static const Text kSaid[2][3] = {
+                                    {Text::CopiedHostPasted, Text::CopiedNoHost, Text::CopiedHelperMissing},
+                                    {Text::CopiedMirroredHostPasted, Text::CopiedMirroredNoHost,
+                                     Text::CopiedMirroredHelperMissing}};
+                                setStatus(uiText(kSaid[mirrored ? 1 : 0][static_cast<int>(result)], name));
+                            });
 }
 
 }  // namespace tarv

@@ -26,6 +26,7 @@
 #include "app/BackgroundRun.h"
 #include "app/BitmapSettingsDialog.h"
 #include "app/Controller.h"
+#include "app/MainLayout.h"
 #include "app/PartListModel.h"
 #include "base/LineReader.h"
 #include "base/DisplayText.h"
@@ -190,28 +191,24 @@ private:
     const int* firstRecent_;
 };
 
-// The placement of every control in dialog units at the defined size: the
-// defined dialog, with the filter box over the top of the list's place and
-// the status line below everything.
+// The controls' object names (tests find the controls by them) and their
+// places in the shared layout (app/MainLayout.h).
 struct Place {
     const char* name;
-    int x, y, w, h;
+    MainControl control;
 };
-constexpr Place kFileLabel{"fileLabel", 5, 7, 19, 9};
-constexpr Place kLibraryCombo{"libraryCombo", 24, 4, 160, 14};
-constexpr Place kBrowseButton{"browseButton", 188, 4, 16, 14};
-constexpr Place kMirrorCheck{"mirrorCheck", 212, 5, 52, 12};
-constexpr Place kCopyButton{"copyButton", 272, 4, 36, 14};
-constexpr Place kSettingsButton{"settingsButton", 320, 4, 36, 14};
-constexpr Place kExitButton{"exitButton", 368, 4, 36, 14};
-constexpr Place kPartFilter{"partFilter", 2, 24, 134, 13};
-constexpr Place kFilterCount{"filterCount", 138, 24, 60, 13};
-constexpr Place kPartList{"partList", 2, 39, 196, 197};
-constexpr Place kPreview{"preview", 200, 24, 212, 212};
-constexpr Place kStatusLine{"statusLine", 3, 239, 409, 10};
-// The inside of the window: the controls end at 412 x 249 dialog units;
-// the same margin on the right and at the bottom as on the left.
-constexpr int kClientWidth = 414, kClientHeight = 251;
+constexpr Place kFileLabel{"fileLabel", MainControl::FileLabel};
+constexpr Place kLibraryCombo{"libraryCombo", MainControl::Library};
+constexpr Place kBrowseButton{"browseButton", MainControl::Browse};
+constexpr Place kMirrorCheck{"mirrorCheck", MainControl::Mirror};
+constexpr Place kCopyButton{"copyButton", MainControl::Copy};
+constexpr Place kSettingsButton{"settingsButton", MainControl::Settings};
+constexpr Place kExitButton{"exitButton", MainControl::Exit};
+constexpr Place kPartFilter{"partFilter", MainControl::Filter};
+constexpr Place kFilterCount{"filterCount", MainControl::FilterCount};
+constexpr Place kPartList{"partList", MainControl::Parts};
+constexpr Place kPreview{"preview", MainControl::Preview};
+constexpr Place kStatusLine{"statusLine", MainControl::Status};
 // The defined list's horizontal extent, in pixels.
 constexpr int kListExtent = 600;
 
@@ -241,7 +238,9 @@ QRect MainDialog::dialogUnitsToPixels(int x, int y, int w, int h) const {
     return QRect(px(x), py(y), px(w), py(h));
 }
 
-QSize MainDialog::definedSize() const { return dialogUnitsToPixels(0, 0, kClientWidth, kClientHeight).size(); }
+QSize MainDialog::definedSize() const {
+    return dialogUnitsToPixels(0, 0, kMainClientWidth, kMainClientHeight).size();
+}
 
 MainDialog::MainDialog(Controller& controller, QWidget* parent) : QDialog(parent), controller_(controller) {
     setObjectName(QStringLiteral("mainDialog"));
@@ -374,28 +373,28 @@ MainDialog::~MainDialog() {
 
 void MainDialog::layoutControls() {
     const QSize defined = definedSize();
-    // What the window has beyond its defined size: a third of the width goes
-    // to the list (and the library field above it), the rest to the preview;
-    // the height to both.
-    const int dw = std::max(0, width() - defined.width());
-    const int dh = std::max(0, height() - defined.height());
-    const int lw = dw / 3;
-    auto place = [this](QWidget* w, const Place& p, int dx, int dy, int grow, int growDown) {
-        QRect r = dialogUnitsToPixels(p.x, p.y, p.w, p.h);
-        w->setGeometry(r.x() + dx, r.y() + dy, r.width() + grow, r.height() + growDown);
-    };
-    place(findChild<QLabel*>(QLatin1String(kFileLabel.name)), kFileLabel, 0, 0, 0, 0);
-    place(libraryCombo_, kLibraryCombo, 0, 0, lw, 0);
-    place(browseButton_, kBrowseButton, lw, 0, 0, 0);
-    place(mirrorCheck_, kMirrorCheck, lw, 0, 0, 0);
-    place(copyButton_, kCopyButton, lw, 0, 0, 0);
-    place(settingsButton_, kSettingsButton, lw, 0, 0, 0);
-    place(exitButton_, kExitButton, lw, 0, 0, 0);
-    place(filterEdit_, kPartFilter, 0, 0, lw, 0);
-    place(filterCount_, kFilterCount, lw, 0, 0, 0);
-    place(partList_, kPartList, 0, 0, lw, dh);
-    place(preview_, kPreview, lw, 0, dw - lw, dh);
-    place(statusLine_, kStatusLine, 0, dh, dw, 0);
+    const int dw = width() - defined.width(), dh = height() - defined.height();
+    for (const MainPlace& p : kMainLayout) {
+        QWidget* w = nullptr;
+        switch (p.control) {
+        case MainControl::FileLabel: w = findChild<QLabel*>(QLatin1String(kFileLabel.name)); break;
+        case MainControl::Library: w = libraryCombo_; break;
+        case MainControl::Browse: w = browseButton_; break;
+        case MainControl::Mirror: w = mirrorCheck_; break;
+        case MainControl::Copy: w = copyButton_; break;
+        case MainControl::Settings: w = settingsButton_; break;
+        case MainControl::Exit: w = exitButton_; break;
+        case MainControl::Filter: w = filterEdit_; break;
+        case MainControl::FilterCount: w = filterCount_; break;
+        case MainControl::Parts: w = partList_; break;
+        case MainControl::Preview: w = preview_; break;
+        case MainControl::Status: w = statusLine_; break;
+        }
+        if (!w) continue;
+        const QRect mapped = dialogUnitsToPixels(p.x, p.y, p.w, p.h);
+        const PixelRect r = placeMainControl(p, {mapped.x(), mapped.y(), mapped.width(), mapped.height()}, dw, dh);
+        w->setGeometry(r.x, r.y, r.w, r.h);
+    }
 }
 
 // ---- what the controller shows ------------------------------------------------------

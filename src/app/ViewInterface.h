@@ -146,15 +146,24 @@ public:
     virtual int chooseFromMenu(const std::vector<MenuItem>& menu) = 0;
 };
 
+// What became of a hand-off to the host editor.
+enum class HandOff {
+    Taken,          // the host editor's window was told to paste
+    NoHost,         // no host editor took it (none open, or the helper found none)
+    HelperMissing,  // a Wine window is open but the hand-off helper is missing
+};
+
 // The platform services the controller uses.
 class Services {
 public:
     virtual ~Services() = default;
     // Puts the block on the clipboard under "TarvClip_t02"; 0 on success.
     virtual int putClipboard(const std::vector<uint8_t>& block) = 0;
-    // Brings the host editor forward and asks it to paste; false when it
-    // does not run.
-    virtual bool handOffToHost() = 0;
+    // Brings the host editor forward and asks it to paste, then calls done
+    // with what happened: at once, or once a helper program that reaches a
+    // host editor under Wine has ended (on the user-interface thread).
+    // wineHandOff is the settings' [Config] WineHandOff text.
+    virtual void handOffToHost(const std::string& wineHandOff, std::function<void(HandOff)> done) = 0;
     // True while the key (Windows virtual-key code) is down, whatever window
     // is in front.
     virtual bool isKeyDown(int vk) = 0;

@@ -1,13 +1,14 @@
 // sin, cos (and sincos) and hypot for the Windows build, in place of the MinGW-w64
-// runtime's. Its sin and cos hand the whole argument to the x87 FSIN and
-// FCOS instructions, whose reduction by a 66-bit pi is wrong near every
-// multiple of pi/2 (cos(pi/2) comes out as 6.12303e-17 instead of
-// 6.12323e-17), and its hypot rounds twice; a footprint read on Windows
-// would then copy other bytes than on Linux. Here the argument is reduced
-// by pi/2 in three parts (as fdlibm does) and only the small remainder goes
-// to the instructions, where they are exact to 64 bits; hypot sums the
-// squares exactly and corrects the square root once. Large or unusual
-// arguments, which no library file holds, keep the runtime's results.
+// runtime's, for what still calls the C library: the preview and the
+// views (the readers call base/Math.h, so the bytes of a part never depend
+// on either runtime). The runtime's sin and cos hand the whole argument to
+// the x87 FSIN and FCOS instructions, whose reduction by a 66-bit pi is
+// wrong near every multiple of pi/2 (cos(pi/2) comes out as 6.12303e-17
+// instead of 6.12323e-17), and its hypot rounds twice. Here the argument is
+// reduced by pi/2 in three parts (as fdlibm does) and only the small
+// remainder goes to the instructions, where they are exact to 64 bits;
+// hypot sums the squares exactly and corrects the square root once. Large
+// or unusual arguments keep the runtime's results.
 #include <cmath>
 #include <cstdint>
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/Math.h"
 #include "config/HostConfig.h"
 #include "model/PartBudget.h"
 
@@ -128,8 +129,8 @@ ArcShape::ArcShape(Point centre, int32_t sizeIndex_, int32_t layer_, double radi
 void ArcShape::bounds(Point& min, Point& max) const {
     double h = lineWidth(sizeIndex) / 2;
     double r = radius;
-    double sx = r * std::cos(startAngle), ex = r * std::cos(endAngle);
-    double sy = r * std::sin(startAngle), ey = r * std::sin(endAngle);
+    double sx = r * math::cos(startAngle), ex = r * math::cos(endAngle);
+    double sy = r * math::sin(startAngle), ey = r * math::sin(endAngle);
     double S = startAngle, E = endAngle;
     min.x = ((S <= kPi && E >= kPi) || (S <= -kPi && E >= -kPi)) ? x - r - h
                                                                   : x + std::fmin(sx, ex) - h;
@@ -184,7 +185,7 @@ void RectShape::bounds(Point& min, Point& max) const {
         min = {x - height / 2, y - width / 2};
         max = {x + height / 2, y + width / 2};
     } else {
-        double c = std::cos(angle), s = std::sin(angle);
+        double c = math::cos(angle), s = math::sin(angle);
         min = {1e200, 1e200};
         max = {-1e200, -1e200};
         for (int i = 0; i < 4; ++i) {

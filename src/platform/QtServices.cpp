@@ -16,10 +16,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <memory>
 
 #include "base/Paths.h"
-#include "config/ProfileFile.h"
-#include "config/Settings.h"
 #include "platform/InstanceChannel.h"
 #include "platform/Platform.h"
 #include "platform/QtMenu.h"
@@ -30,6 +29,9 @@ namespace tarv::platform {
 namespace {
 
 QString pathText(const std::string& bytes) { return QFile::decodeName(QByteArray::fromStdString(bytes)); }
+
+// Wine starts a program in about a second once its server runs.
+constexpr int kHandOffHelperTimeoutMs = 15000;
 
 }  // namespace
 
@@ -122,21 +124,49 @@ int QtQuestions::chooseFromMenu(const std::vector<MenuItem>& items) {
 
 int QtServices::putClipboard(const std::vector<uint8_t>& block) { return putClipboardBlock(block); }
 
-bool QtServices::handOffToHost() {
-    if (platform::handOffToHost()) return true;
+void QtServices::handOffToHost(const std::string& wineHandOff, std::function<void(HandOff)> done) {
+    if (platform::handOffToHost()) {
+        done(HandOff::Taken);
+        return;
+    }
     // No host window on X11: perhaps the host editor runs under Wine.
-    const std::string settings = settingsPathFor(programPath());
-    const WineHandOffSetting setting =
-        parseWineHandOff(readProfileString(settings, "Config", "WineHandOff", "auto", 4095));
+    const WineHandOffSetting setting = parseWineHandOff(wineHandOff);
     const std::string helper = programFolder() + "tarvhandoff.exe";
     const bool winePresent = setting.mode == WineHandOffSetting::Mode::Auto && wineWindowPresent();
-    const std::optional<std::vector<std::string>> command = wineHandOffCommand(
-        setting, helper, fileOpens(helper), findOnPath("wine", std::getenv("PATH")), winePresent);
-    if (!command) return false;
-    // An argument vector, no shell; the helper ends by itself in a moment.
+    const WineHandOffPlan plan =
+        planWineHandOff(setting, helper, fileOpens(helper), findOnPath("wine", std::getenv("PATH")), winePresent);
+    if (plan.action != WineHandOffPlan::Action::Run) {
+        done(plan.action == WineHandOffPlan::Action::HelperMissing ? HandOff::HelperMissing : HandOff::NoHost);
+        return;
+    }
+    // An argument vector, no shell. The helper's exit status tells whether
+    // it posted the paste command, so it is waited for, without blocking.
+    auto* process = new QProcess(QCoreApplication::instance());
+    process->setProgram(QFile::decodeName(QByteArray::fromStdString(plan.command.front())));
     QStringList arguments;
-    for (std::size_t i = 1; i < command->size(); ++i) arguments << QFile::decodeName(QByteArray::fromStdString((*command)[i]));
-    return QProcess::startDetached(QFile::decodeName(QByteArray::fromStdString(command->front())), arguments);
+    for (std::size_t i = 1; i < plan.command.size(); ++i)
+        arguments << QFile::decodeName(QByteArray::fromStdString(plan.command[i]));
+    process->setArguments(arguments);
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    auto answered = std::make_shared<bool>(false);
+    auto answer = [process, answered, done = std::move(done)](HandOff result) {
+        if (*answered) return;
+        *answered = true;
+        process->deleteLater();
+        done(result);
+    };
+    QObject::connect(process, &QProcess::finished, process, [answer](int status, QProcess::ExitStatus how) {
+        answer(handOffOutcome(true, how == QProcess::NormalExit, status));
+    });
+    QObject::connect(process, &QProcess::errorOccurred, process, [answer](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart) answer(handOffOutcome(false, false, 0));
+    });
+    // A helper that hangs is ended: not taken.
+    QTimer::singleShot(kHandOffHelperTimeoutMs, process, [process] {
+        if (process->state() != QProcess::NotRunning) process->kill();
+    });
+    process->start();
 }
 
 bool QtServices::isKeyDown(int vk) { return platform::isKeyDown(vk); }

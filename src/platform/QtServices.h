@@ -32,7 +32,7 @@ private:
 class QtServices : public Services {
 public:
     int putClipboard(const std::vector<uint8_t>& block) override;
-    bool handOffToHost() override;
+    void handOffToHost(const std::string& wineHandOff, std::function<void(HandOff)> done) override;
     bool isKeyDown(int vk) override;
     bool readsKeyboard() override;
     void runAfter(int delayMs, std::function<void()> action) override;

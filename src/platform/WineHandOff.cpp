@@ -58,19 +58,32 @@ WineHandOffSetting parseWineHandOff(const std::string& value) {
     return s;
 }
 
-std::optional<std::vector<std::string>> wineHandOffCommand(const WineHandOffSetting& setting,
-                                                           const std::string& helper, bool helperExists,
-                                                           const std::string& wine, bool winePresent) {
+WineHandOffPlan planWineHandOff(const WineHandOffSetting& setting, const std::string& helper, bool helperExists,
+                                const std::string& wine, bool winePresent) {
+    WineHandOffPlan plan;
     switch (setting.mode) {
     case WineHandOffSetting::Mode::Off:
-        return std::nullopt;
+        break;
     case WineHandOffSetting::Mode::Command:
-        return setting.command;
+        plan.action = WineHandOffPlan::Action::Run;
+        plan.command = setting.command;
+        break;
     case WineHandOffSetting::Mode::Auto:
-        if (!winePresent || wine.empty() || !helperExists) return std::nullopt;
-        return std::vector<std::string>{wine, helper};
+        if (!winePresent || wine.empty()) break;
+        if (!helperExists) {
+            plan.action = WineHandOffPlan::Action::HelperMissing;
+            break;
+        }
+        plan.action = WineHandOffPlan::Action::Run;
+        plan.command = {wine, helper};
+        break;
     }
-    return std::nullopt;
+    return plan;
+}
+
+HandOff handOffOutcome(bool started, bool exitedNormally, int exitStatus) {
+    if (!started) return HandOff::HelperMissing;
+    return exitedNormally && exitStatus == 0 ? HandOff::Taken : HandOff::NoHost;
 }
 
 std::string findOnPath(const std::string& name, const char* path) {

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "app/ViewInterface.h"
+
 namespace tarv::platform {
 
 struct WineHandOffSetting {
@@ -33,13 +35,26 @@ std::optional<std::vector<std::string>> splitCommandLine(const std::string& text
 // counts as off.
 WineHandOffSetting parseWineHandOff(const std::string& value);
 
-// The program and arguments to run for a hand-off, or none: setting as
-// above; helper is the path of tarvhandoff.exe beside the viewer (auto
-// needs it to exist), wine the `wine` found on the PATH (empty: none), and
+// What a hand-off does: nothing (no Wine window, no `wine`, or off), run
+// command, or tell that the helper is missing (auto, a Wine window shown,
+// but no tarvhandoff.exe beside the viewer).
+struct WineHandOffPlan {
+    enum class Action { None, Run, HelperMissing };
+    Action action = Action::None;
+    std::vector<std::string> command;  // with Action::Run: program and arguments
+};
+
+// The plan for setting as above; helper is the path of tarvhandoff.exe
+// beside the viewer, wine the `wine` found on the PATH (empty: none), and
 // winePresent whether a Wine window is shown.
-std::optional<std::vector<std::string>> wineHandOffCommand(const WineHandOffSetting& setting,
-                                                           const std::string& helper, bool helperExists,
-                                                           const std::string& wine, bool winePresent);
+WineHandOffPlan planWineHandOff(const WineHandOffSetting& setting, const std::string& helper, bool helperExists,
+                                const std::string& wine, bool winePresent);
+
+// What the helper's end means: the host took the paste only when the
+// helper ran to its end with status 0 (it posted the paste command); a
+// helper that could not start is missing; any other end (status 1: no host
+// window, a crash, or ended for taking too long) is not taken.
+HandOff handOffOutcome(bool started, bool exitedNormally, int exitStatus);
 
 // The first executable file named name in the folders of path (a PATH
 // value); empty when none.

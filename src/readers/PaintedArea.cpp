@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "base/Math.h"
 #include "base/Numbers.h"
 #include "config/HostConfig.h"
 #include "model/PartBudget.h"
@@ -156,7 +157,7 @@ bool offsetConvexOutline(std::vector<Point>& corners, double d) {
     std::vector<Side> sides;
     for (std::size_t i = 0; i < n; ++i) {
         const Point a = corners[i], b = corners[(i + 1) % n];
-        const double length = std::hypot(b.x - a.x, b.y - a.y);
+        const double length = math::hypot(b.x - a.x, b.y - a.y);
         if (!(length > 1e-12)) continue;
         const Point dir{(b.x - a.x) / length, (b.y - a.y) / length};
         sides.push_back({{a.x + d * dir.y, a.y - d * dir.x}, dir});
@@ -256,7 +257,7 @@ bool placeKicadTrapezoid(double sizeX, double sizeY, double deltaX, double delta
     kicadTrapezoidCorners(sizeX, sizeY, deltaX, deltaY, local);
     centredInnerRectangle(local, 4, innerW, innerH);
     const double a = angle * kPi / 180;
-    const double cosA = std::cos(a), sinA = std::sin(a);
+    const double cosA = math::cos(a), sinA = math::sin(a);
     for (int i = 0; i < 4; ++i) corners[i] = padFrameToModel(centre, cosA, sinA, local[i]);
     return true;
 }

@@ -8,6 +8,9 @@ namespace tarv::win32 {
 
 namespace {
 
+// The warning's colour, as the Qt dialog shows it.
+constexpr COLORREF kWarningColour = RGB(0xB0, 0x00, 0x00);
+
 int layerBoxId(int row, int layer) { return 10 * row + IDC_LAYER_BASE + layer; }
 
 // The row a swatch stands for, -1 for none.
@@ -69,6 +72,7 @@ INT_PTR CALLBACK dialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
     case WM_INITDIALOG:
         controller = reinterpret_cast<BitmapSettingsController*>(lParam);
         SetWindowLongPtrW(dialog, DWLP_USER, lParam);
+        useInterfaceFont(dialog);
         SetWindowTextW(dialog, widen(uiText(Text::BitmapDialogTitle)).c_str());
         SetDlgItemTextW(dialog, IDC_LAYERS_LABEL, widen(uiText(Text::BitmapLayersLabel)).c_str());
         SetDlgItemTextW(dialog, IDC_COLOUR_LABEL, widen(uiText(Text::BitmapColourLabel)).c_str());
@@ -91,6 +95,15 @@ INT_PTR CALLBACK dialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
     case WM_DRAWITEM:
         drawSwatch(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
         return TRUE;
+    case WM_CTLCOLORSTATIC:
+        // The warning in red, on the dialog's own background.
+        if (GetDlgCtrlID(reinterpret_cast<HWND>(lParam)) == IDC_NOTHING_LABEL) {
+            HDC dc = reinterpret_cast<HDC>(wParam);
+            SetTextColor(dc, kWarningColour);
+            SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
+            return reinterpret_cast<INT_PTR>(GetSysColorBrush(COLOR_BTNFACE));
+        }
+        return FALSE;
     case WM_COMMAND: {
         const int id = LOWORD(wParam), notification = HIWORD(wParam);
         if (id == IDC_CONFIRM) {

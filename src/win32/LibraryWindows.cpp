@@ -43,6 +43,7 @@ INT_PTR CALLBACK selectionProc(HWND dialog, UINT message, WPARAM wParam, LPARAM 
     case WM_INITDIALOG: {
         state = reinterpret_cast<SelectionState*>(lParam);
         SetWindowLongPtrW(dialog, DWLP_USER, lParam);
+        useInterfaceFont(dialog);
         SetWindowTextW(dialog, widen(uiText(Text::LibraryDialogTitle)).c_str());
         SetDlgItemTextW(dialog, IDC_SELECT, widen(uiText(Text::LibrarySelect)).c_str());
         SetDlgItemTextW(dialog, IDC_CANCEL, widen(uiText(Text::Cancel)).c_str());

@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "app/Controller.h"
+#include "app/MainLayout.h"
 #include "app/PartFilter.h"
 #include "preview/PreviewRenderer.h"
 #include "readers/Library.h"
@@ -21,34 +22,67 @@ namespace tarv::win32 {
 
 namespace {
 
-// Width in pixels the part list scrolls to sideways.
-constexpr int kListExtent = 600;
+// The part list's column is as wide as its widest name, measured among this
+// many of the longest names (a library may list a hundred thousand), so it
+// scrolls sideways only when a name does not fit.
+constexpr std::size_t kMeasuredNames = 256;
+// Room beside the text that the list view draws in a row.
+constexpr int kRowTextMargin = 12;
 
-// The place of every control in dialog units at the defined size, and how it
-// follows a larger window: moved right by the list's growth, or widened by
-// it, or by the preview's; moved down or stretched by the height's growth.
-enum Grow { kStay, kMoveRight, kWiden, kPreview, kStatus };
-struct Place {
-    int id;
-    int x, y, w, h;
-    Grow horizontally;
-    bool tall;  // takes the extra height
-};
-constexpr Place kPlaces[] = {
-    {IDC_LIBRARY, 24, 4, 160, 120, kWiden, false},
-    {IDC_BROWSE, 188, 4, 16, 14, kMoveRight, false},
-    {IDC_MIRROR, 212, 5, 52, 12, kMoveRight, false},
-    {IDC_COPY, 272, 4, 36, 14, kMoveRight, false},
-    {IDC_SETTINGS, 320, 4, 36, 14, kMoveRight, false},
-    {IDC_EXIT, 368, 4, 36, 14, kMoveRight, false},
-    {IDC_FILTER, 2, 24, 134, 13, kWiden, false},
-    {IDC_FILTER_COUNT, 138, 26, 60, 9, kMoveRight, false},
-    {IDC_PARTS, 2, 39, 196, 197, kWiden, true},
-    {IDC_PREVIEW, 200, 24, 212, 212, kPreview, true},
-    {IDC_STATUS, 3, 239, 409, 10, kStatus, false},
-};
-// The inside of the window at the defined layout, in dialog units.
-constexpr int kClientWidth = 414, kClientHeight = 251;
+// The DPI of the screen the window is on: GetDpiForWindow where Windows has
+// it (10, version 1607 on), else the system's.
+UINT windowDpi(HWND window) {
+    using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
+    static const auto getDpiForWindow = reinterpret_cast<GetDpiForWindowFn>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+    if (getDpiForWindow) {
+        const UINT dpi = getDpiForWindow(window);
+        if (dpi > 0) return dpi;
+    }
+    HDC dc = GetDC(nullptr);
+    const int dpi = dc ? GetDeviceCaps(dc, LOGPIXELSX) : 96;
+    if (dc) ReleaseDC(nullptr, dc);
+    return dpi > 0 ? static_cast<UINT>(dpi) : 96;
+}
+
+// Windows would scale the dialog's template controls and font itself when
+// it moves to a screen of another DPI, but not the layout made here: this
+// window scales everything itself (WM_DPICHANGED).
+void scaleDialogOurselves(HWND dialog) {
+    using SetBehaviourFn = BOOL(WINAPI*)(HWND, int, int);
+    static const auto setBehaviour = reinterpret_cast<SetBehaviourFn>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "SetDialogDpiChangeBehavior")));
+    constexpr int kDisableAll = 1;  // DDC_DISABLE_ALL
+    if (setBehaviour) setBehaviour(dialog, kDisableAll, kDisableAll);
+}
+
+// Moves place (a window frame) onto the work area where it sticks out, its
+// top left corner last, so that the title bar stays reachable.
+void keepInside(RECT& place, const RECT& work) {
+    if (place.right > work.right) OffsetRect(&place, work.right - place.right, 0);
+    if (place.left < work.left) OffsetRect(&place, work.left - place.left, 0);
+    if (place.bottom > work.bottom) OffsetRect(&place, 0, work.bottom - place.bottom);
+    if (place.top < work.top) OffsetRect(&place, 0, work.top - place.top);
+}
+
+// The control of each place of the shared layout (app/MainLayout.h).
+int controlId(MainControl control) {
+    switch (control) {
+    case MainControl::FileLabel: return IDC_FILE_LABEL;
+    case MainControl::Library: return IDC_LIBRARY;
+    case MainControl::Browse: return IDC_BROWSE;
+    case MainControl::Mirror: return IDC_MIRROR;
+    case MainControl::Copy: return IDC_COPY;
+    case MainControl::Settings: return IDC_SETTINGS;
+    case MainControl::Exit: return IDC_EXIT;
+    case MainControl::Filter: return IDC_FILTER;
+    case MainControl::FilterCount: return IDC_FILTER_COUNT;
+    case MainControl::Parts: return IDC_PARTS;
+    case MainControl::Preview: return IDC_PREVIEW;
+    case MainControl::Status: return IDC_STATUS;
+    }
+    return 0;
+}
 
 std::wstring windowText(HWND w) {
     const int n = GetWindowTextLengthW(w);
@@ -76,6 +110,7 @@ MainWindow::~MainWindow() {
     }
     if (rowHeight_) ImageList_Destroy(rowHeight_);
     if (nameFont_) DeleteObject(nameFont_);
+    if (scaledFont_) DeleteObject(scaledFont_);
 }
 
 bool MainWindow::create(HINSTANCE instance, int show) {
@@ -114,6 +149,7 @@ INT_PTR CALLBACK MainWindow::dialogProc(HWND dialog, UINT message, WPARAM wParam
         SetWindowLongPtrW(dialog, DWLP_USER, lParam);
         auto* self = reinterpret_cast<MainWindow*>(lParam);
         self->dialog_ = dialog;
+        useInterfaceFont(dialog);
         self->initialise();
         return TRUE;
     }
@@ -165,6 +201,8 @@ void MainWindow::initialise() {
         SetWindowLongPtrW(browse, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(browseButtonHook)));
     SendMessageW(item(IDC_LIBRARY), CB_LIMITTEXT, 256, 0);
     // Part and library names in the unsmoothed font, so every underscore shows.
+    createdDpi_ = dpi_ = windowDpi(dialog_);
+    scaleDialogOurselves(dialog_);
     nameFont_ = makeNameFont(dialog_);
     if (nameFont_)
         for (int id : {IDC_LIBRARY, IDC_FILTER, IDC_PARTS})
@@ -177,7 +215,7 @@ void MainWindow::initialise() {
     ListView_SetExtendedListViewStyle(list, LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
     LVCOLUMNW column{};
     column.mask = LVCF_WIDTH;
-    column.cx = kListExtent;
+    column.cx = 0;  // set by layoutControls from the list and its names
     ListView_InsertColumn(list, 0, &column);
     rowHeight_ = ImageList_Create(1, rowTextHeight(list) + 4, ILC_COLOR, 0, 0);
     ListView_SetImageList(list, rowHeight_, LVSIL_SMALL);
@@ -204,6 +242,13 @@ bool MainWindow::translate(MSG& msg) {
         // dialog's default button (Copy).
         if (msg.wParam == VK_RETURN && msg.hwnd == libraryEdit()) {
             controller_.libraryTextEntered(typedPath(windowText(msg.hwnd)));
+            return true;
+        }
+        // F1 as the key message: a tap shorter than the timer's period would
+        // slip between two looks at the key state. Not again while held.
+        if (msg.wParam == VK_F1 && (msg.lParam & (1L << 30)) == 0 &&
+            (msg.hwnd == dialog_ || IsChild(dialog_, msg.hwnd))) {
+            controller_.usageRequested();
             return true;
         }
         // Down (or Enter) in the filter box moves into the list.
@@ -247,6 +292,17 @@ INT_PTR MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_MOVE:
         rememberNormalGeometry();
         return TRUE;
+    case WM_DPICHANGED: {
+        // On a screen of another DPI: fonts, rows and layout at that DPI, in
+        // the place Windows suggests.
+        dpi_ = HIWORD(wParam);
+        rescaleFonts();
+        const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
+        SetWindowPos(dialog_, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                     suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+        layoutControls();
+        return TRUE;
+    }
     case WM_GETMINMAXINFO: {
         // The defined layout is the smallest size.
         const SIZE frame = frameSizeFor(definedClientSize());
@@ -355,9 +411,20 @@ void MainWindow::notify(const NMHDR& header) {
 
 // ---- layout, place and size -------------------------------------------------------
 
-SIZE MainWindow::definedClientSize() const {
-    RECT r{0, 0, kClientWidth, kClientHeight};
+RECT MainWindow::dialogUnitsToPixels(int x, int y, int w, int h) const {
+    RECT r{x, y, x + w, y + h};
     MapDialogRect(dialog_, &r);
+    // The dialog font was made for the DPI the window was created at; it
+    // has moved to a screen of another DPI since.
+    if (dpi_ != createdDpi_ && createdDpi_ > 0) {
+        auto scale = [this](LONG v) { return static_cast<LONG>(MulDiv(v, static_cast<int>(dpi_), static_cast<int>(createdDpi_))); };
+        r = RECT{scale(r.left), scale(r.top), scale(r.right), scale(r.bottom)};
+    }
+    return r;
+}
+
+SIZE MainWindow::definedClientSize() const {
+    const RECT r = dialogUnitsToPixels(0, 0, kMainClientWidth, kMainClientHeight);
     return SIZE{r.right, r.bottom};
 }
 
@@ -373,37 +440,91 @@ void MainWindow::layoutControls() {
     GetClientRect(dialog_, &client);
     if (client.right <= 0 || client.bottom <= 0) return;  // minimised
     const SIZE defined = definedClientSize();
-    // What the window has beyond its defined size: a third of the width goes
-    // to the list (and the library field above it), the rest to the preview;
-    // the height to both.
-    const int dw = std::max(0L, client.right - defined.cx), dh = std::max(0L, client.bottom - defined.cy);
-    const int lw = dw / 3;
-    HDWP moves = BeginDeferWindowPos(static_cast<int>(std::size(kPlaces)));
-    for (const Place& p : kPlaces) {
-        RECT r{p.x, p.y, p.x + p.w, p.y + p.h};
-        MapDialogRect(dialog_, &r);
-        int dx = 0, grow = 0;
-        switch (p.horizontally) {
-        case kStay: break;
-        case kMoveRight: dx = lw; break;
-        case kWiden: grow = lw; break;
-        case kPreview: dx = lw, grow = dw - lw; break;
-        case kStatus: grow = dw; break;
-        }
-        const int dy = p.horizontally == kStatus ? dh : 0;
-        const int taller = p.tall ? dh : 0;
+    const int dw = client.right - defined.cx, dh = client.bottom - defined.cy;
+    HDWP moves = BeginDeferWindowPos(static_cast<int>(kMainControlCount));
+    for (const MainPlace& p : kMainLayout) {
+        // The combo box's height is that of its drop-down list.
+        const RECT r = dialogUnitsToPixels(p.x, p.y, p.w, p.control == MainControl::Library ? kLibraryDropHeight : p.h);
+        const PixelRect at = placeMainControl(p, {r.left, r.top, r.right - r.left, r.bottom - r.top}, dw, dh);
         if (moves)
-            moves = DeferWindowPos(moves, item(p.id), nullptr, r.left + dx, r.top + dy, r.right - r.left + grow,
-                                   r.bottom - r.top + taller, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOCOPYBITS);
+            moves = DeferWindowPos(moves, item(controlId(p.control)), nullptr, at.x, at.y, at.w, at.h,
+                                   SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOCOPYBITS);
     }
     if (moves) EndDeferWindowPos(moves);
     // Every control drawn afresh at its new place: bits copied from the old
     // places show buttons cut in half.
     RedrawWindow(dialog_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
-    // The list's column is never narrower than the list.
-    RECT listBox;
-    GetClientRect(item(IDC_PARTS), &listBox);
-    ListView_SetColumnWidth(item(IDC_PARTS), 0, std::max<int>(kListExtent, listBox.right));
+    fitNameColumn();
+}
+
+int MainWindow::widestNameWidth() const {
+    const PartList* parts = rows_.list();
+    if (!parts || parts->empty()) return 0;
+    std::vector<std::size_t> rows(parts->size());
+    for (std::size_t i = 0; i < rows.size(); ++i) rows[i] = i;
+    auto length = [parts](std::size_t i) { return (*parts)[i].size() + parts->label(i).size(); };
+    if (rows.size() > kMeasuredNames) {
+        std::nth_element(rows.begin(), rows.begin() + kMeasuredNames, rows.end(),
+                         [&](std::size_t a, std::size_t b) { return length(a) > length(b); });
+        rows.resize(kMeasuredNames);
+    }
+    HWND list = item(IDC_PARTS);
+    HDC dc = GetDC(list);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(list, WM_GETFONT, 0, 0)));
+    int widest = 0;
+    for (std::size_t row : rows) {
+        const std::wstring text = shownName(partRowText(controller_.app().libraryKind, *parts, row));
+        SIZE size{};
+        if (GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size)) widest = std::max<int>(widest, size.cx);
+    }
+    SelectObject(dc, old);
+    ReleaseDC(list, dc);
+    return widest + kRowTextMargin;
+}
+
+void MainWindow::fitNameColumn() {
+    // The column fills the list, and is wider only for a name that needs it:
+    // no sideways scroll bar otherwise.
+    HWND list = item(IDC_PARTS);
+    RECT box;
+    GetClientRect(list, &box);
+    ListView_SetColumnWidth(list, 0, std::max<int>(nameWidth_, box.right));
+}
+
+void MainWindow::rescaleFonts() {
+    // The template's font (or the interface font) as made at createdDpi_.
+    HFONT made = reinterpret_cast<HFONT>(SendMessageW(dialog_, WM_GETFONT, 0, 0));
+    if (!madeFontKnown_) {
+        if (!made || GetObjectW(made, sizeof madeFont_, &madeFont_) != sizeof madeFont_) return;
+        madeFontKnown_ = true;
+    }
+    LOGFONTW font = madeFont_;
+    font.lfHeight = MulDiv(font.lfHeight, static_cast<int>(dpi_), static_cast<int>(createdDpi_));
+    HFONT scaled = CreateFontIndirectW(&font);
+    if (!scaled) return;
+    SendMessageW(dialog_, WM_SETFONT, reinterpret_cast<WPARAM>(scaled), FALSE);
+    for (const MainPlace& p : kMainLayout)
+        SendMessageW(item(controlId(p.control)), WM_SETFONT, reinterpret_cast<WPARAM>(scaled), FALSE);
+    HFONT names = makeNameFont(dialog_);
+    if (names)
+        for (int id : {IDC_LIBRARY, IDC_FILTER, IDC_PARTS})
+            SendMessageW(item(id), WM_SETFONT, reinterpret_cast<WPARAM>(names), FALSE);
+    if (scaledFont_) DeleteObject(scaledFont_);
+    scaledFont_ = scaled;
+    if (names) {
+        if (nameFont_) DeleteObject(nameFont_);
+        nameFont_ = names;
+    }
+    // Rows as tall as the new font needs, the column as wide as its names.
+    HWND list = item(IDC_PARTS);
+    HIMAGELIST rows = ImageList_Create(1, rowTextHeight(list) + 4, ILC_COLOR, 0, 0);
+    if (rows) {
+        ListView_SetImageList(list, rows, LVSIL_SMALL);
+        if (rowHeight_) ImageList_Destroy(rowHeight_);
+        rowHeight_ = rows;
+    }
+    nameWidth_ = widestNameWidth();
+    RedrawWindow(dialog_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 
 void MainWindow::rememberNormalGeometry() {
@@ -434,6 +555,12 @@ void MainWindow::setWindowGeometry(const WindowGeometry& g) {
         SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
         OffsetRect(&place, (work.left + work.right - frame.cx) / 2 - place.left,
                    (work.top + work.bottom - frame.cy) / 2 - place.top);
+    } else if (HMONITOR monitor = MonitorFromRect(&place, MONITOR_DEFAULTTONEAREST)) {
+        // Remembered at another DPI (or on a larger screen), the window may
+        // now be larger than it was: the whole of it on its screen.
+        MONITORINFO info{};
+        info.cbSize = sizeof info;
+        if (GetMonitorInfoW(monitor, &info)) keepInside(place, info.rcWork);
     }
     SetWindowPos(dialog_, nullptr, place.left, place.top, frame.cx, frame.cy, SWP_NOZORDER | SWP_NOACTIVATE);
     rememberNormalGeometry();
@@ -519,9 +646,11 @@ void MainWindow::fillPartList(const PartList& entries) {
     ListView_SetItemState(list, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
     ListView_SetItemCountEx(list, static_cast<int>(entries.size()), 0);
     quietSelection_ = false;
+    nameWidth_ = widestNameWidth();
+    fitNameColumn();
     // A newly listed library opens at its top.
     if (!entries.empty()) ListView_EnsureVisible(list, 0, FALSE);
-    ListView_Scroll(list, -GetScrollPos(list, SB_HORZ) - kListExtent, 0);
+    ListView_Scroll(list, -GetScrollPos(list, SB_HORZ) - nameWidth_, 0);
     InvalidateRect(list, nullptr, TRUE);
 }
 
@@ -538,6 +667,7 @@ void MainWindow::showFilteredParts(const PartFilter& filter, const std::string& 
     ListView_SetItemState(list, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
     ListView_SetItemCountEx(list, static_cast<int>(rows_.count()), 0);
     quietSelection_ = false;
+    fitNameColumn();  // the vertical scroll bar may have come or gone
     InvalidateRect(list, nullptr, TRUE);
     SetDlgItemTextW(dialog_, IDC_FILTER_COUNT, widen(countText).c_str());
     // The part shown stays selected while the filter lets it through.

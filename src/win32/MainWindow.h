@@ -95,6 +95,12 @@ private:
     // Places every control: at its dialog-unit place at the defined size,
     // the list and the preview taking up what the window has beyond it.
     void layoutControls();
+    int widestNameWidth() const;  // of the listed names, with the row's margin
+    void fitNameColumn();
+    // Dialog units in pixels at the window's DPI.
+    RECT dialogUnitsToPixels(int x, int y, int w, int h) const;
+    // The dialog and name fonts, the rows and the column at dpi_.
+    void rescaleFonts();
     // The inside of the window at the defined layout, in pixels.
     SIZE definedClientSize() const;
     // The frame around an inside of size, in pixels.
@@ -115,11 +121,18 @@ private:
     LibraryWindows libraryWindows_;
     // The part list: all of the controller's list, or what the filter lets through.
     ShownRows rows_;
+    int nameWidth_ = 0;        // widestNameWidth of the listed library
     std::wstring rowText_;     // the text of the row the list asked for last
     bool quietSelection_ = false;  // a selection made here is not reported back
     bool quietFilter_ = false;     // filter text put here is not reported back
     HIMAGELIST rowHeight_ = nullptr;  // an empty image list that makes the rows tall enough
     HFONT nameFont_ = nullptr;        // names: the dialog font unsmoothed (makeNameFont)
+    // DPI: of the screen the window is on, and the one it was made at (the
+    // dialog font and dialog units are for that one).
+    UINT dpi_ = 96, createdDpi_ = 96;
+    HFONT scaledFont_ = nullptr;  // the dialog font at dpi_, once it moved
+    LOGFONTW madeFont_{};
+    bool madeFontKnown_ = false;
     int firstRecent_ = 0;      // combo entries from here on are recent libraries
     // The preview.
     GdiCanvas canvas_;

@@ -54,6 +54,7 @@ INT_PTR CALLBACK progressProc(HWND dialog, UINT message, WPARAM wParam, LPARAM l
     case WM_INITDIALOG:
         run = reinterpret_cast<Run*>(lParam);
         SetWindowLongPtrW(dialog, DWLP_USER, lParam);
+        useInterfaceFont(dialog);
         SetWindowTextW(dialog, widen(uiText(Text::Caption)).c_str());
         SetDlgItemTextW(dialog, IDC_PROGRESS_CANCEL, widen(uiText(Text::Cancel)).c_str());
         update(dialog, *run);

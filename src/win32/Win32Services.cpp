@@ -2,7 +2,11 @@
 
 #include <commdlg.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
+#include <cwchar>
+#include <string>
 #include <map>
 
 #include "model/ClipboardWriter.h"
@@ -21,6 +25,90 @@ constexpr const char* kMutexName = "TarvListViewMutex";
 
 HHOOK gBoxHook = nullptr;
 
+constexpr UINT_PTR kCentreButtonsTimer = 0x7A11;
+
+// Centres the box's shown buttons, as a row, in its inside.
+void centreBoxButtons(HWND box) {
+    struct Span {
+        LONG left = LONG_MAX, right = LONG_MIN;
+    } span;
+    auto forButtons = [box](auto&& f) {
+        for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+            wchar_t cls[16] = {};
+            GetClassNameW(child, cls, 16);
+            if (_wcsicmp(cls, L"Button") != 0 || !IsWindowVisible(child)) continue;
+            RECT r;
+            GetWindowRect(child, &r);
+            MapWindowPoints(nullptr, box, reinterpret_cast<POINT*>(&r), 2);
+            f(child, r);
+        }
+    };
+    forButtons([&span](HWND, const RECT& r) {
+        span.left = std::min(span.left, r.left);
+        span.right = std::max(span.right, r.right);
+    });
+    if (span.left > span.right) return;
+    RECT client;
+    GetClientRect(box, &client);
+    const LONG shift = (client.right - (span.right - span.left)) / 2 - span.left;
+    if (shift == 0) return;
+    forButtons([shift](HWND child, const RECT& r) {
+        SetWindowPos(child, nullptr, r.left + shift, r.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    });
+}
+
+// Widens the message box about to show so that no line of its text is
+// wrapped again (the usage text has its own line breaks; wrapped by the box
+// it becomes ragged), as far as the screen allows. The buttons stay centred.
+void unwrapBoxText(HWND box) {
+    struct Found {
+        HWND text = nullptr;
+        int length = 0;
+    } found;
+    EnumChildWindows(
+        box,
+        [](HWND child, LPARAM data) -> BOOL {
+            wchar_t cls[16] = {};
+            GetClassNameW(child, cls, 16);
+            const int length = GetWindowTextLengthW(child);
+            auto* f = reinterpret_cast<Found*>(data);
+            if (_wcsicmp(cls, L"Static") == 0 && length > f->length) *f = Found{child, length};
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    if (!found.text) return;
+    std::wstring text(static_cast<std::size_t>(found.length) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(GetWindowTextW(found.text, text.data(), found.length + 1)));
+    HDC dc = GetDC(found.text);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(found.text, WM_GETFONT, 0, 0)));
+    RECT need{0, 0, 0, 0};
+    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &need, DT_CALCRECT | DT_NOPREFIX | DT_EXPANDTABS);
+    SelectObject(dc, old);
+    ReleaseDC(found.text, dc);
+    RECT have, frame;
+    GetClientRect(found.text, &have);
+    GetWindowRect(box, &frame);
+    int grow = need.right - have.right;
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    if (GetMonitorInfoW(MonitorFromWindow(box, MONITOR_DEFAULTTONEAREST), &info))
+        grow = std::min<int>(grow, (info.rcWork.right - info.rcWork.left) - (frame.right - frame.left) - 16);
+    if (grow <= 0) return;
+    RECT place;
+    GetWindowRect(found.text, &place);
+    SetWindowPos(found.text, nullptr, 0, 0, place.right - place.left + grow, place.bottom - place.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(box, nullptr, frame.left - grow / 2, frame.top, frame.right - frame.left + grow,
+                 frame.bottom - frame.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    centreBoxButtons(box);
+    // Some message boxes place their buttons once more while they open:
+    // centred again once the box runs.
+    SetTimer(box, kCentreButtonsTimer, 1, [](HWND b, UINT, UINT_PTR id, DWORD) {
+        KillTimer(b, id);
+        centreBoxButtons(b);
+    });
+}
+
 // Renames the buttons of the message box about to show; MessageBoxW names
 // them in the system's language otherwise.
 LRESULT CALLBACK boxHook(int code, WPARAM wParam, LPARAM lParam) {
@@ -29,6 +117,7 @@ LRESULT CALLBACK boxHook(int code, WPARAM wParam, LPARAM lParam) {
         SetDlgItemTextW(box, IDOK, widen(uiText(Text::Ok)).c_str());
         SetDlgItemTextW(box, IDYES, widen(uiText(Text::Yes)).c_str());
         SetDlgItemTextW(box, IDNO, widen(uiText(Text::No)).c_str());
+        unwrapBoxText(box);
         UnhookWindowsHookEx(gBoxHook);
         gBoxHook = nullptr;
         return 0;
@@ -153,7 +242,11 @@ int Win32Services::putClipboard(const std::vector<uint8_t>& block) {
     return 0;
 }
 
-bool Win32Services::handOffToHost() { return handOffToHostWindow(); }
+// The host editor's window is reached directly here; the Wine setting is
+// for the Linux viewer.
+void Win32Services::handOffToHost(const std::string&, std::function<void(HandOff)> done) {
+    done(handOffToHostWindow() ? HandOff::Taken : HandOff::NoHost);
+}
 
 bool Win32Services::isKeyDown(int vk) {
     // GetAsyncKeyState sees the key whatever window is in front.

@@ -3,7 +3,10 @@
 #include <windows.h>
 
 #include <climits>
+#include <cwchar>
+#include <map>
 
+#include "app/AppTexts.h"
 #include "base/DisplayText.h"
 
 namespace tarv::win32 {
@@ -39,6 +42,32 @@ std::string narrow(const std::wstring& text) { return fromWide(CP_UTF8, text, nu
 std::wstring shownName(const std::string& bytes) { return widen(displayText(bytes)); }
 std::wstring shownPath(const std::string& path) { return widen(displayText(path)); }
 std::string typedPath(const std::wstring& text) { return narrow(text); }
+
+void useInterfaceFont(HWND dialog) {
+    if (uiLanguage() != Language::English) return;
+    LOGFONTW font{};
+    HGDIOBJ base = reinterpret_cast<HGDIOBJ>(SendMessageW(dialog, WM_GETFONT, 0, 0));
+    if (!base || GetObjectW(base, sizeof font, &font) != sizeof font) return;
+    // One font per height, kept for the life of the program (dialogs come
+    // and go; the fonts are few).
+    static std::map<LONG, HFONT> fonts;
+    HFONT& linked = fonts[font.lfHeight];
+    if (!linked) {
+        wcscpy_s(font.lfFaceName, LF_FACESIZE, L"MS Shell Dlg 2");
+        font.lfCharSet = DEFAULT_CHARSET;
+        font.lfPitchAndFamily = DEFAULT_PITCH | FF_DONTCARE;
+        linked = CreateFontIndirectW(&font);
+        if (!linked) return;
+    }
+    SendMessageW(dialog, WM_SETFONT, reinterpret_cast<WPARAM>(linked), FALSE);
+    EnumChildWindows(
+        dialog,
+        [](HWND child, LPARAM f) -> BOOL {
+            SendMessageW(child, WM_SETFONT, static_cast<WPARAM>(f), FALSE);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(linked));
+}
 
 HFONT makeNameFont(HWND window) {
     LOGFONTW font{};

@@ -20,6 +20,14 @@ std::wstring shownPath(const std::string& path);
 // Text typed into a path field, as a path held here.
 std::string typedPath(const std::wstring& text);
 
+// With the English interface, gives the dialog and its controls the
+// dialog font's size in "MS Shell Dlg 2" (Tahoma, or the system's own
+// dialog font), which Windows links to its Chinese, Japanese and Korean
+// fonts: the Japanese template font may be missing from a Windows in
+// another language, and then full-width part names show as boxes. The
+// Japanese interface keeps the template's font. Call at WM_INITDIALOG.
+void useInterfaceFont(HWND dialog);
+
 // The window's font for part and library names: one pixel taller and drawn
 // without smoothing, since at the dialog font's own size the Japanese
 // font's underscore is a hairline below the baseline that vanishes

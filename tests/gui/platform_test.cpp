@@ -11,7 +11,9 @@
 #include <QFileDialog>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QCoreApplication>
 
+#include <chrono>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -206,16 +208,69 @@ TEST(WineHandOff, SettingChoosesAutoOffOrTheUsersCommand) {
     EXPECT_EQ(own.command, (std::vector<std::string>{"env", "WINEPREFIX=/p", "wine", "/t/tarvhandoff.exe"}));
 
     const std::string helper = "/v/tarvhandoff.exe", wine = "/usr/bin/wine";
-    using Command = std::optional<std::vector<std::string>>;
+    using Action = WineHandOffPlan::Action;
+    using Command = std::vector<std::string>;
     const WineHandOffSetting autoMode;
-    // Auto needs a Wine window, wine on the PATH and the helper beside the viewer.
-    EXPECT_EQ(wineHandOffCommand(autoMode, helper, true, wine, true), (Command{{wine, helper}}));
-    EXPECT_EQ(wineHandOffCommand(autoMode, helper, true, wine, false), std::nullopt);
-    EXPECT_EQ(wineHandOffCommand(autoMode, helper, true, "", true), std::nullopt);
-    EXPECT_EQ(wineHandOffCommand(autoMode, helper, false, wine, true), std::nullopt);
-    EXPECT_EQ(wineHandOffCommand(parseWineHandOff("off"), helper, true, wine, true), std::nullopt);
-    // The user's own command runs as it is, whatever is shown.
-    EXPECT_EQ(wineHandOffCommand(own, helper, false, "", false), Command{own.command});
+    const struct {
+        WineHandOffSetting setting;
+        bool helperExists;
+        std::string wine;
+        bool winePresent;
+        Action action;
+        Command command;
+    } cases[] = {
+        // Auto needs a Wine window, wine on the PATH and the helper beside the viewer.
+        {autoMode, true, wine, true, Action::Run, {wine, helper}},
+        {autoMode, true, wine, false, Action::None, {}},
+        {autoMode, true, "", true, Action::None, {}},
+        // A Wine window is shown but the helper is not there: said so.
+        {autoMode, false, wine, true, Action::HelperMissing, {}},
+        {autoMode, false, wine, false, Action::None, {}},
+        {parseWineHandOff("off"), true, wine, true, Action::None, {}},
+        // The user's own command runs as it is, whatever is shown.
+        {own, false, "", false, Action::Run, own.command},
+    };
+    for (const auto& c : cases) {
+        const WineHandOffPlan plan = planWineHandOff(c.setting, helper, c.helperExists, c.wine, c.winePresent);
+        EXPECT_EQ(plan.action, c.action) << c.helperExists << " '" << c.wine << "' " << c.winePresent;
+        EXPECT_EQ(plan.command, c.command);
+    }
+}
+
+TEST(WineHandOff, TakenOnlyWhenTheHelperSaysItPostedThePaste) {
+    EXPECT_EQ(handOffOutcome(true, true, 0), tarv::HandOff::Taken);
+    EXPECT_EQ(handOffOutcome(true, true, 1), tarv::HandOff::NoHost);  // no host window (a dead host)
+    EXPECT_EQ(handOffOutcome(true, false, 0), tarv::HandOff::NoHost);  // crashed or ended for hanging
+    EXPECT_EQ(handOffOutcome(false, false, 0), tarv::HandOff::HelperMissing);
+}
+
+// The Qt services run the user's command and report its end, without a
+// shell: a helper that finds no host (exit 1), one that posts (exit 0) and
+// one that is not there.
+TEST(WineHandOff, QtServicesReportWhatTheHelperDid) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string folder = dir.path().toStdString();
+    const struct {
+        std::string setting;
+        tarv::HandOff want;
+    } cases[] = {
+        {"/bin/sh -c 'exit 1'", tarv::HandOff::NoHost},
+        {"/bin/sh -c 'exit 0'", tarv::HandOff::Taken},
+        {"'" + folder + "/no such helper.exe'", tarv::HandOff::HelperMissing},
+        {"off", tarv::HandOff::NoHost},
+    };
+    QtServices services;
+    for (const auto& c : cases) {
+        std::optional<tarv::HandOff> got;
+        services.handOffToHost(c.setting, [&got](tarv::HandOff result) { got = result; });
+        for (int i = 0; i < 1000 && !got; ++i) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            if (!got) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ASSERT_TRUE(got.has_value()) << c.setting;
+        EXPECT_EQ(*got, c.want) << c.setting;
+    }
 }
 
 TEST(WineHandOff, FindsWineOnlyInAbsoluteFoldersOfThePath) {

@@ -92,7 +92,10 @@ public:
     std::vector<uint8_t> clipboard;
     int clipboardResult = 0;
     int handOffs = 0;
-    bool hostRuns = true;  // a host editor window takes the paste command
+    tarv::HandOff handOff = tarv::HandOff::Taken;  // what the hand-off answers
+    std::string wineHandOff;           // the setting the last hand-off was given
+    bool answerLater = false;          // keep the answers in lateAnswers instead of giving them at once
+    std::vector<std::function<void(tarv::HandOff)>> lateAnswers;
     int keyDown = 0;  // the virtual-key code held down, 0: none
     bool keyboard = true;
     bool instanceFree = true;
@@ -103,9 +106,13 @@ public:
         clipboard = block;
         return clipboardResult;
     }
-    bool handOffToHost() override {
+    void handOffToHost(const std::string& setting, std::function<void(tarv::HandOff)> done) override {
         ++handOffs;
-        return hostRuns;
+        wineHandOff = setting;
+        if (answerLater)
+            lateAnswers.push_back(std::move(done));
+        else
+            done(handOff);
     }
     bool isKeyDown(int vk) override { return vk != 0 && vk == keyDown; }
     bool readsKeyboard() override { return keyboard; }

@@ -584,26 +584,47 @@ TEST_F(ControllerTest, AfterACopyTheStatusLineSaysWhatWasCopiedAndWhetherTheHost
     start();
     controller.libraryChosen(0);
     struct Case {
-        bool mirrored, hostRuns;
+        bool mirrored;
+        HandOff handOff;
         int clipboardResult;
         std::string status;
     };
     const Case cases[] = {
-        {false, true, 0, uiText(Text::CopiedHostPasted, "R1,chip")},
-        {true, true, 0, uiText(Text::CopiedMirroredHostPasted, "R1,chip")},
-        {false, false, 0, uiText(Text::CopiedNoHost, "R1,chip")},
-        {true, false, 0, uiText(Text::CopiedMirroredNoHost, "R1,chip")},
-        {false, true, -5, uiText(Text::CopyFailed)},
+        {false, HandOff::Taken, 0, uiText(Text::CopiedHostPasted, "R1,chip")},
+        {true, HandOff::Taken, 0, uiText(Text::CopiedMirroredHostPasted, "R1,chip")},
+        {false, HandOff::NoHost, 0, uiText(Text::CopiedNoHost, "R1,chip")},
+        {true, HandOff::NoHost, 0, uiText(Text::CopiedMirroredNoHost, "R1,chip")},
+        {false, HandOff::HelperMissing, 0, uiText(Text::CopiedHelperMissing, "R1,chip")},
+        {true, HandOff::HelperMissing, 0, uiText(Text::CopiedMirroredHelperMissing, "R1,chip")},
+        {false, HandOff::Taken, -5, uiText(Text::CopyFailed)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.status);
         controller.mirrorToggled(c.mirrored);
-        services.hostRuns = c.hostRuns;
+        services.handOff = c.handOff;
         services.clipboardResult = c.clipboardResult;
         controller.copy();
         EXPECT_EQ(view.status, c.status);
     }
     EXPECT_TRUE(ask.messages.empty());  // the status line, never a message box
+}
+
+TEST_F(ControllerTest, TheHandOffGetsTheSettingAndOnlyTheLatestCopysLateAnswerShows) {
+    writeProfileString(settings, "Config", "WineHandOff", "wine '/opt/my tools/tarvhandoff.exe'");
+    start();
+    controller.libraryChosen(0);
+    services.answerLater = true;
+    view.status.clear();
+    controller.copy();
+    controller.mirrorToggled(true);
+    controller.copy();
+    EXPECT_EQ(services.wineHandOff, "wine '/opt/my tools/tarvhandoff.exe'");
+    ASSERT_EQ(services.lateAnswers.size(), 2u);
+    EXPECT_EQ(view.status, "");  // nothing said before the helper answers
+    services.lateAnswers[0](HandOff::Taken);  // the first copy's answer comes too late
+    EXPECT_EQ(view.status, "");
+    services.lateAnswers[1](HandOff::NoHost);
+    EXPECT_EQ(view.status, uiText(Text::CopiedMirroredNoHost, "R1,chip"));
 }
 
 TEST_F(ControllerTest, TheFilterShowsTheMatchingRowsAndDownEntersTheList) {

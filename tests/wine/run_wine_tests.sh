@@ -45,8 +45,9 @@ echo "display $DISPLAY"
 # ---- the Wine prefix, made once for this run ----------------------------------------
 export WINEPREFIX="$tmp/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 wine wineboot --init >/dev/null 2>&1
-# The dialogs ask for "MS Gothic"; a Linux system has the IPA fonts instead.
-for pair in "MS Gothic=IPAGothic" "MS PGothic=IPAPGothic"; do
+# The dialogs ask for "MS Gothic" (in English for a dialog font linked to
+# "MS UI Gothic"); a Linux system has the IPA fonts instead.
+for pair in "MS Gothic=IPAGothic" "MS PGothic=IPAPGothic" "MS UI Gothic=IPAGothic"; do
     wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "${pair%%=*}" /t REG_SZ /d "${pair#*=}" /f >/dev/null 2>&1
 done
 winpath() { printf 'Z:%s' "${1//\//\\}"; }   # a Linux path as Wine's drive Z: sees it
@@ -55,13 +56,32 @@ probe_win() { wine "$winbin/tarvwinprobe.exe" "$@" | tr -d '\r'; }
 # ---- 1. tarvlib.exe and tarvlib give the same bytes ------------------------------------
 ini="$winbin/tarv.ini" font="$winbin/tarvfont.dat"
 files=("$winbin"/sample.*)
-for f in kicad_mod/Resistors_ThroughHole.pretty kicad_mod/Diode_SMD.pretty zip/Resistors_ThroughHole.pretty.zip \
-         kicad_pcb/LNA915.kicad_pcb eagle/SparkFun-LED.lbr legacy/rf.mod legacy/ui_shield.brd \
-         kicad6plus/SW_Gateron_LowProfile_THT.kicad_mod kicad6plus/SW_Kailh_Choc_V1V2_HotSwap_Hybrid.kicad_mod \
-         pictures/irkit_logo.bmp pictures/adafruit_jpg_test.jpg pictures/image-gif_interlaced.gif; do
-    [ -e "$corpus/$f" ] && files+=("$corpus/$f")
+# Every library and picture of the corpus (its licence and source notes aside).
+for f in "$corpus"/kicad_mod/*.pretty "$corpus"/zip/* "$corpus"/kicad_pcb/* "$corpus"/eagle/* "$corpus"/legacy/* \
+         "$corpus"/kicad6plus/*.kicad_mod "$corpus"/pictures/*; do
+    [ -e "$f" ] && files+=("$f")
 done
 [ ${#files[@]} -gt 12 ] || echo "note: no corpus at $corpus; the samples alone are compared"
+# Octagon pads and curved wires at many sizes, places and angles: their
+# corners and centres come from sin, cos and atan2, whose last bits the C
+# libraries of the two systems round differently.
+LC_ALL=C awk 'BEGIN {
+    print "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
+    print "<eagle version=\"9.6.2\"><drawing><layers><layer number=\"1\" name=\"Top\"/><layer number=\"21\" name=\"tPlace\"/></layers><library><packages>"
+    for (p = 0; p < 40; p++) {
+        printf "<package name=\"OCT%02d\">\n", p
+        for (k = 0; k < 10; k++) {
+            n = p * 10 + k
+            printf "<pad name=\"%d\" x=\"%.4f\" y=\"%.4f\" drill=\"0.5\" diameter=\"%.4f\" shape=\"octagon\" rot=\"R%d\"/>\n",
+                k + 1, k * 2.54 - 11.43 + n * 0.0013, (p % 7) * 0.317, 0.8 + 0.0371 * n, (n * 7) % 360
+            printf "<wire x1=\"%.3f\" y1=\"2.1\" x2=\"%.3f\" y2=\"%.3f\" width=\"0.1\" layer=\"21\" curve=\"%.2f\"/>\n",
+                -3 + n * 0.011, 3.3 - n * 0.007, -1.7 + n * 0.003, (n * 13.7) % 340 - 169.5
+        }
+        print "</package>"
+    }
+    print "</packages></library></drawing></eagle>"
+}' >"$tmp/octagons.lbr"
+files+=("$tmp/octagons.lbr")
 # The corpus JPEG has no pure colour left after the reduction at 192; this
 # one keeps its colours pure, so the Windows Imaging Component and libjpeg
 # must give the same part.
@@ -70,7 +90,7 @@ if [ -n "$make_jpeg" ] && "$make_jpeg" "$tmp/squares.jpg"; then
 else
     echo "note: no JPEG of pure colours made; WIC is compared on the corpus JPEG alone"
 fi
-total=0
+total=0 jpeg_notes=0
 for f in "${files[@]}"; do
     name=$(basename "$f")
     for mode in plain mirror; do
@@ -95,12 +115,19 @@ for f in "${files[@]}"; do
              [ -z "$(ls "$tmp/cli/$name.$mode.win")" ]; then
             # The corpus JPEG holds no pure colour: no part on either side.
             echo "note: $name gives no part on either system ($mode); nothing to compare"
+        elif [ "$name" != squares.jpg ] && case "$name" in *.jpg|*.jpeg) true ;; *) false ;; esac; then
+            # Only a photograph's JPEG may differ: the Windows Imaging Component
+            # and libjpeg-turbo may round a pixel's colour differently (their
+            # inverse DCT and chroma upsampling), and a colour next to the
+            # reduction's threshold then lands on the other side.
+            echo "note: $name ($mode) differs, as a JPEG decoded by the Windows Imaging Component may: $(diff -rq "$tmp/cli/$name.$mode.linux" "$tmp/cli/$name.$mode.win" | wc -l) of $n blocks"
+            jpeg_notes=$((jpeg_notes + 1))
         else
             fail "tarvlib.exe $name $mode: $n parts, status $lrc/$wrc, $(diff -rq "$tmp/cli/$name.$mode.linux" "$tmp/cli/$name.$mode.win" | head -n3)"
         fi
     done
 done
-pass "tarvlib.exe under Wine equals tarvlib for $total blocks of ${#files[@]} files (plain and mirrored)"
+pass "tarvlib.exe under Wine equals tarvlib for $total blocks of ${#files[@]} files (plain and mirrored): no difference outside $jpeg_notes JPEG comparisons noted above"
 
 # ---- 2. the Win32 viewer and the Win32 fake host ---------------------------------------
 host="$tmp/host"
@@ -435,6 +462,95 @@ else
     for _ in $(seq 100); do kill -0 "$viewer_pid" 2>/dev/null || break; sleep 0.1; done
     kill -0 "$viewer_pid" 2>/dev/null && fail "the English viewer did not end on Exit"
 fi
+
+# ---- 6. a dead host: the hand-off helper says the paste was not taken ----------------
+# The X11 viewer says "the host editor took the paste command" only on the
+# helper's status 0; with the host gone it must answer 1.
+wine taskkill /f /im tarvfakehost.exe >/dev/null 2>&1
+sleep 1
+wine "$tmp/my tools/tarvhandoff.exe" >/dev/null 2>&1
+rc=$?
+[ "$rc" -eq 1 ] && pass "with the host gone tarvhandoff.exe exits 1 (not taken)" ||
+    fail "with the host gone tarvhandoff.exe exits $rc"
+
+# ---- 7. high DPI: layout, fonts and preview follow LogPixels ---------------------------
+# The English interface at 96, 144 and 192 DPI: the window's inside grows
+# with the DPI (within a tenth, the fonts' sizes being whole pixels); the
+# main window and, at each DPI, the picture settings dialog with its red
+# warning (no colour ticked) are grabbed for a look.
+dpihost="$tmp/dpi"
+mkdir "$dpihost"
+cp "$host/TarvLibView.exe" "$host/tarvfont.dat" "$host/tarv.ini" "$host/e2e.lib" "$host/pic.bmp" "$dpihost/"
+base_w=0
+for dpi in 96 144 192; do
+    wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1
+    printf '[Config]\r\nLanguage=en\r\n' >"$dpihost/TarvLibView.ini"
+    (cd "$dpihost" && exec wine TarvLibView.exe e2e.lib >"$tmp/viewer-dpi.out" 2>&1) &
+    viewer_pid=$!
+    pids+=($viewer_pid)
+    win=$(timeout 60 xdotool search --sync --onlyvisible --name '^e2e.lib - TarvLibView$' | head -n1)
+    if [ -z "$win" ]; then
+        fail "$dpi DPI: the viewer did not appear"
+        continue
+    fi
+    sleep 1.5
+    # Without a window manager the new window gets the keyboard once X gives
+    # it the focus and a control is clicked (as in part 5).
+    xdotool windowfocus "$win" 2>/dev/null
+    click_control 107
+    click_control 107
+    r=$(probe_win rect TarvLibView 103)
+    if [ -n "$r" ]; then
+        set -- $r
+        xdotool mousemove --sync $(($1 + $3 / 3)) $(($2 + 3 * $4 / 100 + 4)) click 1   # the first row: a preview
+        sleep 1
+    fi
+    read -r cw ch <<<"$(probe_win client TarvLibView)"
+    [ "$dpi" -eq 96 ] && base_w=$cw
+    want=$((base_w * dpi / 96))
+    if [ "$base_w" -gt 0 ] && [ "$cw" -ge $((want * 9 / 10)) ] && [ "$cw" -le $((want * 11 / 10)) ]; then
+        pass "$dpi DPI: the window's inside is ${cw}x$ch (${base_w} wide at 96 DPI)"
+    else
+        fail "$dpi DPI: the window's inside is ${cw}x$ch, want about $want wide"
+    fi
+    "$probe" grab "$win" "$outdir/wine-screenshot-main-${dpi}dpi.png" && pass "screenshot saved to $outdir/wine-screenshot-main-${dpi}dpi.png"
+    if [ "$dpi" -eq 96 ]; then
+        # F1 tapped (down and up at once, quicker than the key-state timer)
+        # opens the usage text, its lines as written.
+        xdotool windowfocus "$win" 2>/dev/null
+        click_control 107
+        xdotool key F1
+        box=$(timeout 20 xdotool search --sync --onlyvisible --name '^TarvLibView$' | head -n1)
+        if [ -n "$box" ]; then
+            sleep 0.5
+            pass "a tap of F1 opened the usage text"
+            "$probe" grab "$box" "$outdir/wine-screenshot-usage.png" && pass "screenshot saved to $outdir/wine-screenshot-usage.png"
+            xdotool key Return
+            sleep 0.5
+        else
+            fail "a tap of F1 did not open the usage text"
+            xdotool key Escape   # a box found too late must not hold the rest up
+            sleep 0.5
+        fi
+    fi
+    click_control 102
+    xdotool key Down
+    dlg=$(timeout 60 xdotool search --sync --onlyvisible --name '^Picture settings$' | head -n1)
+    if [ -z "$dlg" ]; then
+        fail "$dpi DPI: the picture settings dialog did not appear"
+    else
+        sleep 1
+        xdotool key space   # red's layer 1 unticked: nothing assigned, the warning shows
+        sleep 0.5
+        "$probe" grab "$dlg" "$outdir/wine-screenshot-bitmap-settings-${dpi}dpi.png" &&
+            pass "screenshot saved to $outdir/wine-screenshot-bitmap-settings-${dpi}dpi.png"
+        xdotool key Escape
+        sleep 1
+    fi
+    click_control 2   # Exit
+    for _ in $(seq 100); do kill -0 "$viewer_pid" 2>/dev/null || break; sleep 0.1; done
+done
+wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 96 /f >/dev/null 2>&1
 
 if [ "$failures" -ne 0 ]; then echo "$failures check(s) failed"; exit 1; fi
 echo "all Wine checks passed"

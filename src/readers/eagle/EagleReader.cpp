@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/Math.h"
 #include "base/Numbers.h"
 #include "base/TextUtil.h"
 #include "config/HostConfig.h"
@@ -74,7 +75,7 @@ Point unitDirection(double degrees) {
     if (degrees == 180) return {-1, 0};
     if (degrees == 270) return {0, -1};
     const double a = degrees * kPi / 180;
-    return {std::cos(a), std::sin(a)};
+    return {math::cos(a), math::sin(a)};
 }
 
 // c moved t along dir; a coordinate that dir does not move stays as it is.
@@ -354,12 +355,12 @@ std::unique_ptr<ArcShape> makeCurvedWire(int32_t layer, int32_t widthIndex, doub
         cy = (y1 + y2) / 2;
         radius = chord / 2;
     } else {
-        radius = chord / (2 * std::sin(theta / 2));
-        double beta = std::atan2(dy, dx) + kPi / 2 - theta / 2;
-        cx = x1 + radius * std::cos(beta);
-        cy = y1 + radius * std::sin(beta);
+        radius = chord / (2 * math::sin(theta / 2));
+        double beta = math::atan2(dy, dx) + kPi / 2 - theta / 2;
+        cx = x1 + radius * math::cos(beta);
+        cy = y1 + radius * math::sin(beta);
     }
-    double start = std::atan2(y1 - cy, x1 - cx);
+    double start = math::atan2(y1 - cy, x1 - cx);
     cx = roundToMicron(cx);
     cy = roundToMicron(cy);
     // Extreme coordinates or curves can overflow; such a wire is not drawn.
@@ -514,10 +515,10 @@ std::unique_ptr<GroupShape> makeOctagonPad(double diameter, double x, double y, 
                                            double angle) {
     // The corners lie between the flats, 22.5 degrees off the axes at angle 0.
     Point corners[8];
-    const double radius = diameter / 2 / std::cos(kPi / 8);
+    const double radius = diameter / 2 / math::cos(kPi / 8);
     for (int k = 0; k < 8; ++k) {
         const double a = (angle + 22.5 + 45 * k) * kPi / 180;
-        corners[k] = {x + radius * std::cos(a), y + radius * std::sin(a)};
+        corners[k] = {x + radius * math::cos(a), y + radius * math::sin(a)};
     }
     auto outer = std::make_unique<GroupShape>(std::nullopt, std::nullopt);
     const int f = rectFillLineDef(diameter);

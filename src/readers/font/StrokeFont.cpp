@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "base/Math.h"
 #include "base/Paths.h"
 #include "readers/font/StrokeFontTables.h"
 #include "model/PartBudget.h"
@@ -199,8 +200,8 @@ std::unique_ptr<GroupShape> textToStrokes(double x, double y, const char* text, 
     const double p = style.mirrored != 0 ? -style.pitch : style.pitch;
     group->setTextRecord({x, y}, style.height, p, a);
 
-    const double c = std::cos(a);
-    const double s = std::sin(a);
+    const double c = math::cos(a);
+    const double s = math::sin(a);
     GlyphPlacement at{x, y, c, p < 0 ? -s : s, style.height / 32, style.mirrored != 0,
                       style.widthIndex, style.layer};
     const double advanceX = p * c;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/Math.h"
 #include "base/Numbers.h"
 #include "config/HostConfig.h"
 #include "readers/kicad6/Kicad6Internal.h"
@@ -136,17 +137,17 @@ void arcPoints(Point s, Point m, Point e, std::vector<Point>& out) {
         out.push_back(e);
         return;
     }
-    const double radius = std::hypot(s.x - c.x, s.y - c.y);
+    const double radius = math::hypot(s.x - c.x, s.y - c.y);
     const double turn = std::fabs(sweep) * kPi / 180;
     double step = kArcStepLimit;
-    if (radius > kArcTolerance) step = std::fmin(step, 2 * std::acos(1 - kArcTolerance / radius));
+    if (radius > kArcTolerance) step = std::fmin(step, 2 * math::acos(1 - kArcTolerance / radius));
     const double wanted = std::ceil(turn / step - 1e-9);
     const int n = wanted < 1 ? 1 : (wanted > 360 ? 360 : static_cast<int>(wanted));
-    const double a0 = std::atan2(s.y - c.y, s.x - c.x);
+    const double a0 = math::atan2(s.y - c.y, s.x - c.x);
     const double da = sweep * kPi / 180 / n;
     for (int k = 1; k < n; ++k) {
         const double a = a0 + da * k;
-        out.push_back({c.x + radius * std::cos(a), c.y + radius * std::sin(a)});
+        out.push_back({c.x + radius * math::cos(a), c.y + radius * math::sin(a)});
     }
     out.push_back(e);
 }
@@ -366,9 +367,9 @@ bool arcThroughPoints(Point s, Point m, Point e, Point& centre, double& sweep) {
     const double ux = (cy * b2 - by * c2) / d, uy = (bx * c2 - cx * b2) / d;
     centre = {onGrid(s.x + ux), onGrid(s.y + uy)};
     if (!allFinite(centre.x, centre.y)) return false;
-    const double as = std::atan2(s.y - centre.y, s.x - centre.x);
-    const double toEnd = normalisedTurn(std::atan2(e.y - centre.y, e.x - centre.x) - as);
-    const double toMid = normalisedTurn(std::atan2(m.y - centre.y, m.x - centre.x) - as);
+    const double as = math::atan2(s.y - centre.y, s.x - centre.x);
+    const double toEnd = normalisedTurn(math::atan2(e.y - centre.y, e.x - centre.x) - as);
+    const double toMid = normalisedTurn(math::atan2(m.y - centre.y, m.x - centre.x) - as);
     const double turn = toMid < toEnd ? toEnd : toEnd - 2 * kPi;
     // Degrees, rid of the last bits of rounding noise.
     sweep = std::round(turn * 180 / kPi * 1e9) / 1e9 + 0.0;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/Math.h"
 #include "base/TextUtil.h"
 #include "config/HostConfig.h"
 #include "readers/PaintedArea.h"
@@ -133,7 +134,7 @@ std::unique_ptr<Shape> readDrawing(const char* line, double k, bool& foreign) {
         foreign = layer < 0;
         if (foreign) return nullptr;
         double a = angle / 10;
-        double phi = std::atan2(-y0 + cy, x0 - cx) * 180 / kPi;
+        double phi = math::atan2(-y0 + cy, x0 - cx) * 180 / kPi;
         double radius = std::sqrt((x0 - cx) * (x0 - cx) + (y0 - cy) * (y0 - cy)) * k;
         Point centre{cx * k, -cy * k};
         // Values that overflow on scaling would put an infinite shape in the part.
@@ -300,7 +301,7 @@ Point legacyCopperCentre(const LegacyPadRecord& pad) {
     // The offset lies in the pad's frame with KiCad's y pointing down.
     const double a = pad.angle * kPi / 180;
     const double ox = pad.offsetX, oy = -pad.offsetY;
-    return {pad.x + ox * std::cos(a) - oy * std::sin(a), pad.y + ox * std::sin(a) + oy * std::cos(a)};
+    return {pad.x + ox * math::cos(a) - oy * math::sin(a), pad.y + ox * math::sin(a) + oy * math::cos(a)};
 }
 
 LegacyPadLayers legacyPadLayers(LegacyPadStatus status) {
@@ -384,8 +385,8 @@ void legacyOvalPad(GroupShape& group, const LegacyPadRecord& pad) {
     if (!(pad.sizeX > pad.sizeY)) theta += kPi / 2;
     const Point hole{pad.x, pad.y};
     const Point centre = legacyCopperCentre(pad);
-    Point p2{centre.x + half * std::cos(theta), centre.y + half * std::sin(theta)};
-    Point p1{centre.x - half * std::cos(theta), centre.y - half * std::sin(theta)};
+    Point p2{centre.x + half * math::cos(theta), centre.y + half * math::sin(theta)};
+    Point p1{centre.x - half * math::cos(theta), centre.y - half * math::sin(theta)};
     int32_t w = nearestLineDef(s);
     int32_t m = nearestLineDef(s + 0.1);
     for (int32_t layer : layers.copper) {
@@ -524,8 +525,8 @@ bool readLegacyText(const char* line, double scale, LegacyText& out, double modu
     // character, shifted as the s-expression reader does.
     const double length = static_cast<double>(out.text.size());
     const double theta = out.style.angle * kPi / 180;
-    out.x -= std::cos(theta) * out.style.pitch * length / 2;
-    out.y -= std::sin(theta) * out.style.height * length / 2;
+    out.x -= math::cos(theta) * out.style.pitch * length / 2;
+    out.y -= math::sin(theta) * out.style.height * length / 2;
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/Math.h"
 #include "base/Numbers.h"
 #include "config/HostConfig.h"
 #include "readers/kicad_sexpr/SexprInternal.h"
@@ -81,8 +82,8 @@ std::unique_ptr<ArcShape> fpArcShape(double cx, double cy, double sx, double sy,
         return nullptr;
     const Point c{v.x1, -v.y1};
     const Point s{v.x2, -v.y2};
-    const double r = std::hypot(s.x - c.x, s.y - c.y);
-    const double theta = std::atan2(s.y - c.y, s.x - c.x) * 180 / kPi;
+    const double r = math::hypot(s.x - c.x, s.y - c.y);
+    const double theta = math::atan2(s.y - c.y, s.x - c.x) * 180 / kPi;
     return std::make_unique<ArcShape>(c, nearestLineDef(v.width), v.layer, r, theta,
                                       theta - angle);
 }
@@ -102,7 +103,7 @@ std::unique_ptr<PrimitiveShape> fpCircleShape(double cx, double cy, double ex, d
     if (!coordinatesInRange(v) || !(v.width > 0.001 && v.width < 100) || v.layer < 0)
         return nullptr;
     const Point c{v.x1, v.y1};
-    const double r = std::hypot(v.x2 - v.x1, v.y2 - v.y1);
+    const double r = math::hypot(v.x2 - v.x1, v.y2 - v.y1);
     // A stroke as wide as the circle closes its hole: a filled disc.
     if (2 * r - 0.001 <= v.width)
         return std::make_unique<LandShape>(c, nearestLineDef(2 * r + v.width), v.layer);
@@ -115,7 +116,7 @@ std::unique_ptr<LandShape> fpDiscShape(double cx, double cy, double ex, double e
     if (!(std::fabs(cx) < 500 && std::fabs(cy) < 500 && std::fabs(ex) < 500 &&
           std::fabs(ey) < 500 && w >= 0 && w < 100 && layer >= 0))
         return nullptr;
-    const double radius = std::hypot(ex - cx, ey - cy);
+    const double radius = math::hypot(ex - cx, ey - cy);
     return std::make_unique<LandShape>(Point{cx, -cy}, nearestLineDef(2 * radius + w), layer);
 }
 

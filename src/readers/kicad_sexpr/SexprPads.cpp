@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "base/Math.h"
 #include "base/Numbers.h"
 #include "config/HostConfig.h"
 #include "model/PartBudget.h"
@@ -275,7 +276,7 @@ Point padCopperCentre(const PadRecord& pad) {
     // The offset lies in the pad's frame with KiCad's y pointing down.
     const double a = pad.angle * kPi / 180;
     const double ox = pad.offsetX, oy = -pad.offsetY;
-    return {pad.x + ox * std::cos(a) - oy * std::sin(a), pad.y + ox * std::sin(a) + oy * std::cos(a)};
+    return {pad.x + ox * math::cos(a) - oy * math::sin(a), pad.y + ox * math::sin(a) + oy * math::cos(a)};
 }
 
 void buildRectPad(GroupShape& group, PadRecord& pad, bool withDrill) {
@@ -327,7 +328,7 @@ void appendPadPrimitives(GroupShape& group, const PadRecord& pad) {
     if (pad.primitives.empty() || !padSizeKnown(pad)) return;
     const Point centre = padCopperCentre(pad);
     const double a = pad.angle * kPi / 180;
-    const double cosA = std::cos(a), sinA = std::sin(a);
+    const double cosA = math::cos(a), sinA = math::sin(a);
     const bool copper = padHasCopper(pad);
     for (const LayerBit& lb : kLayerBits) {
         if (!(pad.layers & lb.bit) || (isCopper(lb.bit) && !copper)) continue;
@@ -404,9 +405,9 @@ void buildCircleOrOvalPad(GroupShape& group, PadRecord& pad) {
     appendLand(group, p1, idx, Holes);
     appendLand(group, p2, idx, Holes);
     const double r = lineWidth(idx) / 2;
-    const double phi = std::atan2(dy, dx);
-    const double px = std::cos(phi + kHalfPi) * r;
-    const double py = std::sin(phi + kHalfPi) * r;
+    const double phi = math::atan2(dy, dx);
+    const double px = math::cos(phi + kHalfPi) * r;
+    const double py = math::sin(phi + kHalfPi) * r;
     appendLine(group, {p1.x + px, p1.y + py}, {p2.x + px, p2.y + py}, hairline, Outline);
     appendLine(group, {p1.x - px, p1.y - py}, {p2.x - px, p2.y - py}, hairline, Outline);
     const double a = phi * 180 / kPi;
@@ -531,8 +532,8 @@ bool buildDrilledPad(GroupShape& group, PadRecord& pad) {
     } else if (pad.form & (FormCircle | FormOval)) {
         if (pad.form & (FormOval | FormOvalDrill | FormDrillOffset)) {
             const double a = pad.angle * kPi / 180;
-            pad.cosAngle = std::cos(a);
-            pad.sinAngle = std::sin(a);
+            pad.cosAngle = math::cos(a);
+            pad.sinAngle = math::sin(a);
         }
         buildCircleOrOvalPad(group, pad);
     } else {

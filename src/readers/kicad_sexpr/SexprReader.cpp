@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "base/Math.h"
 #include "base/Numbers.h"
 #include "config/HostConfig.h"
 #include "readers/Library.h"
@@ -403,8 +404,8 @@ std::unique_ptr<GroupShape> fpTextShape(const char* text, double x, double y, do
     // KiCad anchors a text at its middle; the strokes start at the first character.
     const double n = static_cast<double>(std::strlen(text));
     const double theta = angle * kPi / 180;
-    const double startX = x - std::cos(theta) * pitch * n / 2;
-    const double startY = -y - std::sin(theta) * height * n / 2;
+    const double startX = x - math::cos(theta) * pitch * n / 2;
+    const double startY = -y - math::sin(theta) * height * n / 2;
     return textToStrokes(startX, startY, text, style);
 }
 
