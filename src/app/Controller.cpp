@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "app/BitmapSettingsController.h"
+#include "app/PictureSettingsMemory.h"
 #include "app/LibraryChooser.h"
 #include "app/Startup.h"
 #include "base/LineReader.h"
@@ -373,8 +374,12 @@ void Controller::askPictureSettings() {
     LineReader in;
     if (!in.open(app_.libraryPath, LineReader::Mode::Raw)) return;
     listPicture(in, app_.libraryPath, [this](const BitmapPicture& picture, const std::string&) {
+        // Each picture starts from its own settings, or the defaults.
+        recallPictureSettings(settingsPath_, app_.libraryPath, bitmapInputSettings());
         BitmapSettingsController dialog(bitmapInputSettings(), picture);
         view_->runBitmapSettings(dialog);
+        if (dialog.window().confirmed)
+            rememberPictureSettings(settingsPath_, app_.libraryPath, bitmapInputSettings());
     });
 }
 
@@ -509,9 +514,10 @@ void Controller::partSelected(int row) {
     else if (!app_.currentPart)
         setStatus(problemText(diag));
     else if (diag.skipped > 0)
-        setStatus(libraryStatus_ + uiText(Text::StatusSkipped, std::to_string(diag.skipped)));
+        setStatus(libraryStatus_ + uiText(Text::StatusSkipped, std::to_string(diag.skipped)) +
+                  preview_.takeFirstUseHint());
     else
-        setStatus(libraryStatus_);
+        setStatus(libraryStatus_ + preview_.takeFirstUseHint());
 }
 
 void Controller::selectRow(std::size_t row) {

@@ -170,7 +170,7 @@ int writeAllParts(const AllPartsJob& job, const ListedLibrary& library, const Pa
             FolderFile file(folder, name);
             std::string error;
             if (!file.stream()) return failWrite(file.path());
-            if (!renderPartPng(*part, job.width, job.height, file.tempPath(), error)) {
+            if (!renderPartPng(*part, job.width, job.height, file.tempPath(), error, job.fit)) {
                 progress.clear();
                 std::fprintf(stderr, "tarvlib: %s\n", error.c_str());
                 return 3;

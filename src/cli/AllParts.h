@@ -15,6 +15,7 @@ struct AllPartsJob {
     std::string folder;      // Clip and Render: the folder written into (made when missing)
     bool mirror = false;     // Clip
     int width = 318, height = 318;  // Render
+    bool fit = false;                // Render: each part fills its picture
 };
 
 // Writes every row of list (made by listParts of library): DumpText and

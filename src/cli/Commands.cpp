@@ -97,6 +97,7 @@ struct PartArgs {
     bool all = false;  // every row of the list: dump to stdout, clip and render into a folder
     std::string out;
     int width = 318, height = 318;  // render: the viewer's preview size
+    bool fit = false;               // render: the part fills the picture
 };
 
 // "WxH" with both sides 1 .. 8192.
@@ -195,6 +196,8 @@ int parsePartArgs(const std::string& command, const std::vector<std::string>& ar
         } else if (a == "-o" && (command == "clip" || command == "render")) {
             if (i + 1 >= args.size()) return usageError("-o needs a file");
             pa.out = args[++i];
+        } else if (a == "--fit" && command == "render") {
+            pa.fit = true;
         } else if (a == "--size" && command == "render") {
             if (i + 1 >= args.size() || !parseSize(args[i + 1], pa.width, pa.height))
                 return usageError("--size needs WxH, each side 1 to 8192");
@@ -321,6 +324,7 @@ int runAll(const PartArgs& pa, AllPartsJob::Output output) {
     job.mirror = pa.mirror;
     job.width = pa.width;
     job.height = pa.height;
+    job.fit = pa.fit;
     return writeAllParts(job, library, entries);
 }
 
@@ -364,7 +368,7 @@ int cmdRender(const std::vector<std::string>& args) {
     std::unique_ptr<GroupShape> part;
     if (int r = loadChosenPart(pa, part)) return r;
     std::string error;
-    if (!renderPartPng(*part, pa.width, pa.height, pa.out, error)) return fail(3, error);
+    if (!renderPartPng(*part, pa.width, pa.height, pa.out, error, pa.fit)) return fail(3, error);
     return 0;
 }
 

@@ -31,7 +31,7 @@ TarvRenderPngFn loadRenderer(std::string& why) {
 }  // namespace
 
 bool renderPartPng(const GroupShape& part, int w, int h, const std::string& path,
-                   std::string& error) {
+                   std::string& error, bool fit) {
     // Looked up once: render --all draws every part of a library.
     static std::string why;
     static const TarvRenderPngFn render = loadRenderer(why);
@@ -40,7 +40,7 @@ bool renderPartPng(const GroupShape& part, int w, int h, const std::string& path
         return false;
     }
     // The module draws with this program's renderer and host tables.
-    bool ok = render(&part, w, h, path.c_str(), &drawPreview) == 0;
+    bool ok = render(&part, w, h, path.c_str(), fit ? &drawPreviewFilling : static_cast<DrawPreviewFn>(&drawPreview)) == 0;
     if (!ok) error = "cannot write " + path;
     // Qt keeps global state; the module stays loaded until the process ends.
     return ok;

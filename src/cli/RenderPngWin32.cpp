@@ -5,7 +5,7 @@
 
 namespace tarv {
 
-bool renderPartPng(const GroupShape&, int, int, const std::string&, std::string& error) {
+bool renderPartPng(const GroupShape&, int, int, const std::string&, std::string& error, bool) {
     error = "render is not available in the Windows build; use tarvlib render on Linux";
     return false;
 }

@@ -28,6 +28,14 @@ QImageCanvas::QImageCanvas(int w, int h)
     clear();
 }
 
+QImageCanvas::QImageCanvas(const QImage& picture) : QImageCanvas(0, 0) {
+    image_ = picture.convertToFormat(QImage::Format_RGB32);
+    w_ = image_.width();
+    h_ = image_.height();
+    bits_ = image_.isNull() ? nullptr : image_.bits();  // detaches: the copy is this canvas's own
+    stride_ = image_.isNull() ? 0 : image_.bytesPerLine();
+}
+
 void QImageCanvas::clear() {
     if (!image_.isNull()) image_.fill(0xFF000000u);
 }

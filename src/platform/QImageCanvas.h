@@ -18,6 +18,9 @@ class QImageCanvas : public PreviewCanvas {
 public:
     // A black w x h image (negative sizes count as 0).
     QImageCanvas(int w, int h);
+    // A canvas holding a copy of picture (drawn over, never cleared first):
+    // what the preview shows over its kept picture is drawn on this.
+    explicit QImageCanvas(const QImage& picture);
     QImageCanvas(const QImageCanvas&) = delete;
     QImageCanvas& operator=(const QImageCanvas&) = delete;
 

@@ -134,4 +134,9 @@ void GdiCanvas::copyTo(HDC dc) const {
     if (bitmap_) BitBlt(dc, 0, 0, w_, h_, dc_, 0, 0, SRCCOPY);
 }
 
+void GdiCanvas::copyFrom(const GdiCanvas& other) {
+    prepare(other.w_, other.h_, target_);
+    if (bitmap_ && other.bitmap_) BitBlt(dc_, 0, 0, w_, h_, other.dc_, 0, 0, SRCCOPY);
+}
+
 }  // namespace tarv::win32

@@ -37,6 +37,8 @@ public:
 
     // Copies the surface to dc at (0, 0).
     void copyTo(HDC dc) const;
+    // Takes other's picture: its size (as prepare) and its pixels.
+    void copyFrom(const GdiCanvas& other);
     // The surface's pixels, top row first, 0x00RRGGBB each (none before prepare).
     const uint32_t* pixels() const { return bits_; }
 
