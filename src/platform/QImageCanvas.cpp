@@ -212,6 +212,16 @@ void QImageCanvas::drawText(int x, int y, int pixelHeight, const std::string& te
     stride_ = image_.bytesPerLine();
 }
 
+int QImageCanvas::textWidth(int pixelHeight, const std::string& text) const {
+    if (text.empty() || pixelHeight < 1 || !qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return -1;
+    QFont font = QGuiApplication::font();
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(pixelHeight);
+    return QFontMetrics(font)
+        .tightBoundingRect(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())))
+        .width();
+}
+
 void QImageCanvas::present() {
     if (onPresent_) onPresent_();
 }

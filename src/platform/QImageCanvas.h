@@ -40,6 +40,8 @@ public:
     // Antialiased in the application's sans-serif face; nothing without a
     // QGuiApplication (tarvlib render has none, and never writes text).
     void drawText(int x, int y, int pixelHeight, const std::string& text, Rgb colour) override;
+    // The ink's width in the face drawText uses; -1 without a QGuiApplication.
+    int textWidth(int pixelHeight, const std::string& text) const override;
     // Calls the present callback, if any (the viewer repaints its control).
     void present() override;
 

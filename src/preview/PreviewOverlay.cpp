@@ -9,15 +9,25 @@ namespace tarv {
 
 namespace {
 
-// Average advance of a character as a share of its height (digits, capitals
-// and small letters of a sans-serif face, with room to spare).
-constexpr double kAdvance = 0.62;
 constexpr int kTipTextPixels = 12;
 constexpr int kTipLineHeight = 16;
 
+// The width text takes, estimated from the advance of its characters as a
+// share of their height, with room to spare: Latin letters and digits of a
+// sans-serif face, other two-byte characters (a "×"), and the wide
+// characters of Japanese. The canvas measures nothing, so the estimate must
+// never fall short.
 int textWidth(const std::string& text, int pixels) {
-    const auto chars = std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; });
-    return static_cast<int>(std::ceil(kAdvance * pixels * static_cast<double>(chars)));
+    double em = 0;
+    for (unsigned char c : text) {
+        if (c < 0x80)
+            em += 0.62;
+        else if (c >= 0xE0)
+            em += 1.05;
+        else if (c >= 0xC0)
+            em += 0.75;
+    }
+    return static_cast<int>(std::ceil(em * pixels));
 }
 
 void blackBox(PreviewCanvas& canvas, int left, int top, int right, int bottom) {
@@ -33,9 +43,15 @@ void outline(PreviewCanvas& canvas, int left, int top, int right, int bottom) {
     canvas.lineTo(left, top);
 }
 
+// The width the canvas gives text, else the estimate.
+int measured(const PreviewCanvas& canvas, const std::string& text, int pixels) {
+    const int w = canvas.textWidth(pixels, text);
+    return w >= 0 ? w : textWidth(text, pixels);
+}
+
 // Text whose left edge is at x, its middle at y.
 void textFrom(PreviewCanvas& canvas, int x, int y, int pixels, const std::string& text, Rgb colour) {
-    canvas.drawText(x + textWidth(text, pixels) / 2, y, pixels, text, colour);
+    canvas.drawText(x + measured(canvas, text, pixels) / 2, y, pixels, text, colour);
 }
 
 // The white palette entry, for marks that must read on any colour.
@@ -80,7 +96,11 @@ void drawPreviewOverlay(PreviewCanvas& canvas, const PreviewOverlay& overlay) {
     if (!overlay.legend.empty()) {
         const int left = kLegendMargin, top = kLegendMargin;
         const int rows = static_cast<int>(overlay.legend.size());
-        blackBox(canvas, left - 3, top - 3, left + legendWidth(overlay) + 1, top + rows * kLegendRowHeight + 1);
+        int text = 0;
+        for (const LegendRow& row : overlay.legend) text = std::max(text, measured(canvas, row.text, kLegendTextPixels));
+        // The box as wide as the texts are; the rows' places stay legendRowAt's.
+        const int width = std::min(legendWidth(overlay), kLegendSwatch + 6 + text + 8);
+        blackBox(canvas, left - 3, top - 3, left + width + 1, top + rows * kLegendRowHeight + 1);
         for (int i = 0; i < rows; ++i) {
             const LegendRow& row = overlay.legend[static_cast<std::size_t>(i)];
             const int y = top + i * kLegendRowHeight;
@@ -111,7 +131,7 @@ void drawPreviewOverlay(PreviewCanvas& canvas, const PreviewOverlay& overlay) {
             canvas.lineTo(p.x, p.y + 5);
         }
         if (!overlay.measureText.empty()) {
-            const int w = textWidth(overlay.measureText, kTipTextPixels) + 8;
+            const int w = measured(canvas, overlay.measureText, kTipTextPixels) + 8;
             // Beside the end, inside the surface where it fits.
             int x = std::clamp(b.x + 10, 0, std::max(0, canvas.width() - w));
             int y = std::clamp(b.y + 10, 0, std::max(0, canvas.height() - kTipLineHeight));
@@ -121,7 +141,7 @@ void drawPreviewOverlay(PreviewCanvas& canvas, const PreviewOverlay& overlay) {
     }
     if (!overlay.tip.empty()) {
         int w = 0;
-        for (const std::string& line : overlay.tip) w = std::max(w, textWidth(line, kTipTextPixels));
+        for (const std::string& line : overlay.tip) w = std::max(w, measured(canvas, line, kTipTextPixels));
         w += 10;
         const int h = static_cast<int>(overlay.tip.size()) * kTipLineHeight + 4;
         // Below and right of the mouse, or where it fits.

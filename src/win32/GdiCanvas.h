@@ -33,6 +33,7 @@ public:
     void fullCircle(int cx, int cy, int r) override;
     void fillPolygon(const PixelPoint* points, int count, FillMode mode) override;
     void drawText(int x, int y, int pixelHeight, const std::string& text, Rgb colour) override;
+    int textWidth(int pixelHeight, const std::string& text) const override;
     void present() override;
 
     // Copies the surface to dc at (0, 0).

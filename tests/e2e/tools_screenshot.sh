@@ -2,7 +2,7 @@
 # The preview's tools on a real X server, in English: a symmetric QFN with a
 # through-hole pad in its middle drawn solid with the layer legend and the
 # grid (the options as the settings file remembers them), zoomed with +, and
-# a Shift-drag measuring from pad 1 to pad 9. Checks the legend's copper
+# a Shift-drag measuring from pad 4 to pad 11. Checks the legend's copper
 # swatch and the white measuring line in a picture of the window, and keeps
 # that picture as OUT.png when given (README's docs/screenshot-tools-linux.png):
 #   tests/e2e/tools_screenshot.sh BUILD_DIR [OUT.png]
@@ -48,9 +48,9 @@ xdotool mousemove --window "$win" $cx $cy click 1
 for _ in 1 2 3 4; do xdotool key plus; sleep 0.2; done
 s=73.2421875
 at() { awk -v x="$1" -v y="$2" -v s=$s -v cx=$cx -v cy=$cy 'BEGIN { printf "%d %d", cx + x * s + 0.5, cy - y * s + 0.5 }'; }
-read -r ax ay <<<"$(at -1.45 0.75)"
-read -r bx by <<<"$(at 1.45 -0.75)"
-# Shift and a drag from near pad 1 to near pad 9: the ends snap to their centres.
+read -r ax ay <<<"$(at -1.45 -0.75)"
+read -r bx by <<<"$(at 1.45 0.25)"
+# Shift and a drag from near pad 4 to near pad 11: the ends snap to their centres.
 xdotool mousemove --window "$win" $((ax + 3)) $((ay - 2)) keydown shift mousedown 1
 for f in 25 50 75 100; do
     xdotool mousemove --window "$win" $(( ax + (bx - ax) * f / 100 - 3 )) $(( ay + (by - ay) * f / 100 + 2 ))
@@ -66,7 +66,7 @@ sleep 0.8
 n=$("$bin/e2e_probe" count "$out" $((left + 3)) $((top + 5)) 17 17 ff0000)
 [ "$n" -ge 50 ] && pass "the legend shows the copper's swatch" || fail "no copper swatch at the legend ($n pixels)"
 # The white measuring line at a quarter of its length, within a few pixels.
-read -r qx qy <<<"$(at -0.725 0.375)"
+read -r qx qy <<<"$(at -0.725 -0.5)"
 n=$("$bin/e2e_probe" count "$out" $((qx - 4)) $((qy - 4)) 9 9 ffffff)
 [ "$n" -ge 2 ] && pass "the measuring line is drawn" || fail "no measuring line at $qx,$qy ($n pixels)"
 [ -n "${2:-}" ] && echo "written $out"

@@ -243,7 +243,7 @@ TEST_F(PreviewWidgetTest, SolidLegendGridAndAMeasurementAreShown) {
             const std::vector<std::string> rows = controller_->window().parts.toStrings();
             const auto row = std::find(rows.begin(), rows.end(), "GRF6011") - rows.begin();
             ASSERT_LT(std::size_t(row), rows.size());
-            dialog_->findChild<QListWidget*>("partList")->setCurrentRow(int(row));
+            controller_->partSelected(int(row));
         }
         chooseFromMenu(kPreviewPadNumbers);
         preview_->setFocus();
@@ -255,7 +255,10 @@ TEST_F(PreviewWidgetTest, SolidLegendGridAndAMeasurementAreShown) {
                 pads.push_back({static_cast<const PrimitiveShape&>(s).x, static_cast<const PrimitiveShape&>(s).y});
         });
         if (pads.size() >= 2) {
-            const QPoint a = pixelOf(pads[0]), b = pixelOf(pads[pads.size() / 2]);
+            // From the leftmost pad to the rightmost.
+            const auto [low, high] = std::minmax_element(pads.begin(), pads.end(),
+                                                         [](Point p, Point q) { return p.x < q.x; });
+            const QPoint a = pixelOf(*low), b = pixelOf(*high);
             QMouseEvent start(QEvent::MouseButtonPress, QPointF(a), QPointF(preview_->mapToGlobal(a)),
                               Qt::LeftButton, Qt::LeftButton, Qt::ShiftModifier);
             QApplication::sendEvent(preview_, &start);
@@ -402,7 +405,7 @@ TEST_F(PreviewWidgetTest, TheCornersShowTheSizeAndTheCursorsPlace) {
             const std::vector<std::string> rows = controller_->window().parts.toStrings();
             const auto row = std::find(rows.begin(), rows.end(), "GRF6011") - rows.begin();
             ASSERT_LT(std::size_t(row), rows.size());
-            dialog_->findChild<QListWidget*>("partList")->setCurrentRow(int(row));
+            controller_->partSelected(int(row));
         }
         chooseFromMenu(kPreviewFilledPads);
         chooseFromMenu(kPreviewPadNumbers);

@@ -438,7 +438,7 @@ fi
 # ---- 6. the Win32 preview's tools: solid, legend, grid, a measurement -------------------
 # The QFN of tests/e2e/tools_qfn.lbr with the options as the settings file
 # remembers them, zoomed with + around the preview's centre (30 x 1.25^4
-# pixels per millimetre) and a Shift-drag from pad 1 to pad 9 (the README's
+# pixels per millimetre) and a Shift-drag from pad 4 to pad 11 (the README's
 # Windows picture of the tools).
 tools="$tmp/tools"
 mkdir "$tools"
@@ -461,8 +461,8 @@ else
     xdotool mousemove --sync $cx $cy click 1
     for _ in 1 2 3 4; do xdotool key plus; sleep 0.3; done
     at() { awk -v x="$1" -v y="$2" -v cx=$cx -v cy=$cy 'BEGIN { s = 73.2421875; printf "%d %d", cx + x * s + 0.5, cy - y * s + 0.5 }'; }
-    read -r ax ay <<<"$(at -1.45 0.75)"
-    read -r bx by <<<"$(at 1.45 -0.75)"
+    read -r ax ay <<<"$(at -1.45 -0.75)"
+    read -r bx by <<<"$(at 1.45 0.25)"
     xdotool mousemove --sync $((ax + 3)) $((ay - 2)) keydown shift mousedown 1
     for f in 25 50 75 100; do
         xdotool mousemove --sync $(( ax + (bx - ax) * f / 100 - 3 )) $(( ay + (by - ay) * f / 100 + 2 ))
@@ -478,7 +478,7 @@ else
         n=$("$probe" count "$shot" $((pl - X + 3)) $((pt - Y + 5)) 17 17 ff0000)
         [ "$n" -ge 50 ] && pass "Win32: the legend shows the copper's swatch" ||
             fail "Win32: no copper swatch at the legend ($n pixels)"
-        read -r qx qy <<<"$(at -0.725 0.375)"
+        read -r qx qy <<<"$(at -0.725 -0.5)"
         n=$("$probe" count "$shot" $((qx - X - 4)) $((qy - Y - 4)) 9 9 ffffff)
         [ "$n" -ge 2 ] && pass "Win32: the measuring line is drawn (screenshot $shot)" ||
             fail "Win32: no measuring line ($n pixels)"
