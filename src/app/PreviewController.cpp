@@ -262,7 +262,8 @@ void PreviewController::updateSizeText() {
     state_.sizeText.clear();
     if (!state_.hasPart) return;
     const double w = state_.partMax.x - state_.partMin.x, h = state_.partMax.y - state_.partMin.y;
-    state_.sizeText = millimetres(w, 2) + " × " + millimetres(h, 2) + " mm";
+    const bool mils = state_.options.mils;
+    state_.sizeText = length(w, mils, 2) + " × " + length(h, mils, 2) + " " + unitName(mils);
     const double fit = previewFitScale(state_.view, state_.partMin, state_.partMax);
     if (!state_.fitted && fit > 0)
         state_.sizeText += "  " + std::to_string(std::lround(100 * state_.view.scale / fit)) + "%";
@@ -556,6 +557,7 @@ void PreviewController::setLegend(bool on) {
 void PreviewController::setMils(bool on) {
     state_.options.mils = on;
     writeOptions();
+    updateSizeText();
     updateCursorText();
     publish();
 }

@@ -346,6 +346,7 @@ TEST_F(PreviewControllerTest, AShiftDragMeasuresBetweenSnappedPointsInTheUnitSho
     preview.moved(pixelX(2), pixelY(1));
     preview.setMils(true);
     EXPECT_EQ(preview.state().overlay.measureText, "dx 118.1  dy 39.4  d 124.5 mil");
+    EXPECT_EQ(preview.state().sizeText, "165 × 55 mil");
     // A plain press ends it and moves the picture again.
     preview.released();
     preview.pressed(10, 10);
