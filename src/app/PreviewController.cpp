@@ -481,9 +481,10 @@ std::vector<MenuItem> PreviewController::menu() const {
                           !o.hiddenLayers.test(static_cast<std::size_t>(layer)), {}});
     std::vector<MenuItem> units{{kPreviewUnitsMm, "mm", true, !o.mils, {}},
                                 {kPreviewUnitsMil, "mil", true, o.mils, {}}};
-    std::vector<MenuItem> items{{kPreviewSolid, uiText(Text::PreviewSolid), true, o.solid, {}},
-                                {kPreviewPadNumbers, uiText(Text::PreviewPadNumbers), true, o.padNumbers, {}},
+    // The first two entries stay where users know them.
+    std::vector<MenuItem> items{{kPreviewPadNumbers, uiText(Text::PreviewPadNumbers), true, o.padNumbers, {}},
                                 {kPreviewFilledPads, uiText(Text::PreviewFilledPads), true, o.filledPads, {}},
+                                {kPreviewSolid, uiText(Text::PreviewSolid), true, o.solid, {}},
                                 {kPreviewLegend, uiText(Text::PreviewLegend), true, state_.legend, {}},
                                 {kPreviewGrid, uiText(Text::PreviewGrid), true, o.grid, {}}};
     if (!layers.empty()) items.push_back({0, uiText(Text::PreviewLayers), false, false, layers});

@@ -400,13 +400,13 @@ TEST_F(PreviewControllerTest, OptionsComeFromTheMenuAndAreRemembered) {
     std::vector<int> commands;
     for (const MenuItem& item : menu) commands.push_back(item.command);
     // Without a part there are no layers to switch.
-    EXPECT_EQ(commands, (std::vector<int>{kPreviewSolid, kPreviewPadNumbers, kPreviewFilledPads, kPreviewLegend,
+    EXPECT_EQ(commands, (std::vector<int>{kPreviewPadNumbers, kPreviewFilledPads, kPreviewSolid, kPreviewLegend,
                                           kPreviewGrid, 0, kPreviewMeasure, 0, kPreviewFit, kPreviewFitNewParts}));
-    EXPECT_EQ(menu[1].text, uiText(Text::PreviewPadNumbers));
-    EXPECT_EQ(menu[2].text, uiText(Text::PreviewFilledPads));
+    EXPECT_EQ(menu[0].text, uiText(Text::PreviewPadNumbers));
+    EXPECT_EQ(menu[1].text, uiText(Text::PreviewFilledPads));
     EXPECT_EQ(menu[5].text, uiText(Text::PreviewUnits));
     EXPECT_TRUE(menu[7].text.empty());  // a separator
-    EXPECT_FALSE(menu[1].checked);
+    EXPECT_FALSE(menu[0].checked);
 
     ask.menuAnswer = kPreviewPadNumbers;
     preview.contextMenu();
@@ -415,8 +415,8 @@ TEST_F(PreviewControllerTest, OptionsComeFromTheMenuAndAreRemembered) {
     ask.menuAnswer = kPreviewFilledPads;
     preview.contextMenu();
     EXPECT_TRUE(preview.state().options.filledPads);
+    EXPECT_TRUE(preview.menu()[0].checked);
     EXPECT_TRUE(preview.menu()[1].checked);
-    EXPECT_TRUE(preview.menu()[2].checked);
     EXPECT_TRUE(view.states.back().options.filledPads);
     EXPECT_EQ(readProfileString(settings, "View", "PadNumbers", "", 8), "1");
     EXPECT_EQ(readProfileString(settings, "View", "FilledPads", "", 8), "1");
