@@ -1,5 +1,7 @@
 #include "app/BitmapSettingsController.h"
 
+#include <string>
+
 namespace tarv {
 
 BitmapSettingsController::BitmapSettingsController(BitmapInputSettings& settings,
@@ -28,6 +30,14 @@ void BitmapSettingsController::refreshSizeList() {
     // Without a fill selection the list's text is empty and reads as 0.
     std::string fill = window_.fillSelection >= 0 ? window_.fillEntries[window_.fillSelection] : "";
     window_.sizeEntries = sizeListTexts(fill, width_, height_);
+    // Shown with the unit and the reduction: entry n takes cells of n + 1
+    // pixels, so the picture is made at 1/(n + 1) of its full size.
+    for (std::size_t n = 0; n < window_.sizeEntries.size(); ++n) {
+        std::string& entry = window_.sizeEntries[n];
+        const std::size_t x = entry.find(" X ");
+        if (x != std::string::npos) entry.replace(x, 3, " × ");
+        entry += " mm  1/" + std::to_string(n + 1);
+    }
     window_.sizeSelection = 0;
 }
 

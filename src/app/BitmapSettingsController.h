@@ -23,7 +23,9 @@ struct BitmapSettingsWindow {
     std::array<std::array<bool, kBitmapLayerCount>, kBitmapColourCount> checked{};
     std::vector<std::string> fillEntries;  // "0.05" ... "0.2"
     int fillSelection = -1;                // -1: none
-    std::vector<std::string> sizeEntries;  // "%.1f X %.1f", entry n for size index n
+    // Entry n for size index n: "13.4 × 10.1 mm  1/1", the size the part
+    // will have and the reduction, 1/(n + 1).
+    std::vector<std::string> sizeEntries;
     int sizeSelection = -1;
     // No colour the picture holds is ticked on any layer: the part will be
     // empty, and the dialog says so in a line of its own.

@@ -89,7 +89,7 @@ BitmapSettingsDialog::BitmapSettingsDialog(BitmapSettingsController& controller,
     fillList_->setObjectName(QStringLiteral("fillList"));
     sizeList_ = new QComboBox(this);
     sizeList_->setObjectName(QStringLiteral("sizeList"));
-    sizeList_->setMinimumContentsLength(11);
+    sizeList_->setMinimumContentsLength(20);
     connect(fillList_, qOverload<int>(&QComboBox::activated), this, [this](int index) {
         controller_.fillSelected(index);
         sync();
@@ -111,10 +111,16 @@ BitmapSettingsDialog::BitmapSettingsDialog(BitmapSettingsController& controller,
         controller_.confirm();
         sync();
     });
+    // Cancel does what Escape does: the settings stay as they were.
+    auto* cancel = new QPushButton(text(uiText(Text::Cancel)), this);
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    cancel->setAutoDefault(false);
+    connect(cancel, &QPushButton::clicked, this, &BitmapSettingsDialog::reject);
     auto* bottom = new QHBoxLayout;
     bottom->addLayout(lists);
     bottom->addStretch(1);
     bottom->addWidget(confirm_, 0, Qt::AlignBottom);
+    bottom->addWidget(cancel, 0, Qt::AlignBottom);
 
     // Why the part will be empty, shown while no colour of the picture is ticked.
     nothingAssigned_ = new QLabel(text(uiText(Text::BitmapNothingAssigned)), this);

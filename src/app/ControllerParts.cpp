@@ -7,6 +7,7 @@
 #include <new>
 
 #include "app/BitmapSettingsController.h"
+#include "app/PictureSettingsMemory.h"
 #include "base/DisplayText.h"
 #include "base/LineReader.h"
 #include "base/FileSystem.h"
@@ -201,8 +202,12 @@ void Controller::askPictureSettings() {
     LineReader in;
     if (!in.open(app_.libraryPath, LineReader::Mode::Raw)) return;
     listPicture(in, app_.libraryPath, [this](const BitmapPicture& picture, const std::string&) {
+        // Each picture starts from its own settings, or the defaults.
+        recallPictureSettings(settingsPath_, app_.libraryPath, bitmapInputSettings());
         BitmapSettingsController dialog(bitmapInputSettings(), picture);
         view_->runBitmapSettings(dialog);
+        if (dialog.window().confirmed)
+            rememberPictureSettings(settingsPath_, app_.libraryPath, bitmapInputSettings());
     });
 }
 
@@ -283,7 +288,7 @@ void Controller::partSelected(int row) {
     else if (!app_.currentPart)
         setStatus(problemText(diag));
     else
-        setStatus(libraryStatus_ + loadNotes(diag));
+        setStatus(libraryStatus_ + loadNotes(diag) + preview_.takeFirstUseHint());
 }
 
 void Controller::selectRow(std::size_t row) {

@@ -65,6 +65,8 @@ void PreviewWidget::setState(const PreviewState& state) {
     state_ = std::make_unique<PreviewState>(state);
     if (state.dragging)
         setCursor(Qt::ClosedHandCursor);
+    else if (state.measuring || state.measureMode)
+        setCursor(Qt::CrossCursor);
     else if (state.hasPart)
         setCursor(Qt::CrossCursor);
     else
@@ -93,7 +95,14 @@ void PreviewWidget::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), Qt::black);
     if (!part_) return;
-    p.drawImage(0, 0, image());
+    if (state_ && !state_->overlay.empty()) {
+        // The legend, a measurement and the tip over a copy of the kept picture.
+        QImageCanvas over(image());
+        drawPreviewOverlay(over, state_->overlay);
+        p.drawImage(0, 0, over.image());
+    } else {
+        p.drawImage(0, 0, image());
+    }
     if (!state_) return;
     // The corner texts on a dark ground, so lines beneath cannot garble them,
     // in the plain face of the desktop, whose digits and points read clearly
@@ -130,7 +139,9 @@ void PreviewWidget::wheelEvent(QWheelEvent* event) {
 void PreviewWidget::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton || event->button() == Qt::MiddleButton) {
         const QPoint at = event->position().toPoint();
-        preview_.pressed(at.x(), at.y());
+        // Shift and the left button measure; the middle button always moves.
+        const bool measure = event->button() == Qt::LeftButton && (event->modifiers() & Qt::ShiftModifier);
+        preview_.pressed(at.x(), at.y(), measure);
     }
 }
 

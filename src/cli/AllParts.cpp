@@ -98,7 +98,8 @@ RowOutput makeRow(const AllPartsJob& job, const ListedLibrary& library, const Pa
         out.file = std::make_unique<AtomicFile>(folder + "tarvlib");
         out.opened = out.file->isOpen();
         std::string png;
-        if (out.opened && renderPartPng(*part, job.width, job.height, png, out.renderError)) out.file->write(png);
+        if (out.opened && renderPartPng(*part, job.width, job.height, png, out.renderError, job.fit))
+            out.file->write(png);
         out.written = out.file->close();
         Point mn, mx;
         part->bounds(mn, mx);

@@ -19,6 +19,7 @@ struct AllPartsJob {
     // Threads that load and make the parts, each with its own open library
     // file; 1 loads them one after another on this thread.
     unsigned workers = 1;
+    bool fit = false;                // Render: each part fills its picture
 };
 
 // Writes every row of list (made by listParts of library): DumpText and

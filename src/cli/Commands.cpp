@@ -101,6 +101,7 @@ struct PartArgs {
     unsigned jobs = 0;  // --all: threads that load the parts (-j N), 0: all cores
     std::string out;
     int width = 318, height = 318;  // render: the viewer's preview size
+    bool fit = false;               // render: the part fills the picture
 };
 
 // The most threads -j takes.
@@ -208,6 +209,8 @@ int parsePartArgs(const std::string& command, const std::vector<std::string>& ar
         } else if (a == "-o" && (command == "clip" || command == "render")) {
             if (i + 1 >= args.size()) return usageError("-o needs a file");
             pa.out = args[++i];
+        } else if (a == "--fit" && command == "render") {
+            pa.fit = true;
         } else if (a == "--size" && command == "render") {
             if (i + 1 >= args.size() || !parseSize(args[i + 1], pa.width, pa.height))
                 return usageError("--size needs WxH, each side 1 to 8192");
@@ -347,6 +350,7 @@ int runAll(const PartArgs& pa, AllPartsJob::Output output) {
     job.height = pa.height;
     // Never more threads than rows.
     job.workers = static_cast<unsigned>(std::min<std::size_t>(pa.jobs ? pa.jobs : allCores(), entries.size()));
+    job.fit = pa.fit;
     return writeAllParts(job, library, entries);
 }
 
@@ -390,7 +394,7 @@ int cmdRender(const std::vector<std::string>& args) {
     std::unique_ptr<GroupShape> part;
     if (int r = loadChosenPart(pa, part)) return r;
     std::string png, error;
-    if (!renderPartPng(*part, pa.width, pa.height, png, error)) return fail(3, error);
+    if (!renderPartPng(*part, pa.width, pa.height, png, error, pa.fit)) return fail(3, error);
     // Written as clip writes its block: a short write or a failed close
     // (a full disk) is an error, never a truncated picture with status 0.
     FILE* out = openFile(pa.out, "wb");

@@ -34,7 +34,7 @@ TarvRenderPngFn loadRenderer(std::string& why) {
 
 }  // namespace
 
-bool renderPartPng(const GroupShape& part, int w, int h, std::string& png, std::string& error) {
+bool renderPartPng(const GroupShape& part, int w, int h, std::string& png, std::string& error, bool fit) {
     // Looked up once: render --all draws every part of a library.
     static std::string why;
     static const TarvRenderPngFn render = loadRenderer(why);
@@ -48,7 +48,8 @@ bool renderPartPng(const GroupShape& part, int w, int h, std::string& png, std::
     };
     // The module draws with this program's renderer and host tables.
     // Qt keeps global state; the module stays loaded until the process ends.
-    if (render(&part, w, h, keep, &png, &drawPreview) == 0) return true;
+    if (render(&part, w, h, keep, &png, fit ? &drawPreviewFilling : static_cast<DrawPreviewFn>(&drawPreview)) == 0)
+        return true;
     error = "cannot encode the picture as PNG";
     return false;
 }

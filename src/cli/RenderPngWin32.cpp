@@ -9,7 +9,7 @@ const char kRenderUnavailable[] = "render is not available in the Windows build;
 
 bool renderAvailable() { return false; }
 
-bool renderPartPng(const GroupShape&, int, int, std::string&, std::string& error) {
+bool renderPartPng(const GroupShape&, int, int, std::string&, std::string& error, bool) {
     error = kRenderUnavailable;
     return false;
 }

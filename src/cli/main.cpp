@@ -36,9 +36,10 @@ const char* kUsage =
     "                                             every part's block as FOLDER/NAME.bin\n";
 // Left out where the build cannot draw (renderAvailable).
 const char* kUsageRender =
-    "  render FILE (NAME | --index N) -o OUT.png [--size WxH]\n"
-    "                                             the preview as a picture (default 318x318)\n"
-    "  render FILE --all [-j N] -o FOLDER [--size WxH]\n"
+    "  render FILE (NAME | --index N) -o OUT.png [--size WxH] [--fit]\n"
+    "                                             the preview as a picture (default 318x318;\n"
+    "                                             --fit: the part fills it)\n"
+    "  render FILE --all [-j N] -o FOLDER [--size WxH] [--fit]\n"
     "                                             every part's picture, and FOLDER/index.html\n";
 const char* kUsageRest =
     "  --all loads the parts on N threads (default: all cores); the output is the same.\n"

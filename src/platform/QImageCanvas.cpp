@@ -28,6 +28,14 @@ QImageCanvas::QImageCanvas(int w, int h)
     clear();
 }
 
+QImageCanvas::QImageCanvas(const QImage& picture) : QImageCanvas(0, 0) {
+    image_ = picture.convertToFormat(QImage::Format_RGB32);
+    w_ = image_.width();
+    h_ = image_.height();
+    bits_ = image_.isNull() ? nullptr : image_.bits();  // detaches: the copy is this canvas's own
+    stride_ = image_.isNull() ? 0 : image_.bytesPerLine();
+}
+
 void QImageCanvas::clear() {
     if (!image_.isNull()) image_.fill(0xFF000000u);
 }
@@ -202,6 +210,16 @@ void QImageCanvas::drawText(int x, int y, int pixelHeight, const std::string& te
     // Painting may have given the image a buffer of its own.
     bits_ = image_.bits();
     stride_ = image_.bytesPerLine();
+}
+
+int QImageCanvas::textWidth(int pixelHeight, const std::string& text) const {
+    if (text.empty() || pixelHeight < 1 || !qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return -1;
+    QFont font = QGuiApplication::font();
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(pixelHeight);
+    return QFontMetrics(font)
+        .tightBoundingRect(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())))
+        .width();
 }
 
 void QImageCanvas::present() {

@@ -18,6 +18,9 @@ class QImageCanvas : public PreviewCanvas {
 public:
     // A black w x h image (negative sizes count as 0).
     QImageCanvas(int w, int h);
+    // A canvas holding a copy of picture (drawn over, never cleared first):
+    // what the preview shows over its kept picture is drawn on this.
+    explicit QImageCanvas(const QImage& picture);
     QImageCanvas(const QImageCanvas&) = delete;
     QImageCanvas& operator=(const QImageCanvas&) = delete;
 
@@ -37,6 +40,8 @@ public:
     // Antialiased in the application's sans-serif face; nothing without a
     // QGuiApplication (tarvlib render has none, and never writes text).
     void drawText(int x, int y, int pixelHeight, const std::string& text, Rgb colour) override;
+    // The ink's width in the face drawText uses; -1 without a QGuiApplication.
+    int textWidth(int pixelHeight, const std::string& text) const override;
     // Calls the present callback, if any (the viewer repaints its control).
     void present() override;
 

@@ -2,6 +2,7 @@
 // Pad numbers in the preview: where the pin name or number of each pad is
 // written and how large, worked out from the part and the mapping alone,
 // so that every view writes the same labels.
+#include <bitset>
 #include <string>
 #include <vector>
 
@@ -30,12 +31,20 @@ struct PadLabel {
 // pad's centre (a land's or rectangle's centre, a line's middle, an arc's
 // middle), as high as lets it fit across the pad. A pad whose label would
 // be smaller than kPadLabelMinPixels, or whose centre is off the surface, has
-// none; the same text at the same pixel is written once. Child order.
-std::vector<PadLabel> padLabels(const PreviewTransform& t, const GroupShape& part);
+// none; the same text at the same pixel is written once. Labels never cover
+// one another: one that would overlap a label before it (stacked pads) is
+// shrunk, else moved just below or above its place, else left out. Pads on
+// hidden layers have none. Child order.
+std::vector<PadLabel> padLabels(const PreviewTransform& t, const GroupShape& part,
+                                const std::bitset<256>& hidden = {});
+
+// The box a label's text takes (pixels, y down): left, top, right, bottom.
+void padLabelBox(const PadLabel& label, int& left, int& top, int& right, int& bottom);
 
 // Writes the labels of padLabels on the canvas: in black on a pad filled in
-// a light colour (filledPads and a copper layer), in white otherwise.
+// a light colour (filled: copper is filled; allLayers: every layer is), in
+// white otherwise.
 void drawPadLabels(const PreviewTransform& t, PreviewCanvas& canvas, const GroupShape& part,
-                   bool filledPads);
+                   bool filled, const std::bitset<256>& hidden = {}, bool allLayers = false);
 
 }  // namespace tarv

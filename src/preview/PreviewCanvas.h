@@ -54,6 +54,14 @@ public:
     // TextOut at the centre less half the extent). A canvas without fonts
     // writes nothing.
     virtual void drawText(int x, int y, int pixelHeight, const std::string& text, Rgb colour) = 0;
+    // The width in pixels that drawText gives text at pixelHeight (its ink,
+    // as it is centred), or -1 when the canvas cannot tell; callers then
+    // estimate it (GDI: GetTextExtentPoint32).
+    virtual int textWidth(int pixelHeight, const std::string& text) const {
+        (void)pixelHeight;
+        (void)text;
+        return -1;
+    }
     // Shows the surface (GDI: BitBlt, SRCCOPY).
     virtual void present() = 0;
 };

@@ -129,23 +129,50 @@ void fillPrimitive(const PreviewTransform& t, PreviewCanvas& canvas, const Shape
     }
 }
 
-void drawFilledPicture(PreviewTransform& t, PreviewCanvas& canvas, const GroupShape& part) {
-    auto primitives = [&](auto&& draw) {
-        walkShapes(part, [&](const Shape& s, bool leaving) {
-            if (!leaving && s.kind >= Land && s.kind <= Rect) draw(static_cast<const PrimitiveShape&>(s));
-        });
-    };
-    primitives([&](const PrimitiveShape& p) {
+namespace {
+
+template <typename Draw>
+void eachPrimitive(const GroupShape& part, const std::bitset<256>& hidden, Draw&& draw) {
+    walkShapes(part, [&](const Shape& s, bool leaving) {
+        if (leaving || s.kind < Land || s.kind > Rect) return;
+        const auto& p = static_cast<const PrimitiveShape&>(s);
+        if (shownLayer(hidden, p.layer)) draw(p);
+    });
+}
+
+bool isHole(const PrimitiveShape& p) { return p.kind == Land && p.layer == Holes; }
+
+}  // namespace
+
+void drawFilledPicture(PreviewTransform& t, PreviewCanvas& canvas, const GroupShape& part,
+                       const std::bitset<256>& hidden) {
+    eachPrimitive(part, hidden, [&](const PrimitiveShape& p) {
         if (!isCopper(p.layer) || !drawable(p)) return;
         selectLayerColour(t, canvas, p.layer);
         fillPrimitive(t, canvas, p, FillMode::Merge);
         drawPrimitive(t, canvas, p);
     });
-    primitives([&](const PrimitiveShape& p) {
-        if (p.kind == Land && p.layer == Holes) fillPrimitive(t, canvas, p, FillMode::Erase);
+    eachPrimitive(part, hidden, [&](const PrimitiveShape& p) {
+        if (isHole(p)) fillPrimitive(t, canvas, p, FillMode::Erase);
     });
-    primitives([&](const PrimitiveShape& p) {
+    eachPrimitive(part, hidden, [&](const PrimitiveShape& p) {
         if (!isCopper(p.layer)) drawPrimitive(t, canvas, p);
+    });
+}
+
+void drawSolidPicture(PreviewTransform& t, PreviewCanvas& canvas, const GroupShape& part,
+                      const std::bitset<256>& hidden) {
+    eachPrimitive(part, hidden, [&](const PrimitiveShape& p) {
+        if (isHole(p) || !drawable(p)) return;
+        selectLayerColour(t, canvas, p.layer);
+        fillPrimitive(t, canvas, p, FillMode::Merge);
+        drawPrimitive(t, canvas, p);
+    });
+    eachPrimitive(part, hidden, [&](const PrimitiveShape& p) {
+        if (isHole(p)) fillPrimitive(t, canvas, p, FillMode::Erase);
+    });
+    eachPrimitive(part, hidden, [&](const PrimitiveShape& p) {
+        if (isHole(p)) drawPrimitive(t, canvas, p);
     });
 }
 

@@ -2,6 +2,7 @@
 // Pieces the preview's drawing files share: rounding part coordinates to
 // pixels, emitting points to the canvas, the chords of arcs, the corners of
 // rectangles and square strokes. For src/preview and its tests only.
+#include <bitset>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -183,11 +184,23 @@ void drawPrimitive(PreviewTransform& t, PreviewCanvas& canvas, const Shape& shap
 void fillPrimitive(const PreviewTransform& t, PreviewCanvas& canvas, const Shape& shape,
                    FillMode mode);
 
+// False for a layer the user has hidden; layers outside 0..255 are shown.
+inline bool shownLayer(const std::bitset<256>& hidden, int32_t layer) {
+    return layer < 0 || layer > 255 || !hidden.test(static_cast<std::size_t>(layer));
+}
+
 // The picture with copper filled: every copper primitive filled in its
 // colour with its outline over the fill, then every drill hole (a land on
 // Holes) punched black, then everything else as outlines, each pass in
-// child order.
-void drawFilledPicture(PreviewTransform& t, PreviewCanvas& canvas, const GroupShape& part);
+// child order. Primitives of hidden layers are left out.
+void drawFilledPicture(PreviewTransform& t, PreviewCanvas& canvas, const GroupShape& part,
+                       const std::bitset<256>& hidden = {});
+
+// The solid picture: every primitive but the drill holes filled in its
+// colour with its outline over the fill, in child order; then the holes
+// punched black and their outlines drawn.
+void drawSolidPicture(PreviewTransform& t, PreviewCanvas& canvas, const GroupShape& part,
+                      const std::bitset<256>& hidden);
 
 }  // namespace preview_detail
 }  // namespace tarv

@@ -117,6 +117,24 @@ void drawRect(const PreviewTransform& t, PreviewCanvas& canvas, const RectShape&
     o.lineTo(m.ux(cx[0]), m.uy(cy[0]));
 }
 
+// Dots at every multiple of step (millimetres) from the part's origin, in a
+// dim grey under everything drawn after them.
+void drawGrid(const PreviewTransform& t, PreviewCanvas& canvas, double step) {
+    if (!(step > 0) || !(step * t.scale >= 2)) return;
+    const Rgb dot{70, 70, 70};
+    const Point low = previewPartPoint(t, 0, t.height), high = previewPartPoint(t, t.width, 0);
+    if (!allFinite(low.x, low.y, high.x, high.y)) return;
+    const double i0 = std::ceil(low.x / step), i1 = std::floor(high.x / step);
+    const double j0 = std::ceil(low.y / step), j1 = std::floor(high.y / step);
+    // Bounded by the surface: the step is at least two pixels.
+    if (i1 - i0 > t.width || j1 - j0 > t.height) return;
+    Mapper m{t};
+    for (double i = i0; i <= i1; ++i) {
+        const int px = roundPixel(m.ux(i * step));
+        for (double j = j0; j <= j1; ++j) canvas.setPixel(px, t.height - roundPixel(m.uy(j * step)), dot);
+    }
+}
+
 // The mapping a drawing uses: the given view on this surface, or the fit.
 bool drawingTransform(PreviewTransform& t, const PreviewCanvas& canvas, const GroupShape& part,
                       const PreviewTransform* view) {
@@ -289,13 +307,48 @@ void drawPreview(PreviewCanvas& canvas, const GroupShape& part, const PreviewTra
     canvas.clear();
     PreviewTransform t;
     if (drawingTransform(t, canvas, part, view)) {
-        if (options.filledPads)
-            drawFilledPicture(t, canvas, part);
-        else
+        if (options.grid) drawGrid(t, canvas, previewGridStep(t.scale, options.mils));
+        const std::bitset<256>& hidden = options.hiddenLayers;
+        if (options.solid)
+            drawSolidPicture(t, canvas, part, hidden);
+        else if (options.filledPads)
+            drawFilledPicture(t, canvas, part, hidden);
+        else if (hidden.none())
             drawShapeOutline(t, canvas, part);
-        if (options.padNumbers) drawPadLabels(t, canvas, part, options.filledPads);
+        else
+            walkShapes(part, [&](const Shape& s, bool leaving) {
+                if (!leaving && s.kind != Group && shownLayer(hidden, static_cast<const PrimitiveShape&>(s).layer))
+                    drawPrimitive(t, canvas, s);
+            });
+        if (options.padNumbers)
+            drawPadLabels(t, canvas, part, options.solid || options.filledPads, hidden, options.solid);
     }
     canvas.present();
+}
+
+void drawPreviewFilling(PreviewCanvas& canvas, const GroupShape& part) {
+    Point min, max;
+    part.bounds(min, max);
+    PreviewTransform fill;
+    if (!fillPreviewTransform(fill, canvas.width(), canvas.height(), min, max)) {
+        drawPreview(canvas, part);
+        return;
+    }
+    drawPreview(canvas, part, &fill, PreviewOptions());
+}
+
+double previewGridStep(double scale, bool mils, double minPixels) {
+    if (!(scale > 0) || !std::isfinite(scale) || !(minPixels > 0)) return 0;
+    const double unit = mils ? 0.0254 : 1.0;
+    static const double kSeries[3] = {1, 2, 5};
+    // From a thousandth of the unit up to a million units, smallest first.
+    for (int decade = -3; decade <= 6; ++decade) {
+        for (double m : kSeries) {
+            const double step = m * std::pow(10.0, decade) * unit;
+            if (step * scale >= minPixels) return step;
+        }
+    }
+    return 0;
 }
 
 void drawShapeOutline(PreviewTransform& t, PreviewCanvas& canvas, const Shape& shape) {

@@ -1,6 +1,8 @@
 #pragma once
 // Draws a part into the preview: scaled to fit, centred, y up, every shape
 // as thin outlines in its layer's palette colour on black.
+#include <bitset>
+
 #include "model/Shape.h"
 #include "preview/PreviewCanvas.h"
 
@@ -35,7 +37,7 @@ bool fitPreviewTransform(PreviewTransform& t, int w, int h, Point min, Point max
 // defined picture, thin outlines only.
 void drawPreview(PreviewCanvas& canvas, const GroupShape& part);
 
-// What the preview may show besides the defined outlines; both off by
+// What the preview may show besides the defined outlines; all off by
 // default, which draws the defined picture.
 struct PreviewOptions {
     // Copper (the layers TopCopper and BottomCopper) drawn filled, as
@@ -44,11 +46,31 @@ struct PreviewOptions {
     bool filledPads = false;
     // The pin name (else the pin number) of every pad written on it.
     bool padNumbers = false;
+    // Every stroke, land and text filled in its layer's colour (holes
+    // punched black), as PCB editors show a footprint; wins over filledPads.
+    bool solid = false;
+    // Grid dots under the part at a 1-2-5 step that follows the zoom.
+    bool grid = false;
+    // The grid's steps in mils rather than millimetres.
+    bool mils = false;
+    // Layers (0..255) left out of the picture and its labels.
+    std::bitset<256> hiddenLayers;
     bool operator==(const PreviewOptions& o) const {
-        return filledPads == o.filledPads && padNumbers == o.padNumbers;
+        return filledPads == o.filledPads && padNumbers == o.padNumbers && solid == o.solid &&
+               grid == o.grid && mils == o.mils && hiddenLayers == o.hiddenLayers;
     }
     bool operator!=(const PreviewOptions& o) const { return !(*this == o); }
 };
+
+// The smallest grid step (millimetres) of the 1-2-5 series in the unit
+// (millimetres, or mils with mils) whose dots lie at least minPixels apart
+// at scale pixels per millimetre; 0 for a scale that is not usable.
+double previewGridStep(double scale, bool mils, double minPixels = 12);
+
+// Clears the canvas, draws the part filling it (the scale is not capped as
+// in the defined picture, see fillPreviewTransform) and presents it; the
+// default options otherwise.
+void drawPreviewFilling(PreviewCanvas& canvas, const GroupShape& part);
 
 // Clears the canvas, draws the part with view (a zoomed or moved mapping;
 // null: fitted exactly as drawPreview above) and options, and presents it.

@@ -30,6 +30,24 @@ Point previewPartPoint(const PreviewTransform& t, double px, double py) {
     return {px / t.scale - t.ox, (t.height - py) / t.scale - t.oy};
 }
 
+bool fillPreviewTransform(PreviewTransform& t, int w, int h, Point min, Point max) {
+    PreviewTransform fit;
+    if (!fitPreviewTransform(fit, w, h, min, max)) return false;
+    const double dx = max.x - min.x, dy = max.y - min.y;
+    const double longer = std::max(dx, dy);
+    double top = kPreviewMaxScale;
+    if (longer > 0) top = std::min(top, kPreviewMaxPartPixels / longer);
+    // A box without width or height takes the other ratio; a point, the top.
+    double ratio = top / 0.95;
+    if (dx > 0) ratio = std::min(ratio, w / dx);
+    if (dy > 0) ratio = std::min(ratio, h / dy);
+    const double s = std::max(fit.scale, std::min(0.95 * ratio, top));
+    t = fit;
+    t.scale = s;
+    centreOn(t, {(min.x + max.x) / 2, (min.y + max.y) / 2});
+    return allFinite(t.ox, t.oy);
+}
+
 double previewFitScale(const PreviewTransform& t, Point min, Point max) {
     PreviewTransform fit;
     return fitPreviewTransform(fit, t.width, t.height, min, max) ? fit.scale : 0;

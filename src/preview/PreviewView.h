@@ -25,6 +25,14 @@ constexpr double kPreviewKeepInSight = 0.1;
 // drawing made with t: the inverse of the mapping, rounding aside.
 Point previewPartPoint(const PreviewTransform& t, double px, double py);
 
+// Fits the box (min, max) to fill a w x h surface with a small margin
+// (0.95 of the smaller ratio, as the defined fit) but without the defined
+// cap of 30 pixels per millimetre: a small part fills the view too. The
+// scale stays within what zooming allows (kPreviewMaxScale, and
+// kPreviewMaxPartPixels across the box), never below the defined fit. False
+// when the defined fit fails.
+bool fillPreviewTransform(PreviewTransform& t, int w, int h, Point min, Point max);
+
 // The fitted scale of the box (min, max) on t's surface; 0 when nothing fits.
 double previewFitScale(const PreviewTransform& t, Point min, Point max);
 

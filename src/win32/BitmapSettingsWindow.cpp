@@ -79,6 +79,7 @@ INT_PTR CALLBACK dialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
         SetDlgItemTextW(dialog, IDC_FILL_LABEL, widen(uiText(Text::BitmapFillLabel)).c_str());
         SetDlgItemTextW(dialog, IDC_SIZE_LABEL, widen(uiText(Text::BitmapSizeLabel)).c_str());
         SetDlgItemTextW(dialog, IDC_CONFIRM, widen(uiText(Text::BitmapConfirm)).c_str());
+        SetDlgItemTextW(dialog, IDCANCEL, widen(uiText(Text::Cancel)).c_str());
         SetDlgItemTextW(dialog, IDC_NOTHING_LABEL, widen(uiText(Text::BitmapNothingAssigned)).c_str());
         sync(dialog, *controller);
         // The focus on the first enabled layer box, as the keyboard expects.

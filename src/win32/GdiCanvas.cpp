@@ -122,6 +122,21 @@ void GdiCanvas::drawText(int x, int y, int pixelHeight, const std::string& text,
     DeleteObject(font);
 }
 
+int GdiCanvas::textWidth(int pixelHeight, const std::string& text) const {
+    if (!bitmap_ || text.empty() || pixelHeight <= 0) return -1;
+    const std::wstring wide = widen(text);
+    HFONT font = CreateFontW(-pixelHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                             OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY,
+                             DEFAULT_PITCH | FF_SWISS, L"Arial");
+    if (!font) return -1;
+    HGDIOBJ previous = SelectObject(dc_, font);
+    SIZE extent{};
+    const bool ok = GetTextExtentPoint32W(dc_, wide.c_str(), static_cast<int>(wide.size()), &extent) != FALSE;
+    SelectObject(dc_, previous);
+    DeleteObject(font);
+    return ok ? static_cast<int>(extent.cx) : -1;
+}
+
 void GdiCanvas::present() {
     if (!target_) return;
     if (HDC dc = GetDC(target_)) {
@@ -132,6 +147,11 @@ void GdiCanvas::present() {
 
 void GdiCanvas::copyTo(HDC dc) const {
     if (bitmap_) BitBlt(dc, 0, 0, w_, h_, dc_, 0, 0, SRCCOPY);
+}
+
+void GdiCanvas::copyFrom(const GdiCanvas& other) {
+    prepare(other.w_, other.h_, target_);
+    if (bitmap_ && other.bitmap_) BitBlt(dc_, 0, 0, w_, h_, other.dc_, 0, 0, SRCCOPY);
 }
 
 }  // namespace tarv::win32

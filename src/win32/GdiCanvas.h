@@ -33,10 +33,13 @@ public:
     void fullCircle(int cx, int cy, int r) override;
     void fillPolygon(const PixelPoint* points, int count, FillMode mode) override;
     void drawText(int x, int y, int pixelHeight, const std::string& text, Rgb colour) override;
+    int textWidth(int pixelHeight, const std::string& text) const override;
     void present() override;
 
     // Copies the surface to dc at (0, 0).
     void copyTo(HDC dc) const;
+    // Takes other's picture: its size (as prepare) and its pixels.
+    void copyFrom(const GdiCanvas& other);
     // The surface's pixels, top row first, 0x00RRGGBB each (none before prepare).
     const uint32_t* pixels() const { return bits_; }
 

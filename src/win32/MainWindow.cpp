@@ -740,7 +740,13 @@ void MainWindow::paintPreview(HWND preview) {
     HDC memory = CreateCompatibleDC(dc);
     HBITMAP surface = CreateCompatibleBitmap(dc, box.right, box.bottom);
     HGDIOBJ oldSurface = SelectObject(memory, surface);
-    canvas_.copyTo(memory);
+    if (previewState_ && !previewState_->overlay.empty()) {
+        overlayCanvas_.copyFrom(canvas_);
+        drawPreviewOverlay(overlayCanvas_, previewState_->overlay);
+        overlayCanvas_.copyTo(memory);
+    } else {
+        canvas_.copyTo(memory);
+    }
     if (previewState_) {
         // The part's size and the cursor's place on a dark ground, so lines
         // beneath cannot garble them, in the dialog's font.
@@ -789,7 +795,8 @@ LRESULT MainWindow::previewMessage(HWND preview, UINT message, WPARAM wParam, LP
         // A click gives the keys (Home, + and -) to the preview.
         SetFocus(preview);
         SetCapture(preview);
-        view.pressed(x, y);
+        // Shift and the left button measure; the middle button always moves.
+        view.pressed(x, y, message == WM_LBUTTONDOWN && (wParam & MK_SHIFT) != 0);
         return 0;
     case WM_MOUSEMOVE:
         if (!trackingMouse_) {

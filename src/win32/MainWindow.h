@@ -136,6 +136,7 @@ private:
     int firstRecent_ = 0;      // combo entries from here on are recent libraries
     // The preview.
     GdiCanvas canvas_;
+    GdiCanvas overlayCanvas_;  // the picture with the legend, a measurement or the tip over it
     const GroupShape* part_ = nullptr;
     std::unique_ptr<PreviewState> previewState_;
     bool pictureStale_ = true;  // the part's picture must be drawn again

@@ -1,7 +1,10 @@
 // Looks at the X server for the end-to-end tests.
 //   e2e_probe top               the topmost viewable top-level window (decimal id)
 //   e2e_probe grab WID OUT.png  saves the window's contents as a picture
+//   e2e_probe count PNG X Y W H RRGGBB
+//                               the pixels of that colour in the box
 #include <QGuiApplication>
+#include <QImage>
 #include <QPixmap>
 #include <QScreen>
 
@@ -48,6 +51,18 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[1], "grab") == 0 && argc == 4) {
         const QPixmap shot = app.primaryScreen()->grabWindow(std::strtoul(argv[2], nullptr, 10));
         return !shot.isNull() && shot.save(QString::fromLocal8Bit(argv[3]), "PNG") ? 0 : 1;
+    }
+    if (std::strcmp(argv[1], "count") == 0 && argc == 8) {
+        // Pixels of colour RRGGBB in the box X Y W H of a picture file.
+        const QImage image(QString::fromLocal8Bit(argv[2]));
+        const int x0 = std::atoi(argv[3]), y0 = std::atoi(argv[4]), w = std::atoi(argv[5]), h = std::atoi(argv[6]);
+        const QRgb colour = std::strtoul(argv[7], nullptr, 16) & 0xFFFFFF;
+        int n = 0;
+        for (int y = y0; y < y0 + h; ++y)
+            for (int x = x0; x < x0 + w; ++x)
+                n += image.valid(x, y) && (image.pixel(x, y) & 0xFFFFFF) == colour;
+        std::printf("%d\n", n);
+        return image.isNull() ? 1 : 0;
     }
     return 2;
 }

@@ -77,7 +77,7 @@ TEST(BitmapSettingsDialogTest, RowsFillSizesAndConfirm) {
     auto* size = dialog.findChild<QComboBox*>("sizeList");
     EXPECT_EQ(items(fill), (QStringList{"0.05", "0.08", "0.1", "0.15", "0.2"}));
     EXPECT_EQ(fill->currentIndex(), 2);
-    EXPECT_EQ(items(size), (QStringList{"8.4 X 4.2", "4.2 X 2.1", "2.8 X 1.4", "2.1 X 1.1"}));
+    EXPECT_EQ(items(size), (QStringList{"8.4 × 4.2 mm  1/1", "4.2 × 2.1 mm  1/2", "2.8 × 1.4 mm  1/3", "2.1 × 1.1 mm  1/4"}));
     EXPECT_EQ(size->currentIndex(), 0);
 
     QTest::mouseClick(box(dialog, 0, 4), Qt::LeftButton);
@@ -85,7 +85,7 @@ TEST(BitmapSettingsDialogTest, RowsFillSizesAndConfirm) {
     QTest::mouseClick(box(dialog, kBlackRow, 3), Qt::LeftButton);
     emit size->activated(2);
     emit fill->activated(0);  // the size list is made again and starts at its top
-    EXPECT_EQ(items(size), (QStringList{"4.2 X 2.1", "2.1 X 1.1"}));
+    EXPECT_EQ(items(size), (QStringList{"4.2 × 2.1 mm  1/1", "2.1 × 1.1 mm  1/2"}));
     EXPECT_EQ(size->currentIndex(), 0);
     emit size->activated(1);
     EXPECT_EQ(settings.layerMasks[0], 1) << "nothing stored before 決定";
@@ -113,9 +113,10 @@ TEST(BitmapSettingsDialogTest, RowsFillSizesAndConfirm) {
 
 // Escape and the window's close button leave the dialog; the settings stay
 // as they were when it opened.
-TEST(BitmapSettingsDialogTest, EscapeAndTheCloseButtonLeaveWithoutChange) {
-    for (bool escape : {true, false}) {
-        SCOPED_TRACE(escape ? "Escape" : "close button");
+TEST(BitmapSettingsDialogTest, EscapeCancelAndTheCloseButtonLeaveWithoutChange) {
+    for (int way : {0, 1, 2}) {
+        const bool escape = way == 0;
+        SCOPED_TRACE(way == 0 ? "Escape" : way == 1 ? "close button" : "Cancel");
         BitmapInputSettings settings;
         settings.layerMasks = {1, 0, 0, 0, 0, 0, 2, 0};
         settings.sizeIndex = 2;
@@ -127,8 +128,16 @@ TEST(BitmapSettingsDialogTest, EscapeAndTheCloseButtonLeaveWithoutChange) {
         QTest::mouseClick(box(dialog, 0, 1), Qt::LeftButton);
         QTest::mouseClick(box(dialog, kBlackRow, 3), Qt::LeftButton);
         emit dialog.findChild<QComboBox*>("fillList")->activated(4);
-        if (escape) QTest::keyClick(&dialog, Qt::Key_Escape);
-        else dialog.close();  // what the window manager's close button asks
+        if (escape) {
+            QTest::keyClick(&dialog, Qt::Key_Escape);
+        } else if (way == 1) {
+            dialog.close();  // what the window manager's close button asks
+        } else {
+            auto* cancel = dialog.findChild<QPushButton*>("cancelButton");
+            ASSERT_NE(cancel, nullptr);
+            EXPECT_EQ(cancel->text(), QString::fromUtf8(uiText(Text::Cancel)));
+            QTest::mouseClick(cancel, Qt::LeftButton);
+        }
         EXPECT_FALSE(dialog.isVisible());
         EXPECT_EQ(dialog.result(), QDialog::Rejected);
         EXPECT_TRUE(controller.window().closed);

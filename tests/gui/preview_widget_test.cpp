@@ -160,16 +160,113 @@ TEST_F(PreviewWidgetTest, TheWheelZoomsAroundTheCursorAndHomeOrADoubleClickFitsA
     wheel(at, -120);
     EXPECT_NEAR(state().view.scale, fitScale * std::pow(1.25, 7), 1e-9);
 
+    // Home fills the preview with the part, past the defined cap.
     preview_->setFocus();
     QTest::keyClick(preview_, Qt::Key_Home);
-    EXPECT_TRUE(state().fitted);
-    EXPECT_EQ(preview_->image(), fitted);
+    EXPECT_TRUE(state().filling);
+    PreviewTransform fill;
+    ASSERT_TRUE(fillPreviewTransform(fill, preview_->width(), preview_->height(), state().partMin, state().partMax));
+    EXPECT_DOUBLE_EQ(state().view.scale, fill.scale);
+    EXPECT_GT(state().view.scale, fitScale);
+    const QImage filling = preview_->image();
+    EXPECT_EQ(filling, drawn(*part(), &fill));
 
     wheel(at, 240);
-    ASSERT_FALSE(state().fitted);
+    ASSERT_FALSE(state().filling);
     mouse(QEvent::MouseButtonDblClick, at, Qt::LeftButton, Qt::LeftButton);
+    EXPECT_TRUE(state().filling);
+    EXPECT_EQ(preview_->image(), filling);
+    // Another part opens at the defined picture again.
+    controller_->partSelected(0);
     EXPECT_TRUE(state().fitted);
     EXPECT_EQ(preview_->image(), fitted);
+}
+
+// The solid drawing, the legend, the grid and a Shift-drag measurement as
+// the widget shows them; a tip over a pad. Writes the picture of the dialog
+// to the file TARV_PREVIEW_TOOLS_SCREENSHOT names (README's
+// docs/screenshot-tools.png), zoomed on a corpus part when the corpus is
+// there.
+TEST_F(PreviewWidgetTest, SolidLegendGridAndAMeasurementAreShown) {
+    const QPoint pad1 = pixelOf({-1, 0}), line = pixelOf({0, 1});
+    chooseFromMenu(kPreviewSolid);
+    chooseFromMenu(kPreviewLegend);
+    chooseFromMenu(kPreviewGrid);
+    EXPECT_TRUE(state().options.solid);
+    const QImage solid = preview_->image();
+    EXPECT_EQ(solid, drawn(*part(), nullptr, state().options));
+    EXPECT_EQ(rgb(solid, pad1 + QPoint(2, 1)), 0xFF0000u);  // the copper's red, filled
+    EXPECT_EQ(rgb(solid, line) & 0xFFFF00u, 0xFFFF00u);  // the silk line filled in yellow
+    // The legend: a black box at the top left with the copper's swatch.
+    const QImage shown = preview_->grab().toImage();
+    const int row0 = kLegendMargin + (kLegendRowHeight - kLegendSwatch) / 2 - 1 + kLegendSwatch / 2;
+    EXPECT_EQ(rgb(shown, QPoint(kLegendMargin + kLegendSwatch / 2, row0)), 0xFF0000u);
+    ASSERT_EQ(state().overlay.legend.size(), 3u);  // copper, silk, holes
+    // A press on the silk row hides the silk.
+    int silkRow = -1;
+    for (std::size_t i = 0; i < state().overlay.legend.size(); ++i)
+        if (state().overlay.legend[i].text == previewLayerName(TopSilk)) silkRow = int(i);
+    ASSERT_GE(silkRow, 0);
+    const QPoint silkSwatch(kLegendMargin + 3, kLegendMargin + silkRow * kLegendRowHeight + 6);
+    mouse(QEvent::MouseButtonPress, silkSwatch, Qt::LeftButton, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, silkSwatch, Qt::LeftButton, Qt::NoButton);
+    EXPECT_TRUE(state().options.hiddenLayers.test(TopSilk));
+    EXPECT_LT(qRed(preview_->image().pixel(line)), 128);
+    mouse(QEvent::MouseButtonPress, silkSwatch, Qt::LeftButton, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, silkSwatch, Qt::LeftButton, Qt::NoButton);
+    EXPECT_FALSE(state().options.hiddenLayers.test(TopSilk));
+
+    // Shift and a drag from pad 1 to pad 2 measure between their centres.
+    const QPoint pad2 = pixelOf({1.2, 0});
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(pad1 + QPoint(2, 1)), QPointF(preview_->mapToGlobal(pad1)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::ShiftModifier);
+    QApplication::sendEvent(preview_, &press);
+    mouse(QEvent::MouseMove, pad2 - QPoint(2, 2), Qt::NoButton, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, pad2 - QPoint(2, 2), Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(state().overlay.measureText, "dx 2.200  dy 0.000  d 2.200 mm");
+    const QImage measured = preview_->grab().toImage();
+    // The white line between the centres, over the picture.
+    EXPECT_EQ(rgb(measured, QPoint((pad1.x() + pad2.x()) / 2, pad1.y())), 0xFFFFFFu);
+    EXPECT_EQ(preview_->image(), solid) << "the kept picture has no overlay";
+
+    // Hovering pad 1 shows a tip with its number, shape and size.
+    mouse(QEvent::MouseMove, pad1, Qt::NoButton, Qt::NoButton);
+    ASSERT_FALSE(state().overlay.tip.empty());
+    EXPECT_EQ(state().overlay.tip[0], uiText(Text::TipPad) + std::string(" 1"));
+    EXPECT_EQ(state().overlay.tip[1], uiText(Text::TipRectangle) + std::string("  0.800 × 0.500 mm"));
+
+    QByteArray shot = qgetenv("TARV_PREVIEW_TOOLS_SCREENSHOT");
+    if (!shot.isEmpty()) {
+        const std::string board = std::string(TARV_CORPUS_DIR) + "/kicad_pcb/LNA915.kicad_pcb";
+        if (QFile::exists(QString::fromStdString(board))) {
+            controller_->libraryTextEntered(board);
+            const std::vector<std::string> rows = controller_->window().parts.toStrings();
+            const auto row = std::find(rows.begin(), rows.end(), "GRF6011") - rows.begin();
+            ASSERT_LT(std::size_t(row), rows.size());
+            controller_->partSelected(int(row));
+        }
+        chooseFromMenu(kPreviewPadNumbers);
+        preview_->setFocus();
+        QTest::keyClick(preview_, Qt::Key_Home);
+        // A measurement between the first two pads' centres.
+        std::vector<Point> pads;
+        walkShapes(*controller_->preview().shownPart(), [&](const Shape& s, bool leaving) {
+            if (!leaving && s.kind >= Land && s.kind <= Rect && static_cast<const PrimitiveShape&>(s).pinNumber > 0)
+                pads.push_back({static_cast<const PrimitiveShape&>(s).x, static_cast<const PrimitiveShape&>(s).y});
+        });
+        if (pads.size() >= 2) {
+            // From the leftmost pad to the rightmost.
+            const auto [low, high] = std::minmax_element(pads.begin(), pads.end(),
+                                                         [](Point p, Point q) { return p.x < q.x; });
+            const QPoint a = pixelOf(*low), b = pixelOf(*high);
+            QMouseEvent start(QEvent::MouseButtonPress, QPointF(a), QPointF(preview_->mapToGlobal(a)),
+                              Qt::LeftButton, Qt::LeftButton, Qt::ShiftModifier);
+            QApplication::sendEvent(preview_, &start);
+            mouse(QEvent::MouseMove, b, Qt::NoButton, Qt::LeftButton);
+            mouse(QEvent::MouseButtonRelease, b, Qt::LeftButton, Qt::NoButton);
+        }
+        EXPECT_TRUE(dialog_->grab().save(QString::fromLocal8Bit(shot)));
+    }
 }
 
 TEST_F(PreviewWidgetTest, DraggingMovesThePicture) {
@@ -308,7 +405,7 @@ TEST_F(PreviewWidgetTest, TheCornersShowTheSizeAndTheCursorsPlace) {
             const std::vector<std::string> rows = controller_->window().parts.toStrings();
             const auto row = std::find(rows.begin(), rows.end(), "GRF6011") - rows.begin();
             ASSERT_LT(std::size_t(row), rows.size());
-            dialog_->findChild<QListWidget*>("partList")->setCurrentRow(int(row));
+            controller_->partSelected(int(row));
         }
         chooseFromMenu(kPreviewFilledPads);
         chooseFromMenu(kPreviewPadNumbers);

@@ -1,5 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+
 #include "config/HostConfig.h"
 #include "model/Shape.h"
 #include "platform/QImageCanvas.h"
@@ -106,4 +113,38 @@ TEST(QImageCanvas, PreviewOfRedOverGreenShowsYellow) {
     EXPECT_EQ(at(c, 50, 30), 0x00FF00u);
     EXPECT_EQ(at(c, 30, 50), 0u);
     hostConfig().reset();
+}
+
+// tarvlib render keeps the defined scale (at most 30 pixels per millimetre,
+// so a 3 mm part spans under a third of 318 pixels); --fit lets the part
+// fill the picture with its small margin.
+TEST(RenderFit, FitFillsThePictureAndTheDefinedScaleStaysWithoutIt) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string folder = dir.path().toStdString() + "/";
+    {
+        std::ofstream lib(folder + "r.lib");
+        lib << "[Libraries]\nGROUP:R1\nLAND:X=-1,Y=0,SQ=10,LE=1\nLAND:X=1,Y=0,SQ=10,LE=1\nENDGR:\n";
+    }
+    const std::string tarvlib = std::string(TARV_BIN_DIR) + "/tarvlib";
+    auto litWidth = [&](const std::string& options) {
+        const std::string png = folder + "out.png";
+        std::remove(png.c_str());
+        const std::string command = "env -u DISPLAY '" + tarvlib + "' render '" + folder + "r.lib' R1 -o '" + png +
+                                    "'" + options + " 2>/dev/null";
+        EXPECT_EQ(std::system(command.c_str()), 0) << command;
+        const QImage image(QString::fromStdString(png));
+        int left = image.width(), right = -1;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixel(x, y) & 0xFFFFFF) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+        return right - left + 1;
+    };
+    const int defined = litWidth(""), filled = litWidth(" --fit");
+    EXPECT_LE(defined, 30 * 3 + 2);
+    EXPECT_GE(filled, 0.94 * 318);
+    EXPECT_LE(filled, 0.96 * 318 + 2);
 }

@@ -50,7 +50,8 @@ TEST(BitmapSettingsController, AbsentColoursAreDisabledAndKeepTheirTicks) {
     EXPECT_EQ(w.fillEntries, (std::vector<std::string>{"0.05", "0.08", "0.1", "0.15", "0.2"}));
     EXPECT_EQ(w.fillSelection, 2);
     EXPECT_EQ(w.sizeEntries,
-              (std::vector<std::string>{"8.4 X 4.2", "4.2 X 2.1", "2.8 X 1.4", "2.1 X 1.1"}));
+              (std::vector<std::string>{"8.4 × 4.2 mm  1/1", "4.2 × 2.1 mm  1/2", "2.8 × 1.4 mm  1/3",
+                                        "2.1 × 1.1 mm  1/4"}));
     EXPECT_EQ(w.sizeSelection, 0);
     EXPECT_FALSE(w.nothingAssigned);
 
@@ -161,7 +162,7 @@ TEST(BitmapSettingsController, FillChoiceRemakesTheSizeList) {
     dialog.sizeSelected(2);
     dialog.fillSelected(4);
     EXPECT_EQ(dialog.window().fillSelection, 4);
-    EXPECT_EQ(dialog.window().sizeEntries.front(), "16.8 X 8.4");
+    EXPECT_EQ(dialog.window().sizeEntries.front(), "16.8 × 8.4 mm  1/1");
     EXPECT_EQ(dialog.window().sizeEntries.size(), 8u);
     EXPECT_EQ(dialog.window().sizeSelection, 0) << "back at the first entry";
     dialog.fillSelected(7);  // no such entry: nothing changes
@@ -183,7 +184,7 @@ TEST(BitmapSettingsController, AFillIndexOutsideTheListSelectsNothing) {
     BitmapPicture pic = pictureWith(100, 50, {0});
     BitmapSettingsController dialog(settings, pic);
     EXPECT_EQ(dialog.window().fillSelection, -1);
-    EXPECT_EQ(dialog.window().sizeEntries, (std::vector<std::string>{"0.0 X 0.0"}));
+    EXPECT_EQ(dialog.window().sizeEntries, (std::vector<std::string>{"0.0 × 0.0 mm  1/1"}));
     dialog.confirm();
     EXPECT_EQ(settings.fillIndex, 1) << "no fill selection stores 1";
     EXPECT_EQ(settings.sizeIndex, 0);
@@ -270,6 +271,51 @@ TEST_F(PictureControllerTest, ListingAPictureAsksItsSettingsThenLoadsAndCopiesIt
     };
     controller.libraryChosen(1);
     EXPECT_TRUE(controller.app().currentPart);
+}
+
+// Each picture file keeps its own settings: a logo's black on the
+// silkscreen does not paint the next picture's black background, and a
+// picture never confirmed starts from the defaults.
+TEST_F(PictureControllerTest, SettingsAreRememberedPerPictureFile) {
+    tarvtest::Image img(4, 4, {0, 0, 0, 255});
+    const std::string logo = dir.write("logo2.bmp", tarvtest::writeBmp(img, {}));
+    const std::string other = dir.write("other.bmp", tarvtest::writeBmp(img, {}));
+    view.onBitmapSettings = [&](BitmapSettingsController& dialog) {
+        dialog.layerToggled(kBlackRow, 3, true);
+        dialog.fillSelected(4);
+    };
+    controller.libraryTextEntered(logo);
+    EXPECT_EQ(bitmapInputSettings().layerMasks[kBlackRow], 4);
+
+    Masks seen{};
+    int fillSeen = -1;
+    view.onBitmapSettings = [&](BitmapSettingsController& dialog) {
+        for (int r = 0; r < kBitmapColourCount; ++r) {
+            int32_t mask = 0;
+            for (int k = 0; k < kBitmapLayerCount; ++k) mask |= dialog.window().checked[r][k] << k;
+            seen[r] = mask;
+        }
+        fillSeen = dialog.window().fillSelection;
+    };
+    controller.libraryTextEntered(other);
+    EXPECT_EQ(seen, BitmapInputSettings().layerMasks);
+    EXPECT_EQ(fillSeen, BitmapInputSettings().fillIndex);
+    EXPECT_FALSE(controller.app().currentPart) << "black has no layer in the new picture";
+
+    controller.libraryTextEntered(logo);
+    EXPECT_EQ(seen[kBlackRow], 4);
+    EXPECT_EQ(fillSeen, 4);
+    EXPECT_TRUE(controller.app().currentPart);
+    // Cancelled, nothing is remembered: the defaults stay the other's.
+    view.onBitmapSettings = [&](BitmapSettingsController& dialog) {
+        dialog.layerToggled(kBlackRow, 5, true);
+        dialog.cancel();
+    };
+    controller.libraryTextEntered(other);
+    view.onBitmapSettings = [&](BitmapSettingsController& dialog) {
+        EXPECT_FALSE(dialog.window().checked[kBlackRow][4]);
+    };
+    controller.libraryTextEntered(other);
 }
 
 TEST_F(PictureControllerTest, ABlackAndWhiteLogoSaysWhyItIsEmptyUntilBlackHasALayer) {

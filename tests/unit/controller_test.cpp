@@ -470,7 +470,9 @@ TEST_F(ControllerTest, TheStatusLineNamesTheKindAndCountOrSaysWhyNothingIsListed
     };
     const Case cases[] = {
         {nullptr, uiText(Text::StatusParts, native, "3"), "three.lib - TarvLibView"},
-        {"single.lib", uiText(Text::StatusOnePart, native), "single.lib - TarvLibView"},
+        // Its one part shows at once: the first part shown offers the
+        // preview's tools in the status line, once.
+        {"single.lib", uiText(Text::StatusOnePart, native) + uiText(Text::PreviewToolsHint), "single.lib - TarvLibView"},
         {"missing.lib", std::string(uiText(Text::ProblemCannotOpen)) + ": No such file or directory",
          "missing.lib - TarvLibView"},
         {"notes.txt", uiText(Text::ProblemNotALibrary), "notes.txt - TarvLibView"},
@@ -540,6 +542,9 @@ TEST_F(ControllerTest, APartThatCannotLoadSaysWhyAndALoadedOneShowsTheLibraryAga
     EXPECT_EQ(view.status, uiText(Text::ProblemNoSuchPart));
     controller.partSelected(0);
     ASSERT_NE(controller.app().currentPart, nullptr);
+    // The first part shown offers the preview's tools, once.
+    EXPECT_EQ(view.status, listed + uiText(Text::PreviewToolsHint));
+    controller.partSelected(0);
     EXPECT_EQ(view.status, listed);
 }
 

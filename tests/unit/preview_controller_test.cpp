@@ -3,6 +3,8 @@
 // the state the view is given after each sequence.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 
@@ -99,12 +101,15 @@ TEST_F(PreviewControllerTest, WheelZoomsAroundTheCursorAndHomeFitsAgain) {
 
     preview.zoomKey(-1);  // around the centre
     EXPECT_DOUBLE_EQ(preview.state().view.scale, fitted.scale * 1.25);
+    // Home fills the view, past the defined cap of 30 pixels per millimetre.
     preview.fit();
-    EXPECT_TRUE(preview.state().fitted);
-    EXPECT_DOUBLE_EQ(preview.state().view.scale, fitted.scale);
-    EXPECT_DOUBLE_EQ(preview.state().view.ox, fitted.ox);
-    EXPECT_DOUBLE_EQ(preview.state().view.oy, fitted.oy);
-    EXPECT_EQ(preview.state().sizeText, "4.20 × 1.40 mm");
+    EXPECT_FALSE(preview.state().fitted);
+    EXPECT_TRUE(preview.state().filling);
+    EXPECT_DOUBLE_EQ(preview.state().view.scale, 0.95 * 300 / 4.2);
+    const Point centre = previewPartPoint(preview.state().view, 150, 100);
+    EXPECT_NEAR(centre.x, 0, 1e-12);
+    EXPECT_NEAR(centre.y, 0.4, 1e-12);
+    EXPECT_EQ(preview.state().sizeText, "4.20 × 1.40 mm  226%");
 }
 
 TEST_F(PreviewControllerTest, DraggingMovesThePictureAndTheCursorIsInPartMillimetres) {
@@ -192,7 +197,7 @@ TEST_F(PreviewControllerTest, NothingMovesWithoutAPart) {
     EXPECT_EQ(view.shown, nullptr);
 }
 
-TEST_F(PreviewControllerTest, ANewSizeRefitsAFittedViewAndKeepsAZoomedOnesCentre) {
+TEST_F(PreviewControllerTest, ANewSizeRefitsAFittedOrFillingViewAndKeepsAZoomedOnesCentre) {
     preview.showPart(part.get(), false);
     preview.resized(600, 400);
     PreviewTransform fit;
@@ -207,15 +212,200 @@ TEST_F(PreviewControllerTest, ANewSizeRefitsAFittedViewAndKeepsAZoomedOnesCentre
     const Point after = previewPartPoint(preview.state().view, 400, 250);
     EXPECT_NEAR(after.x, centre.x, 1e-12);
     EXPECT_NEAR(after.y, centre.y, 1e-12);
+    // Filling, a new size fills it again.
+    preview.fit();
+    preview.resized(420, 300);
+    EXPECT_TRUE(preview.state().filling);
+    EXPECT_DOUBLE_EQ(preview.state().view.scale, 0.95 * 420 / 4.2);
+}
+
+TEST_F(PreviewControllerTest, NewPartsOpenAtTheDefinedPictureUnlessTheyFitTheView) {
+    preview.showPart(part.get(), false);
+    EXPECT_TRUE(preview.state().fitted);
+    EXPECT_DOUBLE_EQ(preview.state().view.scale, 30);  // the defined cap
+    ask.menuAnswer = kPreviewFitNewParts;
+    preview.contextMenu();
+    EXPECT_TRUE(preview.state().fitNewParts);
+    EXPECT_EQ(readProfileString(settings, "View", "FitNewParts", "", 8), "1");
+    auto other = twoPads();
+    preview.showPart(other.get(), false);
+    EXPECT_TRUE(preview.state().filling);
+    EXPECT_DOUBLE_EQ(preview.state().view.scale, 0.95 * 300 / 4.2);
+    // The mirror box keeps it filling.
+    preview.setMirrored(true);
+    EXPECT_TRUE(preview.state().filling);
+    EXPECT_DOUBLE_EQ(preview.state().view.scale, 0.95 * 300 / 4.2);
+    // Remembered for the next start.
+    PreviewFakeView otherView;
+    PreviewController next(ask, settings);
+    next.attachView(otherView);
+    EXPECT_TRUE(next.state().fitNewParts);
+}
+
+TEST_F(PreviewControllerTest, SolidGridLegendUnitsAndHiddenLayersAreRemembered) {
+    preview.showPart(part.get(), false);
+    for (int command : std::initializer_list<int>{kPreviewSolid, kPreviewGrid, kPreviewLegend, kPreviewUnitsMil,
+                                                  kPreviewLayerBase + 3}) {
+        ask.menuAnswer = command;
+        preview.contextMenu();
+    }
+    const PreviewState& s = preview.state();
+    EXPECT_TRUE(s.options.solid);
+    EXPECT_TRUE(s.options.grid);
+    EXPECT_TRUE(s.legend);
+    EXPECT_TRUE(s.options.mils);
+    EXPECT_TRUE(s.options.hiddenLayers.test(3));
+    EXPECT_EQ(s.options.hiddenLayers.count(), 1u);
+    // The layers submenu lists the part's layers, the hidden one unticked.
+    const std::vector<MenuItem> menu = preview.menu();
+    const auto layers = std::find_if(menu.begin(), menu.end(),
+                                     [](const MenuItem& m) { return m.text == uiText(Text::PreviewLayers); });
+    ASSERT_NE(layers, menu.end());
+    ASSERT_EQ(layers->submenu.size(), 2u);
+    EXPECT_EQ(layers->submenu[0].command, kPreviewLayerBase + 1);
+    EXPECT_TRUE(layers->submenu[0].checked);
+    EXPECT_EQ(layers->submenu[1].command, kPreviewLayerBase + 3);
+    EXPECT_FALSE(layers->submenu[1].checked);
+    EXPECT_EQ(readProfileString(settings, "View", "Solid", "", 8), "1");
+    EXPECT_EQ(readProfileString(settings, "View", "Units", "", 8), "mil");
+    EXPECT_EQ(readProfileString(settings, "View", "HiddenLayers", "", 80), "3");
+
+    PreviewFakeView otherView;
+    PreviewController next(ask, settings);
+    next.attachView(otherView);
+    EXPECT_EQ(next.state().options, s.options);
+    EXPECT_TRUE(next.state().legend);
+    // Damaged values read as nothing hidden beyond the sound ones.
+    writeProfileString(settings, "View", "HiddenLayers", "3,x,999,-1,,40");
+    PreviewController damaged(ask, settings);
+    damaged.attachView(otherView);
+    EXPECT_EQ(damaged.state().options.hiddenLayers.count(), 2u);
+    EXPECT_TRUE(damaged.state().options.hiddenLayers.test(40));
+}
+
+TEST_F(PreviewControllerTest, TheLegendNamesThePartsLayersAndARowSwitchesItsLayer) {
+    hostConfig().layerColor[1] = 1;
+    hostConfig().layerColor[3] = 4;
+    preview.setLegend(true);
+    preview.showPart(part.get(), false);
+    const PreviewOverlay& o = preview.state().overlay;
+    ASSERT_EQ(o.legend.size(), 2u);
+    EXPECT_EQ(o.legend[0].text, uiText(Text::LayerTopCopper));
+    EXPECT_EQ(o.legend[0].colours[0], 1);
+    EXPECT_EQ(o.legend[1].text, uiText(Text::LayerTopSilk));
+    EXPECT_EQ(o.legend[1].colours[0], 4);
+    // tarv.ini's own name wins.
+    hostConfig().layerName[3] = std::string("Silk");
+    preview.setLegend(true);
+    EXPECT_EQ(preview.state().overlay.legend[1].text, "Silk");
+    // A press on the second row hides the silk, a second shows it again.
+    const int y = kLegendMargin + kLegendRowHeight + 4;
+    preview.pressed(kLegendMargin + 3, y);
+    EXPECT_TRUE(preview.state().options.hiddenLayers.test(3));
+    EXPECT_TRUE(preview.state().overlay.legend[1].hidden);
+    EXPECT_FALSE(preview.state().dragging);
+    preview.released();
+    preview.pressed(kLegendMargin + 3, y);
+    EXPECT_FALSE(preview.state().options.hiddenLayers.test(3));
+}
+
+TEST_F(PreviewControllerTest, ThroughHolePadsHaveTheirMergedColourInTheLegend) {
+    hostConfig().layerColor[TopCopper] = 1;
+    hostConfig().layerColor[BottomCopper] = 2;
+    GroupShape th(std::string("TH"), std::nullopt);
+    th.appendChild(std::make_unique<LandShape>(Point{0, 0}, 10, TopCopper, 0));
+    th.appendChild(std::make_unique<LandShape>(Point{0, 0}, 10, BottomCopper, 0));
+    preview.setLegend(true);
+    preview.showPart(&th, false);
+    const std::vector<LegendRow>& rows = preview.state().overlay.legend;
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[2].text, uiText(Text::LegendThroughHole));
+    EXPECT_EQ(rows[2].colourCount, 2);
+    EXPECT_EQ(rows[2].colours[0], 1);
+    EXPECT_EQ(rows[2].colours[1], 2);
+}
+
+TEST_F(PreviewControllerTest, AShiftDragMeasuresBetweenSnappedPointsInTheUnitShown) {
+    preview.showPart(part.get(), false);
+    const PreviewTransform& t = preview.state().view;
+    auto pixelX = [&](double x) { return static_cast<int>(std::lround(t.scale * (x + t.ox))); };
+    auto pixelY = [&](double y) { return static_cast<int>(std::lround(t.height - t.scale * (y + t.oy))); };
+    // Near pad 1's centre, dragged near pad 2's: both ends snap.
+    preview.pressed(pixelX(-1) + 3, pixelY(0) - 2, true);
+    EXPECT_TRUE(preview.state().measuring);
+    EXPECT_FALSE(preview.state().dragging);
+    preview.moved(pixelX(1) - 4, pixelY(0) + 3);
+    preview.released();
+    const PreviewOverlay& o = preview.state().overlay;
+    ASSERT_TRUE(o.measuring);
+    EXPECT_EQ(o.measureText, "dx 2.000  dy 0.000  d 2.000 mm");
+    EXPECT_EQ(o.from.x, pixelX(-1));
+    EXPECT_EQ(o.to.x, pixelX(1));
+    // The line's end, then in mils.
+    preview.pressed(pixelX(-1), pixelY(0), true);
+    preview.moved(pixelX(2), pixelY(1));
+    preview.setMils(true);
+    EXPECT_EQ(preview.state().overlay.measureText, "dx 118.1  dy 39.4  d 124.5 mil");
+    EXPECT_EQ(preview.state().sizeText, "165 × 55 mil");
+    // A plain press ends it and moves the picture again.
+    preview.released();
+    preview.pressed(10, 10);
+    EXPECT_FALSE(preview.state().overlay.measuring);
+    EXPECT_TRUE(preview.state().dragging);
+    // The measuring tool measures without Shift.
+    preview.released();
+    preview.setMeasureMode(true);
+    preview.pressed(pixelX(-1), pixelY(0));
+    EXPECT_TRUE(preview.state().measuring);
+}
+
+TEST_F(PreviewControllerTest, HoveringAPadShowsItsDetails) {
+    preview.showPart(part.get(), false);
+    const PreviewTransform& t = preview.state().view;
+    const int x = static_cast<int>(std::lround(t.scale * (-1 + t.ox)));
+    const int y = static_cast<int>(std::lround(t.height - t.scale * (0 + t.oy)));
+    preview.moved(x + 2, y + 2);
+    const PreviewOverlay& o = preview.state().overlay;
+    // Index 10 of the defined flash table in a reset host configuration.
+    const std::string side = [] {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%.3f", hostConfig().flshDef[10]);
+        return std::string(buf);
+    }();
+    EXPECT_EQ(o.tip, (std::vector<std::string>{uiText(Text::TipPad) + std::string(" A  (1)"),
+                                               uiText(Text::TipSquare) + std::string("  ") + side + " × " + side + " mm",
+                                               uiText(Text::LayerTopCopper)}));
+    EXPECT_EQ(o.tipAt.x, x + 2);
+    preview.moved(5, 5);  // off every pad
+    EXPECT_TRUE(preview.state().overlay.tip.empty());
+    preview.moved(x, y);
+    preview.left();
+    EXPECT_TRUE(preview.state().overlay.tip.empty());
+}
+
+TEST_F(PreviewControllerTest, TheToolsAreOfferedOnceWhileSolidIsOff) {
+    EXPECT_EQ(preview.takeFirstUseHint(), uiText(Text::PreviewToolsHint));
+    EXPECT_EQ(preview.takeFirstUseHint(), "");
+    PreviewController next(ask, settings);
+    next.attachView(view);
+    EXPECT_EQ(next.takeFirstUseHint(), "");
+    PreviewController solid(ask, dir.path("solid.ini"));
+    solid.attachView(view);
+    solid.setSolid(true);
+    EXPECT_EQ(solid.takeFirstUseHint(), "");
 }
 
 TEST_F(PreviewControllerTest, OptionsComeFromTheMenuAndAreRemembered) {
     std::vector<MenuItem> menu = preview.menu();
-    ASSERT_EQ(menu.size(), 4u);
+    std::vector<int> commands;
+    for (const MenuItem& item : menu) commands.push_back(item.command);
+    // Without a part there are no layers to switch.
+    EXPECT_EQ(commands, (std::vector<int>{kPreviewPadNumbers, kPreviewFilledPads, kPreviewSolid, kPreviewLegend,
+                                          kPreviewGrid, 0, kPreviewMeasure, 0, kPreviewFit, kPreviewFitNewParts}));
     EXPECT_EQ(menu[0].text, uiText(Text::PreviewPadNumbers));
     EXPECT_EQ(menu[1].text, uiText(Text::PreviewFilledPads));
-    EXPECT_TRUE(menu[2].text.empty());  // a separator
-    EXPECT_EQ(menu[3].command, kPreviewFit);
+    EXPECT_EQ(menu[5].text, uiText(Text::PreviewUnits));
+    EXPECT_TRUE(menu[7].text.empty());  // a separator
     EXPECT_FALSE(menu[0].checked);
 
     ask.menuAnswer = kPreviewPadNumbers;
@@ -251,7 +441,7 @@ TEST_F(PreviewControllerTest, TheMenuFitsAZoomedView) {
     preview.wheel(1, 10, 10);
     ask.menuAnswer = kPreviewFit;
     preview.contextMenu();
-    EXPECT_TRUE(preview.state().fitted);
+    EXPECT_TRUE(preview.state().filling);
     ask.menuAnswer = 0;  // dismissed
     preview.contextMenu();
     EXPECT_EQ(preview.state().options, PreviewOptions());

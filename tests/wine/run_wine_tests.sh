@@ -18,7 +18,9 @@
 #  5. the Win32 viewer in English: a filtered Eagle library, its part zoomed
 #     with pad numbers and mirrored (the README's screenshot), and dialog 101
 #     from the local server: the pretty-printed list of two pages, with the
-#     note of a third page refused.
+#     note of a third page refused;
+#  6. the Win32 preview drawn solid with the legend and the grid, and a
+#     Shift-drag measurement (the README's Windows picture of the tools).
 #   run_wine_tests.sh WIN_BIN TARVLIB TARVLIBVIEW E2E_PROBE CORPUS OUTDIR [MAKE_TEST_JPEG]
 # Exit 0 passed, 1 failed, 77 skipped (no Wine, Xvfb, xdotool or xclip, or
 # no Windows build in WIN_BIN).
@@ -551,6 +553,60 @@ for dpi in 96 144 192; do
     for _ in $(seq 100); do kill -0 "$viewer_pid" 2>/dev/null || break; sleep 0.1; done
 done
 wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 96 /f >/dev/null 2>&1
+
+# ---- 8. the Win32 preview's tools: solid, legend, grid, a measurement -------------------
+# The QFN of tests/e2e/tools_qfn.lbr with the options as the settings file
+# remembers them, zoomed with + around the preview's centre (30 x 1.25^4
+# pixels per millimetre) and a Shift-drag from pad 4 to pad 11 (the README's
+# Windows picture of the tools).
+tools="$tmp/tools"
+mkdir "$tools"
+cp "$winbin/TarvLibView.exe" "$winbin/tarvfont.dat" "$winbin/tarv.ini" "$tools/"
+cp "$e2e/tools_qfn.lbr" "$tools/qfn.lbr"
+printf '[Config]\r\nLanguage=en\r\n[View]\r\nSolid=1\r\nLegend=1\r\nGrid=1\r\nPadNumbers=1\r\nToolsHintShown=1\r\n' \
+    >"$tools/TarvLibView.ini"
+(cd "$tools" && exec wine TarvLibView.exe qfn.lbr >"$tmp/viewer3.out" 2>&1) &
+viewer_pid=$!
+pids+=($viewer_pid)
+win=$(timeout 60 xdotool search --sync --onlyvisible --name '^qfn.lbr - TarvLibView$' | head -n1)
+if [ -z "$win" ]; then
+    fail "the Win32 viewer did not open qfn.lbr"
+else
+    sleep 1
+    xdotool windowfocus "$win" 2>/dev/null
+    r=$(probe_win rect TarvLibView 104); set -- $r
+    pl=$1 pt=$2 pw=$3 ph=$4
+    cx=$((pl + pw / 2)) cy=$((pt + ph / 2))
+    xdotool mousemove --sync $cx $cy click 1
+    for _ in 1 2 3 4; do xdotool key plus; sleep 0.3; done
+    at() { awk -v x="$1" -v y="$2" -v cx=$cx -v cy=$cy 'BEGIN { s = 73.2421875; printf "%d %d", cx + x * s + 0.5, cy - y * s + 0.5 }'; }
+    read -r ax ay <<<"$(at -1.45 -0.75)"
+    read -r bx by <<<"$(at 1.45 0.25)"
+    xdotool mousemove --sync $((ax + 3)) $((ay - 2)) keydown shift mousedown 1
+    for f in 25 50 75 100; do
+        xdotool mousemove --sync $(( ax + (bx - ax) * f / 100 - 3 )) $(( ay + (by - ay) * f / 100 + 2 ))
+        sleep 0.2
+    done
+    xdotool mouseup 1 keyup shift
+    xdotool mousemove --sync $((pl + pw - 20)) $((pt + 20))
+    sleep 1
+    shot="$outdir/wine-screenshot-tools.png"
+    if "$probe" grab "$win" "$shot"; then
+        # The window's own corner, to turn screen places into the picture's.
+        eval "$(xdotool getwindowgeometry --shell "$win")"
+        n=$("$probe" count "$shot" $((pl - X + 3)) $((pt - Y + 5)) 17 17 ff0000)
+        [ "$n" -ge 50 ] && pass "Win32: the legend shows the copper's swatch" ||
+            fail "Win32: no copper swatch at the legend ($n pixels)"
+        read -r qx qy <<<"$(at -0.725 -0.5)"
+        n=$("$probe" count "$shot" $((qx - X - 4)) $((qy - Y - 4)) 9 9 ffffff)
+        [ "$n" -ge 2 ] && pass "Win32: the measuring line is drawn (screenshot $shot)" ||
+            fail "Win32: no measuring line ($n pixels)"
+    else
+        fail "screenshot of the Win32 preview's tools"
+    fi
+    click_control 2   # Exit
+    for _ in $(seq 100); do kill -0 "$viewer_pid" 2>/dev/null || break; sleep 0.1; done
+fi
 
 if [ "$failures" -ne 0 ]; then echo "$failures check(s) failed"; exit 1; fi
 echo "all Wine checks passed"
