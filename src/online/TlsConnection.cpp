@@ -1,4 +1,5 @@
 #include "online/TlsConnection.h"
+#include "online/ResolveHost.h"
 
 #include <arpa/inet.h>
 #include <dlfcn.h>
@@ -246,8 +247,7 @@ int TlsConnection::Impl::open(const std::string& host, int port, const OnlineSet
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* found = nullptr;
     std::string service = std::to_string(port);
-    if (host.empty() || ::getaddrinfo(host.c_str(), service.c_str(), &hints, &found) != 0 || !found)
-        return -3;
+    if (resolveHost(host, service, hints, timeoutMs_, deadline_, cancel_, &found, timedOut_) != 0) return -3;
     std::unique_ptr<addrinfo, void (*)(addrinfo*)> addresses(found, freeaddrinfo);
 
     ctx_ = ssl->ctxNew(ssl->clientMethod());

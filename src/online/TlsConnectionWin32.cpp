@@ -6,6 +6,7 @@
 // certificates; the SSL policy checks the host name. Every wait is a
 // select() in short slices, so a cancel ends it at once.
 #include "online/TlsConnection.h"
+#include "online/ResolveHost.h"
 
 #include "base/FileSystem.h"
 
@@ -431,7 +432,7 @@ int TlsConnection::Impl::open(const std::string& host, int port, const OnlineSet
     hints.ai_protocol = IPPROTO_TCP;
     addrinfo* found = nullptr;
     const std::string service = std::to_string(port);
-    if (host.empty() || ::getaddrinfo(host.c_str(), service.c_str(), &hints, &found) != 0 || !found) return -3;
+    if (resolveHost(host, service, hints, timeoutMs_, deadline_, cancel_, &found, timedOut_) != 0) return -3;
     std::unique_ptr<addrinfo, void (WSAAPI*)(addrinfo*)> addresses(found, freeaddrinfo);
     // A numeric host is an address: checked as such, never sent as SNI.
     in6_addr probe;
