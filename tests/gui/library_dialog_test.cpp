@@ -117,7 +117,9 @@ TEST(LibraryDialogView, WithAnAnnouncedTotalTheProgressWindowShowsItsShare) {
     int maximum = -1, value = -1;
     view.onProgressShown = [&](QWidget* w) {
         auto* progress = static_cast<QProgressDialog*>(w);
-        for (int i = 0; i < 200 && !progress->labelText().contains("2048"); ++i) QTest::qWait(20);
+        // The text comes first; the bar follows at the window's next look.
+        for (int i = 0; i < 200 && (!progress->labelText().contains("2048") || progress->maximum() != 100); ++i)
+            QTest::qWait(20);
         label = progress->labelText();
         maximum = progress->maximum();
         value = progress->value();

@@ -197,7 +197,7 @@ TEST_F(CliTest, HelpNamesWhatTheManualPageNames) {
     EXPECT_EQ(helpCommands, commands(man, std::regex(R"((?:^|\n)\.B tarvlib ([a-z]+))")));
     EXPECT_EQ(helpCommands, (std::set<std::string>{"clip", "dump", "kind", "list", "online", "render", "sizes"}));
     EXPECT_EQ(options(help), options(man));
-    EXPECT_EQ(options(help).size(), 15u) << help;
+    EXPECT_EQ(options(help).size(), 16u) << help;
 }
 
 // Each failure is one stderr line: the file as given, the part where there

@@ -514,15 +514,16 @@ TEST_F(ControllerTest, TheStatusCallsABoardABoardAndCountsOneSkippedItemInTheSin
               "\t\t\t(effects (font (size 1 1) (thickness 0.15)))\n\t\t)\n"
               "\t\t(pad \"1\" smd rect (at -0.8 0) (size 0.8 0.95) (layers \"F.Cu\" \"F.Paste\" \"F.Mask\"))\n"
               "\t)\n)\n");
+    writeProfileString(settings, "View", "ToolsHintShown", "1");  // the tools were offered before
     start();
     controller.libraryTextEntered("skips.lib");
     const std::string listed = "Tarv library, 2 parts";
     EXPECT_EQ(view.status, listed);
     controller.partSelected(0);
     ASSERT_NE(controller.app().currentPart, nullptr);
-    EXPECT_EQ(view.status, listed + " (1 item skipped)");
+    EXPECT_EQ(view.status, listed + " (1 item skipped: 1 unreadable LAND: record)");
     controller.partSelected(1);
-    EXPECT_EQ(view.status, listed + " (2 items skipped)");
+    EXPECT_EQ(view.status, listed + " (2 items skipped: 2 unreadable LAND: records)");
     // A board's rows are placements: the file is named a board, a library stays one.
     controller.libraryTextEntered("eight.kicad_pcb");
     EXPECT_EQ(view.status, "KiCad 6-9 board, 2 parts");
@@ -555,6 +556,7 @@ TEST_F(ControllerTest, APartThatLoadsSaysWhichItemsItsReaderSkippedAndWhy) {
         "  (fp_text value VAL (at 0 1) (layer Dwgs.User) (effects (font (size 1 1) (thickness 0.15))))\n"
         "  (fp_line (start 0 0) (end 1 0) (layer Dwgs.User) (width 0.12))\n"
         "  (fp_line (start 0 0) (end 1 0) (layer F.SilkS) (width 0.12))\n)\n");
+    writeProfileString(settings, "View", "ToolsHintShown", "1");  // the tools were offered before
     start();
     controller.libraryTextEntered(file);  // its single part is selected and loaded
     ASSERT_NE(controller.app().currentPart, nullptr);
