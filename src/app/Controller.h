@@ -11,6 +11,7 @@
 // timer), ControllerParts.cpp (the library choice and listing, the part list
 // and its filter, loading a row, a picture's settings, copying) and
 // ControllerOnline.cpp (the online libraries).
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -96,6 +97,12 @@ public:
     // start instead of the remembered or the first library. Set before
     // startUp: a second start hands it to the running viewer.
     void setStartFile(const std::string& path) { startFile_ = path; }
+
+    // What lists a library in place of tarv::listParts (empty: that one); a
+    // test sets one to see what the viewer does when listing runs out of memory.
+    using Lister = std::function<ListedLibrary(const std::string& text, const std::string& hostFolder,
+                                               PartList& parts, ReadDiagnostics* diag)>;
+    void setLister(Lister lister) { lister_ = std::move(lister); }
 
     // The window is there: places it as remembered, fills it, shows it,
     // opens the start file, else the remembered library at its remembered
@@ -202,6 +209,7 @@ private:
     WindowState window_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::unique_ptr<LibraryChooser> chooser_;
+    Lister lister_;  // empty: tarv::listParts
     PartFilter filter_;
     std::string libraryStatus_;               // the status line of the listed library
     std::vector<std::string> recent_;         // recent libraries, newest first, full paths

@@ -124,7 +124,8 @@ void Controller::listParts() {
             // On the listing thread an exception would end the program:
             // memory running out is reported, as tarvlib reports it.
             try {
-                listed = tarv::listParts(text, app_.hostFolder, parts, &diag);
+                listed = lister_ ? lister_(text, app_.hostFolder, parts, &diag)
+                                 : tarv::listParts(text, app_.hostFolder, parts, &diag);
                 if (control.cancel) return;
                 filter.reset(&parts, listed.kind);
                 filter.prepare();

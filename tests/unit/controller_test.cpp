@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <new>
 
 #include "ControllerFakes.h"
 #include "TestUtil.h"
@@ -585,6 +586,24 @@ TEST_F(ControllerTest, ALoadedPartTellsWhatWasDrawnAtTheSmallestSizeAndJoined) {
     ASSERT_NE(controller.app().currentPart, nullptr);
     EXPECT_EQ(view.status, listed + uiText(Text::StatusOneSkipped, "1 <text> element the host editor cannot take") + uiText(Text::StatusAdjusted, "1") +
                                uiText(Text::StatusJoined, "6"));
+}
+
+TEST_F(ControllerTest, ListingThatRunsOutOfMemorySaysSoAndListsNothing) {
+    start();
+    controller.libraryChosen(1);  // a, B, broken
+    controller.setLister([](const std::string&, const std::string&, PartList& parts, ReadDiagnostics*) {
+        parts.add("half");
+        throw std::bad_alloc();
+        return ListedLibrary();
+    });
+    controller.libraryChosen(0);  // the viewer runs on: nothing is listed, and the status says why
+    EXPECT_TRUE(controller.window().parts.empty());
+    EXPECT_TRUE(view.visible.empty());
+    EXPECT_EQ(controller.app().libraryKind, NoLibrary);
+    EXPECT_EQ(view.status, uiText(Text::ProblemOutOfMemory));
+    controller.setLister(Controller::Lister());
+    controller.libraryChosen(1);
+    EXPECT_EQ(view.visible, (std::vector<std::string>{"a", "B", "broken"}));
 }
 
 TEST_F(ControllerTest, AfterACopyTheStatusLineSaysWhatWasCopiedAndWhetherTheHostTookIt) {
