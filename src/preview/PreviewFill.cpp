@@ -142,38 +142,39 @@ void eachPrimitive(const GroupShape& part, const std::bitset<256>& hidden, Draw&
 
 bool isHole(const PrimitiveShape& p) { return p.kind == Land && p.layer == Holes; }
 
+// The picture's three passes: what fills takes, filled in its layer colour
+// with its outline; the holes punched; then the outlines outlineAfter takes.
+template <class Fills, class OutlineAfter>
+void fillPunchOutline(PreviewTransform& t, PreviewCanvas& canvas, const GroupShape& part,
+                      const std::bitset<256>& hidden, Fills fills, OutlineAfter outlineAfter) {
+    eachPrimitive(part, hidden, [&](const PrimitiveShape& p) {
+        if (!fills(p) || !drawable(p)) return;
+        selectLayerColour(t, canvas, p.layer);
+        fillPrimitive(t, canvas, p, FillMode::Merge);
+        drawPrimitive(t, canvas, p);
+    });
+    eachPrimitive(part, hidden, [&](const PrimitiveShape& p) {
+        if (isHole(p)) fillPrimitive(t, canvas, p, FillMode::Erase);
+    });
+    eachPrimitive(part, hidden, [&](const PrimitiveShape& p) {
+        if (outlineAfter(p)) drawPrimitive(t, canvas, p);
+    });
+}
+
 }  // namespace
 
 void drawFilledPicture(PreviewTransform& t, PreviewCanvas& canvas, const GroupShape& part,
                        const std::bitset<256>& hidden) {
-    eachPrimitive(part, hidden, [&](const PrimitiveShape& p) {
-        if (!isCopper(p.layer) || !drawable(p)) return;
-        selectLayerColour(t, canvas, p.layer);
-        fillPrimitive(t, canvas, p, FillMode::Merge);
-        drawPrimitive(t, canvas, p);
-    });
-    eachPrimitive(part, hidden, [&](const PrimitiveShape& p) {
-        if (isHole(p)) fillPrimitive(t, canvas, p, FillMode::Erase);
-    });
-    eachPrimitive(part, hidden, [&](const PrimitiveShape& p) {
-        if (!isCopper(p.layer)) drawPrimitive(t, canvas, p);
-    });
+    // Copper filled; the rest outlined over the punched holes.
+    fillPunchOutline(t, canvas, part, hidden, [](const PrimitiveShape& p) { return isCopper(p.layer); },
+                     [](const PrimitiveShape& p) { return !isCopper(p.layer); });
 }
 
 void drawSolidPicture(PreviewTransform& t, PreviewCanvas& canvas, const GroupShape& part,
                       const std::bitset<256>& hidden) {
-    eachPrimitive(part, hidden, [&](const PrimitiveShape& p) {
-        if (isHole(p) || !drawable(p)) return;
-        selectLayerColour(t, canvas, p.layer);
-        fillPrimitive(t, canvas, p, FillMode::Merge);
-        drawPrimitive(t, canvas, p);
-    });
-    eachPrimitive(part, hidden, [&](const PrimitiveShape& p) {
-        if (isHole(p)) fillPrimitive(t, canvas, p, FillMode::Erase);
-    });
-    eachPrimitive(part, hidden, [&](const PrimitiveShape& p) {
-        if (isHole(p)) drawPrimitive(t, canvas, p);
-    });
+    // Everything but the holes filled; the holes outlined once punched.
+    fillPunchOutline(t, canvas, part, hidden, [](const PrimitiveShape& p) { return !isHole(p); },
+                     [](const PrimitiveShape& p) { return isHole(p); });
 }
 
 }  // namespace preview_detail
